@@ -1,0 +1,307 @@
+#include "DataFolder.h"
+#include "AccountSet.h"
+#include "Error.h"
+#include "Password.h"
+#include "Schema.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStandardPaths>
+
+namespace qx {
+
+namespace {
+
+QString &chosenPath()
+{
+    static QString p;
+    return p;
+}
+
+constexpr const char *kListConnection = "quovixList";
+
+QString defaultPath()
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty())
+        base = QDir::homePath() + QStringLiteral("/.local/share");
+    return base + QStringLiteral("/Quovix");
+}
+
+QVariant field(const QSqlQuery &q, const char *name) { return q.record().value(QLatin1String(name)); }
+
+LinkRow linkFrom(const QSqlQuery &q)
+{
+    LinkRow r;
+    r.LinksCode = field(q, "LinksCode").toString();
+    r.LinksName = field(q, "LinksName").toString();
+    r.LinksSetPassWord = field(q, "LinksSetPassWord").toString();
+    r.LinksMode = field(q, "LinksMode").toString();
+    r.LinksServer = field(q, "LinksServer").toString();
+    r.LinksDB = field(q, "LinksDB").toString();
+    r.LinksUser = field(q, "LinksUser").toString();
+    r.LinksPassWord = field(q, "LinksPassWord").toString();
+    r.LinksOperator = field(q, "LinksOperator").toString();
+    return r;
+}
+
+} // namespace
+
+void DataFolder::setPath(const QString &path)
+{
+    closeListDb();
+    chosenPath() = path.isEmpty() ? QString() : QDir(path).absolutePath();
+}
+
+QString DataFolder::path() { return chosenPath().isEmpty() ? defaultPath() : chosenPath(); }
+QString DataFolder::databaseDir() { return path() + QStringLiteral("/Database"); }
+QString DataFolder::imagesDir() { return path() + QStringLiteral("/Images"); }
+QString DataFolder::backupDir() { return path() + QStringLiteral("/Backup"); }
+QString DataFolder::listDbFile() { return path() + QStringLiteral("/Links.db"); }
+QString DataFolder::keyFile() { return path() + QStringLiteral("/secret.key"); }
+
+QSqlDatabase DataFolder::listDb()
+{
+    const QString name = QLatin1String(kListConnection);
+    if (QSqlDatabase::contains(name)) {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (db.isOpen())
+            return db;
+    }
+    if (!QFileInfo::exists(listDbFile()))
+        ensure();
+    ConnectionParams p;
+    p.backend = Backend::Sqlite;
+    p.file = listDbFile();
+    return Db::open(p, name);
+}
+
+void DataFolder::closeListDb() { Db::close(QLatin1String(kListConnection)); }
+
+void DataFolder::ensure()
+{
+    for (const QString &d : {path(), databaseDir(), imagesDir(), backupDir()})
+        if (!QDir().mkpath(d))
+            throw Error(QStringLiteral("无法创建数据文件夹 %1。").arg(d));
+
+    const QString file = listDbFile();
+    if (!QFileInfo::exists(file)) {
+        // Built under a temporary name so a half-made list never stays behind.
+        const QString tmp = file + QStringLiteral(".new");
+        QFile::remove(tmp);
+        {
+            ConnectionParams p;
+            p.backend = Backend::Sqlite;
+            p.file = tmp;
+            try {
+                QSqlDatabase db = Db::open(p, QStringLiteral("quovixListNew"));
+                schema::create(db, SchemaRegistry::listDb(), false);
+                QSqlQuery(db).exec(QStringLiteral("pragma journal_mode=delete"));
+            } catch (...) {
+                Db::close(QStringLiteral("quovixListNew"));
+                QFile::remove(tmp);
+                throw;
+            }
+            Db::close(QStringLiteral("quovixListNew"));
+        }
+        if (!QFile::rename(tmp, file))
+            throw Error(QStringLiteral("无法创建账套列表 %1。").arg(file));
+    }
+
+    if (links::all().isEmpty()) {
+        const QString dbFile = QStringLiteral("Quovix.db");
+        const QString full = databaseDir() + QLatin1Char('/') + dbFile;
+        if (!QFileInfo::exists(full)) {
+            ConnectionParams p;
+            p.backend = Backend::Sqlite;
+            p.file = full;
+            accountset::create(p);
+        }
+        LinkRow row;
+        row.LinksCode = QStringLiteral("001");
+        row.LinksName = QStringLiteral("默认账套");
+        row.LinksMode = QLatin1String(kLinksModeSqlite);
+        row.LinksDB = dbFile;
+        row.LinksOperator = QStringLiteral("Admin");
+        links::save(row);
+    }
+}
+
+// ---------------------------------------------------------------- Links
+
+int LinkRow::dbMode() const
+{
+    if (LinksMode == QLatin1String(kLinksModeSqlite))
+        return 1;
+    if (LinksMode == QLatin1String(kLinksModePostgres))
+        return 2;
+    return 0;
+}
+
+ConnectionParams LinkRow::connection() const
+{
+    ConnectionParams p;
+    if (dbMode() == 2) {
+        p.backend = Backend::Postgres;
+        p.setServer(LinksServer.trimmed());
+        p.database = LinksDB.trimmed();
+        p.user = LinksUser.trimmed();
+        p.password = OpenSecret(LinksPassWord, DataFolder::keyFile());
+    } else {
+        // Any other mode text falls back to a working file, as a new set does.
+        p.backend = Backend::Sqlite;
+        const QString name = LinksDB.trimmed();
+        if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name == QLatin1String("..")
+            || name == QLatin1String("."))
+            throw Error(QStringLiteral("账套文件名“%1”无效：只能是 Database 文件夹中的文件名。").arg(LinksDB));
+        p.file = DataFolder::databaseDir() + QLatin1Char('/') + name;
+    }
+    return p;
+}
+
+namespace links {
+
+QList<LinkRow> all()
+{
+    QList<LinkRow> out;
+    QSqlQuery q = Query(QStringLiteral("select * from Links order by LinksCode"), {}, DataFolder::listDb());
+    while (q.next())
+        out << linkFrom(q);
+    return out;
+}
+
+std::optional<LinkRow> find(const QString &code)
+{
+    QSqlQuery q = Query(QStringLiteral("select * from Links where LinksCode = ?"), {code}, DataFolder::listDb());
+    if (!q.next())
+        return std::nullopt;
+    return linkFrom(q);
+}
+
+void save(LinkRow row, const QString &plainPassword, const QString &plainLinkPassword)
+{
+    if (row.LinksCode.trimmed().isEmpty())
+        throw Error(QStringLiteral("链接编号不能为空！"));
+    if (!plainPassword.isNull())
+        row.LinksPassWord = SealSecret(plainPassword, DataFolder::keyFile());
+    if (!plainLinkPassword.isNull())
+        row.LinksSetPassWord = HashPassword(plainLinkPassword);
+    QSqlDatabase db = DataFolder::listDb();
+    const QVariantList values{row.LinksName, row.LinksSetPassWord, row.LinksMode, row.LinksServer, row.LinksDB,
+                              row.LinksUser, row.LinksPassWord, row.LinksOperator, row.LinksCode};
+    Transaction tx(db);
+    QSqlQuery q = Query(QStringLiteral("update Links set LinksName=?, LinksSetPassWord=?, LinksMode=?, LinksServer=?, "
+                                       "LinksDB=?, LinksUser=?, LinksPassWord=?, LinksOperator=? where LinksCode=?"),
+                        values, db);
+    if (q.numRowsAffected() <= 0)
+        Query(QStringLiteral("insert into Links (LinksName, LinksSetPassWord, LinksMode, LinksServer, LinksDB, LinksUser, "
+                             "LinksPassWord, LinksOperator, LinksCode) values (?,?,?,?,?,?,?,?,?)"),
+              values, db);
+    tx.commit();
+}
+
+void remove(const QString &code)
+{
+    Query(QStringLiteral("delete from Links where LinksCode = ?"), {code}, DataFolder::listDb());
+}
+
+QStringList operatorNames(const QString &code)
+{
+    const QVariant v = QueryValue(QStringLiteral("select LinksOperator from Links where LinksCode = ?"), {code}, DataFolder::listDb());
+    return v.toString().split(QLatin1Char(','));
+}
+
+void setOperatorNames(const QString &code, const QStringList &names)
+{
+    Query(QStringLiteral("update Links set LinksOperator = ? where LinksCode = ?"), {names.join(QLatin1Char(',')), code},
+          DataFolder::listDb());
+}
+
+bool checkLinkPassword(const LinkRow &row, const QString &typed) { return CheckPassword(typed, row.LinksSetPassWord); }
+
+} // namespace links
+
+// ---------------------------------------------------------------- Apps
+
+QString AppsRow::appTitle() const
+{
+    return SoftName + QLatin1Char('(') + SoftSuffix + QLatin1Char(')') + QStringLiteral(" v") + Version + QLatin1Char('(')
+         + EmitDate + QLatin1Char(')');
+}
+
+namespace apps {
+
+AppsRow read()
+{
+    AppsRow r;
+    QSqlQuery q = Query(QStringLiteral("select * from Apps") + dialect::limit(1), {}, DataFolder::listDb());
+    if (q.next()) {
+        r.SoftName = field(q, "SoftName").toString();
+        r.SoftSuffix = field(q, "SoftSuffix").toString();
+        r.Version = field(q, "Version").toString();
+        r.EmitDate = field(q, "EmitDate").toString();
+        r.DBVersion = field(q, "DBVersion").toDouble();
+        r.LastUser = field(q, "LastUser").toString();
+    }
+    return r;
+}
+
+void setLastUser(const QString &name)
+{
+    Query(QStringLiteral("update Apps set LastUser = ?"), {name}, DataFolder::listDb());
+}
+
+} // namespace apps
+
+// ---------------------------------------------------------------- Skins
+
+namespace skins {
+
+QList<SkinRow> all()
+{
+    QList<SkinRow> out;
+    QSqlQuery q = Query(QStringLiteral("select * from Skins order by mniName"), {}, DataFolder::listDb());
+    while (q.next()) {
+        SkinRow s;
+        s.mniName = field(q, "mniName").toString();
+        s.SkinCaption = field(q, "SkinCaption").toString();
+        s.SkinName = field(q, "SkinName").toString();
+        s.SkinSelected = field(q, "SkinSelected").toInt();
+        out << s;
+    }
+    return out;
+}
+
+QString GetSelectedSkin()
+{
+    return QueryValue(QStringLiteral("select SkinName from Skins where SkinSelected = 0 order by mniName") + dialect::limit(1), {},
+                      DataFolder::listDb())
+        .toString();
+}
+
+void select(const QString &caption)
+{
+    QSqlDatabase db = DataFolder::listDb();
+    Transaction tx(db);
+    Query(QStringLiteral("update Skins set SkinSelected = 0 where SkinCaption = ?"), {caption}, db);
+    Query(QStringLiteral("update Skins set SkinSelected = -1 where SkinCaption <> ?"), {caption}, db);
+    tx.commit();
+}
+
+} // namespace skins
+
+QImage LoadAppImage(const QString &imgsColumn, const QString &file)
+{
+    QImage img;
+    if (!file.isEmpty() && img.load(file))
+        return img;
+    const QString col = dialect::identifier(imgsColumn);
+    const QVariant v = QueryValue(QStringLiteral("select %1 from Imgs order by ImgsID").arg(col) + dialect::limit(1), {},
+                                  DataFolder::listDb());
+    img.loadFromData(v.toByteArray());
+    return img;
+}
+
+} // namespace qx

@@ -1,0 +1,417 @@
+#include "Database.h"
+#include "Error.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlRecord>
+
+namespace qx {
+
+// ---------------------------------------------------------------- params
+
+void ConnectionParams::setServer(const QString &hostPort)
+{
+    const QString t = hostPort.trimmed();
+    const int colon = t.lastIndexOf(QLatin1Char(':'));
+    bool ok = false;
+    const int p = colon > 0 ? t.mid(colon + 1).toInt(&ok) : 0;
+    if (colon > 0 && ok && p > 0 && p < 65536) {
+        host = t.left(colon);
+        port = p;
+    } else {
+        host = t;
+        port = 5432;
+    }
+}
+
+QString ConnectionParams::server() const
+{
+    return port == 5432 ? host : host + QLatin1Char(':') + QString::number(port);
+}
+
+QString ConnectionParams::describe() const
+{
+    if (backend == Backend::Postgres)
+        return QStringLiteral("PostgreSQL \"%1\" (Data:%2)").arg(server(), database);
+    return file;
+}
+
+// ---------------------------------------------------------------- dialect
+
+namespace dialect {
+
+QVariant bindValue(Backend backend, const QVariant &value)
+{
+    if (backend != Backend::Sqlite || value.isNull())
+        return value;
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QDateTime:
+        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    case QMetaType::QTime:
+        return value.toTime().toString(QStringLiteral("HH:mm:ss"));
+    case QMetaType::Bool:
+        return value.toBool() ? 1 : 0;
+    default:
+        return value;
+    }
+}
+
+QString boolLiteral(Backend backend, bool value)
+{
+    if (backend == Backend::Postgres)
+        return value ? QStringLiteral("true") : QStringLiteral("false");
+    return value ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+QString limit(int n) { return QStringLiteral(" limit ") + QString::number(n); }
+
+QString like(Backend backend)
+{
+    return backend == Backend::Postgres ? QStringLiteral(" ilike ") : QStringLiteral(" like ");
+}
+
+static QString serialText(Backend backend, const QString &c)
+{
+    if (backend == Backend::Postgres)
+        return QStringLiteral("substring(%1 from '[^-]*$')").arg(c);
+    return QStringLiteral("substr(%1,length(rtrim(%1,replace(%1,'-','')))+1)").arg(c);
+}
+
+static QString serialIsInteger(Backend backend, const QString &s)
+{
+    if (backend == Backend::Postgres)
+        return QStringLiteral("%1 ~ '^[0-9]{1,18}$'").arg(s);
+    return QStringLiteral("(length(%1) between 1 and 18 and %1 not glob '*[^0-9]*')").arg(s);
+}
+
+QString serialOf(Backend backend, const QString &column)
+{
+    const QString c = identifier(column);
+    const QString s = serialText(backend, c);
+    return QStringLiteral("(case when %1 then cast(%2 as bigint) else 0 end)")
+        .arg(serialIsInteger(backend, s), s);
+}
+
+QString serialIsNotInteger(Backend backend, const QString &column)
+{
+    const QString c = identifier(column);
+    return QStringLiteral("(%1 is not null and not %2)")
+        .arg(c, serialIsInteger(backend, serialText(backend, c)));
+}
+
+QString identifier(const QString &name)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$"));
+    if (!re.match(name).hasMatch())
+        throw Error(QStringLiteral("“%1”不是有效的表名或字段名。").arg(name));
+    return name;
+}
+
+} // namespace dialect
+
+// ---------------------------------------------------------------- Db
+
+namespace {
+
+struct SchemaCache {
+    QHash<QString, QSet<QString>> columns; // lower table -> lower columns
+    bool loaded = false;
+};
+
+QHash<QString, SchemaCache> &caches()
+{
+    static QHash<QString, SchemaCache> c;
+    return c;
+}
+
+QHash<QString, ConnectionParams> &paramsByName()
+{
+    static QHash<QString, ConnectionParams> p;
+    return p;
+}
+
+SchemaCache &cacheFor(QSqlDatabase db)
+{
+    SchemaCache &c = caches()[db.connectionName()];
+    if (!c.loaded) {
+        c.columns.clear();
+        const QStringList tables = db.tables(QSql::Tables);
+        for (const QString &t : tables)
+            c.columns.insert(t.toLower(), {});
+        c.loaded = true;
+    }
+    return c;
+}
+
+QString sqlError(const QSqlError &e)
+{
+    QString t = e.databaseText().trimmed();
+    if (t.isEmpty())
+        t = e.text().trimmed();
+    return t;
+}
+
+} // namespace
+
+QSqlDatabase Db::open(const ConnectionParams &p, const QString &name)
+{
+    close(name);
+    QSqlDatabase db;
+    if (p.backend == Backend::Postgres) {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(p.host);
+        db.setPort(p.port);
+        db.setDatabaseName(p.database);
+        db.setUserName(p.user);
+        db.setPassword(p.password);
+        db.setConnectOptions(QStringLiteral("connect_timeout=5"));
+    } else {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(p.file);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    }
+    if (!db.open()) {
+        const QString msg = sqlError(db.lastError());
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+        throw Error(QStringLiteral("无法打开数据库 %1：%2").arg(p.describe(), msg));
+    }
+    if (p.backend == Backend::Sqlite) {
+        QSqlQuery q(db);
+        // Several operator processes on one machine: readers never block the writer.
+        q.exec(QStringLiteral("pragma journal_mode=wal"));
+        q.exec(QStringLiteral("pragma synchronous=normal"));
+    } else {
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("set client_min_messages to warning"));
+    }
+    paramsByName().insert(name, p);
+    caches().remove(name);
+    return db;
+}
+
+void Db::close(const QString &name)
+{
+    caches().remove(name);
+    paramsByName().remove(name);
+    if (!QSqlDatabase::contains(name))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+QSqlDatabase Db::working() { return QSqlDatabase::database(QLatin1String(kWorking), false); }
+
+bool Db::isOpen() { return working().isOpen(); }
+
+Backend Db::backend(const QSqlDatabase &db)
+{
+    if (!db.isValid())
+        return Backend::None;
+    return db.driverName() == QLatin1String("QPSQL") ? Backend::Postgres : Backend::Sqlite;
+}
+
+const ConnectionParams &Db::params()
+{
+    static const ConnectionParams none;
+    auto it = paramsByName().constFind(QLatin1String(kWorking));
+    return it == paramsByName().constEnd() ? none : *it;
+}
+
+bool Db::hasTable(const QString &table, QSqlDatabase db)
+{
+    return cacheFor(db).columns.contains(table.toLower());
+}
+
+bool Db::hasColumn(const QString &table, const QString &column, QSqlDatabase db)
+{
+    SchemaCache &c = cacheFor(db);
+    auto it = c.columns.find(table.toLower());
+    if (it == c.columns.end())
+        return false;
+    if (it->isEmpty()) {
+        QSqlRecord rec = db.record(table);
+        if (rec.isEmpty())
+            rec = db.record(table.toLower());
+        for (int i = 0; i < rec.count(); ++i)
+            it->insert(rec.fieldName(i).toLower());
+    }
+    return it->contains(column.toLower());
+}
+
+QString Db::checkedTable(const QString &table, QSqlDatabase db)
+{
+    dialect::identifier(table);
+    if (!hasTable(table, db))
+        throw Error(QStringLiteral("数据库中没有表“%1”。").arg(table));
+    return table;
+}
+
+QString Db::checkedColumn(const QString &table, const QString &column, QSqlDatabase db)
+{
+    checkedTable(table, db);
+    dialect::identifier(column);
+    if (!hasColumn(table, column, db))
+        throw Error(QStringLiteral("表“%1”中没有字段“%2”。").arg(table, column));
+    return column;
+}
+
+void Db::forgetSchemaCache(QSqlDatabase db) { caches().remove(db.connectionName()); }
+
+// ---------------------------------------------------------------- statements
+
+static bool run(QSqlQuery &q, const QString &sql, const QVariantList &params, Backend b)
+{
+    if (params.isEmpty())
+        return q.exec(sql);
+    if (!q.prepare(sql))
+        return false;
+    for (const QVariant &v : params)
+        q.addBindValue(dialect::bindValue(b, v));
+    return q.exec();
+}
+
+QSqlQuery Query(const QString &sql, const QVariantList &params, QSqlDatabase db)
+{
+    if (!db.isOpen())
+        throw Error(QStringLiteral("数据库尚未连接。"));
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!run(q, sql, params, Db::backend(db)))
+        throw Error(QStringLiteral("数据库操作失败：%1").arg(sqlError(q.lastError())));
+    return q;
+}
+
+QVariant QueryValue(const QString &sql, const QVariantList &params, QSqlDatabase db)
+{
+    QSqlQuery q = Query(sql, params, db);
+    return q.next() ? q.value(0) : QVariant();
+}
+
+bool ExecSql(const QString &sql, const QVariantList &params, QSqlDatabase db)
+{
+    if (!db.isOpen())
+        return false;
+    QSqlQuery q(db);
+    return run(q, sql, params, Db::backend(db));
+}
+
+bool RecordExists(const QString &table, const QString &field, const QVariant &value)
+{
+    const QString t = Db::checkedTable(table);
+    const QString f = Db::checkedColumn(table, field);
+    QSqlQuery q = Query(QStringLiteral("select 1 from %1 where %2 = ?").arg(t, f) + dialect::limit(1), {value});
+    return q.next();
+}
+
+QString TextAfterLastDelimiter(const QString &delimiters, const QString &text)
+{
+    for (int i = text.size() - 1; i >= 0; --i)
+        if (delimiters.contains(text.at(i)))
+            return text.mid(i + 1);
+    return text;
+}
+
+qint64 InsertRow(const QString &table, const QVariantMap &values, QSqlDatabase db)
+{
+    const QString t = Db::checkedTable(table, db);
+    QStringList cols, marks;
+    QVariantList params;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        cols << Db::checkedColumn(table, it.key(), db);
+        marks << QStringLiteral("?");
+        params << it.value();
+    }
+    QString sql = QStringLiteral("insert into %1 (%2) values (%3)").arg(t, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    if (cols.isEmpty())
+        sql = QStringLiteral("insert into %1 default values").arg(t);
+    const Backend b = Db::backend(db);
+    if (b == Backend::Postgres) {
+        // The generated key, when the table has one.
+        const QString key = QStringLiteral(
+            "select column_name from information_schema.columns where table_name = ? and is_identity = 'YES'");
+        QSqlQuery k = Query(key, {t.toLower()}, db);
+        if (k.next()) {
+            QSqlQuery q = Query(sql + QStringLiteral(" returning ") + k.value(0).toString(), params, db);
+            return q.next() ? q.value(0).toLongLong() : 0;
+        }
+        Query(sql, params, db);
+        return 0;
+    }
+    QSqlQuery q = Query(sql, params, db);
+    return q.lastInsertId().toLongLong();
+}
+
+QDate toDate(const QVariant &v)
+{
+    if (v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate();
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().date();
+    const QString s = v.toString();
+    QDate d = QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
+    return d;
+}
+
+QDateTime toDateTime(const QVariant &v)
+{
+    if (v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime();
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().startOfDay();
+    const QString s = v.toString();
+    QDateTime t = QDateTime::fromString(s.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!t.isValid())
+        t = QDateTime::fromString(s, Qt::ISODate);
+    if (!t.isValid()) {
+        const QDate d = QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
+        if (d.isValid())
+            t = d.startOfDay();
+    }
+    return t;
+}
+
+// ---------------------------------------------------------------- transaction
+
+Transaction::Transaction(QSqlDatabase db) : m_db(db)
+{
+    // SQLite: take the write lock up front so two writers wait for each
+    // other instead of failing half way.
+    const QString begin = Db::backend(db) == Backend::Sqlite ? QStringLiteral("begin immediate")
+                                                             : QStringLiteral("begin");
+    QSqlQuery q(m_db);
+    if (!q.exec(begin))
+        throw Error(QStringLiteral("无法开始事务：%1").arg(sqlError(q.lastError())));
+    m_open = true;
+}
+
+Transaction::~Transaction()
+{
+    if (m_open) {
+        QSqlQuery q(m_db);
+        q.exec(QStringLiteral("rollback"));
+    }
+}
+
+void Transaction::commit()
+{
+    QSqlQuery q(m_db);
+    if (!q.exec(QStringLiteral("commit")))
+        throw Error(QStringLiteral("无法提交事务：%1").arg(sqlError(q.lastError())));
+    m_open = false;
+}
+
+} // namespace qx

@@ -1,0 +1,385 @@
+#include "Schema.h"
+#include "Error.h"
+
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace qx {
+
+const ColumnDef *TableDef::column(const QString &n) const
+{
+    for (const ColumnDef &c : columns)
+        if (c.name.compare(n, Qt::CaseInsensitive) == 0)
+            return &c;
+    return nullptr;
+}
+
+QString TableDef::autoColumn() const
+{
+    for (const ColumnDef &c : columns)
+        if (c.type == ColType::Auto)
+            return c.name;
+    return {};
+}
+
+namespace {
+
+ColType parseType(const QString &t, const QString &where)
+{
+    static const QHash<QString, ColType> types = {
+        {QStringLiteral("auto"), ColType::Auto},         {QStringLiteral("int"), ColType::Int},
+        {QStringLiteral("float"), ColType::Float},       {QStringLiteral("bool"), ColType::Bool},
+        {QStringLiteral("text"), ColType::Text},         {QStringLiteral("memo"), ColType::Memo},
+        {QStringLiteral("date"), ColType::Date},         {QStringLiteral("datetime"), ColType::DateTime},
+        {QStringLiteral("blob"), ColType::Blob},
+    };
+    auto it = types.constFind(t);
+    if (it == types.constEnd())
+        throw Error(QStringLiteral("%1：未知的字段类型“%2”。").arg(where, t));
+    return *it;
+}
+
+QJsonObject readJson(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("无法读取数据文件 %1。").arg(path));
+    QJsonParseError err;
+    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
+    if (err.error != QJsonParseError::NoError || !doc.isObject())
+        throw Error(QStringLiteral("数据文件 %1 格式错误：%2（位置 %3）。")
+                        .arg(path, err.errorString())
+                        .arg(err.offset));
+    return doc.object();
+}
+
+QList<QStringList> stringLists(const QJsonValue &v)
+{
+    QList<QStringList> out;
+    for (const QJsonValue &l : v.toArray()) {
+        QStringList cols;
+        for (const QJsonValue &c : l.toArray())
+            cols << c.toString();
+        out << cols;
+    }
+    return out;
+}
+
+QString ownerOf(const QString &path)
+{
+    // :/quovix/<owner>/...
+    const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    const int i = parts.indexOf(QStringLiteral("quovix"));
+    return i >= 0 && i + 1 < parts.size() ? parts.at(i + 1) : QString();
+}
+
+QStringList resourceFiles(bool listDb, bool rows)
+{
+    QStringList out;
+    QDirIterator it(QStringLiteral(":/quovix"), QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString p = it.next();
+        if (!p.endsWith(QLatin1String(".json")))
+            continue;
+        const bool inListDb = p.contains(QLatin1String("/listdb/"));
+        if (inListDb != listDb)
+            continue;
+        const bool isRows = p.contains(QLatin1String("/rows/"));
+        const bool isSchema = p.endsWith(QLatin1String("/schema.json"));
+        if ((rows && isRows) || (!rows && isSchema))
+            out << p;
+    }
+    out.sort();
+    return out;
+}
+
+QString indexName(const QString &prefix, const QString &table, const QStringList &cols)
+{
+    QString n = prefix + QLatin1Char('_') + table + QLatin1Char('_') + cols.join(QLatin1Char('_'));
+    if (n.size() > 60) {
+        const QByteArray h = QCryptographicHash::hash(n.toUtf8(), QCryptographicHash::Sha1).toHex().left(8);
+        n = n.left(50) + QLatin1Char('_') + QString::fromLatin1(h);
+    }
+    return n.toLower();
+}
+
+} // namespace
+
+SchemaRegistry SchemaRegistry::load(const QStringList &schemaFiles, const QStringList &rowFiles)
+{
+    SchemaRegistry r;
+    for (const QString &path : schemaFiles) {
+        const QJsonObject o = readJson(path);
+        for (const QJsonValue &tv : o.value(QStringLiteral("tables")).toArray()) {
+            const QJsonObject t = tv.toObject();
+            TableDef def;
+            def.name = dialect::identifier(t.value(QStringLiteral("name")).toString());
+            def.remark = t.value(QStringLiteral("remark")).toString();
+            def.owner = ownerOf(path);
+            if (r.table(def.name))
+                throw Error(QStringLiteral("表 %1 重复定义（%2）。").arg(def.name, path));
+            for (const QJsonValue &cv : t.value(QStringLiteral("columns")).toArray()) {
+                const QJsonArray c = cv.toArray();
+                ColumnDef col;
+                col.name = dialect::identifier(c.at(0).toString());
+                col.type = parseType(c.at(1).toString(), path + QLatin1Char(' ') + def.name);
+                if (def.column(col.name))
+                    throw Error(QStringLiteral("表 %1 的字段 %2 重复定义。").arg(def.name, col.name));
+                def.columns << col;
+            }
+            def.indexes = stringLists(t.value(QStringLiteral("indexes")));
+            def.unique = stringLists(t.value(QStringLiteral("unique")));
+            for (const QJsonValue &d : t.value(QStringLiteral("docno")).toArray())
+                def.docno << d.toString();
+            auto checkCols = [&](const QStringList &cols) {
+                for (const QString &c : cols)
+                    if (!def.column(c))
+                        throw Error(QStringLiteral("表 %1 的索引字段 %2 不存在。").arg(def.name, c));
+            };
+            for (const QStringList &l : def.indexes) checkCols(l);
+            for (const QStringList &l : def.unique) checkCols(l);
+            checkCols(def.docno);
+            r.m_tables << def;
+        }
+    }
+    for (const QString &path : rowFiles) {
+        const QJsonObject o = readJson(path);
+        DefaultRows rows;
+        rows.source = path;
+        rows.table = o.value(QStringLiteral("table")).toString();
+        const TableDef *def = r.table(rows.table);
+        if (!def)
+            throw Error(QStringLiteral("数据文件 %1 指向不存在的表 %2。").arg(path, rows.table));
+        rows.table = def->name;
+        for (const QJsonValue &c : o.value(QStringLiteral("columns")).toArray()) {
+            const ColumnDef *col = def->column(c.toString());
+            if (!col)
+                throw Error(QStringLiteral("数据文件 %1：表 %2 没有字段 %3。").arg(path, def->name, c.toString()));
+            rows.columns << col->name;
+        }
+        for (const QJsonValue &rv : o.value(QStringLiteral("rows")).toArray()) {
+            const QJsonArray a = rv.toArray();
+            if (a.size() != rows.columns.size())
+                throw Error(QStringLiteral("数据文件 %1：第 %2 行的值个数不对。").arg(path).arg(rows.rows.size() + 1));
+            QVariantList values;
+            for (int i = 0; i < a.size(); ++i)
+                values << schema::toColumnValue(def->column(rows.columns.at(i))->type, a.at(i).toVariant());
+            rows.rows << values;
+        }
+        r.m_rows << rows;
+    }
+    return r;
+}
+
+const SchemaRegistry &SchemaRegistry::working()
+{
+    static const SchemaRegistry r = load(resourceFiles(false, false), resourceFiles(false, true));
+    return r;
+}
+
+const SchemaRegistry &SchemaRegistry::listDb()
+{
+    static const SchemaRegistry r = load(resourceFiles(true, false), resourceFiles(true, true));
+    return r;
+}
+
+const TableDef *SchemaRegistry::table(const QString &name) const
+{
+    for (const TableDef &t : m_tables)
+        if (t.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &t;
+    return nullptr;
+}
+
+namespace schema {
+
+int currentVersion() { return 1; }
+
+const QList<Step> &steps()
+{
+    // Version 1 is the first released layout. Later versions append steps
+    // here; most only need addMissing() for new tables and columns.
+    static const QList<Step> s;
+    return s;
+}
+
+QString columnType(ColType type, Backend b)
+{
+    const bool pg = b == Backend::Postgres;
+    switch (type) {
+    case ColType::Auto:
+        return pg ? QStringLiteral("integer generated by default as identity primary key")
+                  : QStringLiteral("integer primary key autoincrement");
+    case ColType::Int: return QStringLiteral("integer");
+    case ColType::Float: return pg ? QStringLiteral("double precision") : QStringLiteral("real");
+    case ColType::Bool: return pg ? QStringLiteral("boolean") : QStringLiteral("integer");
+    case ColType::Text: return pg ? QStringLiteral("varchar(255)") : QStringLiteral("text");
+    case ColType::Memo: return QStringLiteral("text");
+    case ColType::Date: return pg ? QStringLiteral("date") : QStringLiteral("text");
+    case ColType::DateTime: return pg ? QStringLiteral("timestamp") : QStringLiteral("text");
+    case ColType::Blob: return pg ? QStringLiteral("bytea") : QStringLiteral("blob");
+    }
+    return QStringLiteral("text");
+}
+
+static QStringList indexStatements(const TableDef &t, Backend b)
+{
+    QStringList out;
+    for (const QStringList &cols : t.indexes)
+        out << QStringLiteral("create index if not exists %1 on %2 (%3)")
+                   .arg(indexName(QStringLiteral("ix"), t.name, cols), t.name, cols.join(QLatin1Char(',')));
+    for (const QStringList &cols : t.unique)
+        out << QStringLiteral("create unique index if not exists %1 on %2 (%3)")
+                   .arg(indexName(QStringLiteral("ux"), t.name, cols), t.name, cols.join(QLatin1Char(',')));
+    for (const QString &c : t.docno) {
+        // The unique index is the real guard against two operators saving
+        // one number; the serial index lets numbering find the highest
+        // serial without reading every number.
+        out << QStringLiteral("create unique index if not exists %1 on %2 (%3)")
+                   .arg(indexName(QStringLiteral("ux"), t.name, {c}), t.name, c);
+        out << QStringLiteral("create index if not exists %1 on %2 (%3)")
+                   .arg(indexName(QStringLiteral("sx"), t.name, {c}), t.name, dialect::serialOf(b, c));
+    }
+    return out;
+}
+
+QStringList createStatements(const TableDef &t, Backend b)
+{
+    QStringList cols;
+    for (const ColumnDef &c : t.columns)
+        cols << c.name + QLatin1Char(' ') + columnType(c.type, b);
+    QStringList out;
+    out << QStringLiteral("create table %1 (%2)").arg(t.name, cols.join(QStringLiteral(", ")));
+    out << indexStatements(t, b);
+    return out;
+}
+
+static void exec(QSqlDatabase db, const QString &sql) { Query(sql, {}, db); }
+
+static void writeVersion(QSqlDatabase db, int v)
+{
+    exec(db, QStringLiteral("delete from SysSchema"));
+    Query(QStringLiteral("insert into SysSchema (SchemaVersion, UpgradedAt) values (?, ?)"),
+          {v, QDateTime::currentDateTime()}, db);
+}
+
+void create(QSqlDatabase db, const SchemaRegistry &registry, bool withVersion)
+{
+    const Backend b = Db::backend(db);
+    {
+        Transaction tx(db);
+        for (const TableDef &t : registry.tables())
+            for (const QString &s : createStatements(t, b))
+                exec(db, s);
+        Db::forgetSchemaCache(db);
+        insertRows(db, registry);
+        if (withVersion)
+            writeVersion(db, currentVersion());
+        tx.commit();
+    }
+    Db::forgetSchemaCache(db);
+}
+
+int version(QSqlDatabase db)
+{
+    Db::forgetSchemaCache(db);
+    if (!Db::hasTable(QStringLiteral("SysSchema"), db))
+        return 0;
+    return QueryValue(QStringLiteral("select max(SchemaVersion) from SysSchema"), {}, db).toInt();
+}
+
+void upgrade(QSqlDatabase db, const QList<Step> &steps, int target)
+{
+    const int v = version(db);
+    if (v == 0)
+        throw Error(QStringLiteral("这不是本程序的账套数据库（没有版本记录）。"));
+    if (v > target)
+        throw Error(QStringLiteral("账套数据库的版本（%1）比本程序支持的版本（%2）新，请使用新版程序打开。")
+                        .arg(v)
+                        .arg(target));
+    for (int next = v + 1; next <= target; ++next) {
+        const Step *step = nullptr;
+        for (const Step &s : steps)
+            if (s.to == next)
+                step = &s;
+        if (!step)
+            throw Error(QStringLiteral("缺少从版本 %1 升级到 %2 的步骤。").arg(next - 1).arg(next));
+        Transaction tx(db);
+        step->apply(db);
+        writeVersion(db, next);
+        tx.commit();
+        Db::forgetSchemaCache(db);
+    }
+}
+
+void addMissing(QSqlDatabase db, const SchemaRegistry &registry)
+{
+    const Backend b = Db::backend(db);
+    Db::forgetSchemaCache(db);
+    for (const TableDef &t : registry.tables()) {
+        if (!Db::hasTable(t.name, db)) {
+            for (const QString &s : createStatements(t, b))
+                exec(db, s);
+            continue;
+        }
+        for (const ColumnDef &c : t.columns)
+            if (!Db::hasColumn(t.name, c.name, db) && c.type != ColType::Auto)
+                exec(db, QStringLiteral("alter table %1 add column %2 %3").arg(t.name, c.name, columnType(c.type, b)));
+        for (const QString &s : indexStatements(t, b))
+            exec(db, s);
+    }
+    Db::forgetSchemaCache(db);
+}
+
+QVariant toColumnValue(ColType type, const QVariant &v)
+{
+    if (v.isNull() || !v.isValid())
+        return QVariant();
+    switch (type) {
+    case ColType::Auto:
+    case ColType::Int: return v.toLongLong();
+    case ColType::Float: return v.toDouble();
+    case ColType::Bool:
+        if (v.typeId() == QMetaType::QString)
+            return v.toString() == QLatin1String("1") || v.toString().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+        return v.toBool();
+    case ColType::Date: return toDate(v);
+    case ColType::DateTime: return toDateTime(v);
+    case ColType::Blob: return v.toByteArray();
+    case ColType::Text:
+    case ColType::Memo: return v.toString();
+    }
+    return v;
+}
+
+void insertRows(QSqlDatabase db, const SchemaRegistry &registry, const QStringList &onlyTables)
+{
+    const Backend b = Db::backend(db);
+    for (const DefaultRows &rows : registry.rows()) {
+        if (!onlyTables.isEmpty() && !onlyTables.contains(rows.table, Qt::CaseInsensitive))
+            continue;
+        QStringList marks;
+        for (int i = 0; i < rows.columns.size(); ++i)
+            marks << QStringLiteral("?");
+        QSqlQuery q(db);
+        const QString sql = QStringLiteral("insert into %1 (%2) values (%3)")
+                                .arg(rows.table, rows.columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+        if (!q.prepare(sql))
+            throw Error(QStringLiteral("无法写入默认数据（%1）：%2").arg(rows.source, q.lastError().text()));
+        for (const QVariantList &r : rows.rows) {
+            for (int i = 0; i < r.size(); ++i)
+                q.bindValue(i, dialect::bindValue(b, r.at(i)));
+            if (!q.exec())
+                throw Error(QStringLiteral("无法写入默认数据（%1）：%2").arg(rows.source, q.lastError().text()));
+        }
+    }
+}
+
+} // namespace schema
+} // namespace qx

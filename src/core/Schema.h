@@ -1,0 +1,99 @@
+#pragma once
+#include "Database.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+
+namespace qx {
+
+enum class ColType { Auto, Int, Float, Bool, Text, Memo, Date, DateTime, Blob };
+
+struct ColumnDef {
+    QString name;
+    ColType type = ColType::Text;
+};
+
+struct TableDef {
+    QString name;
+    QString remark;
+    QString owner; // subsystem folder that delivers it
+    QList<ColumnDef> columns;
+    QList<QStringList> indexes;
+    QList<QStringList> unique;
+    QStringList docno;
+
+    const ColumnDef *column(const QString &name) const; // case-insensitive
+    QString autoColumn() const;                         // empty when none
+};
+
+// Rows a new database is delivered with.
+struct DefaultRows {
+    QString source; // resource path, for messages
+    QString table;
+    QStringList columns;
+    QList<QVariantList> rows;
+};
+
+// Tables and delivered rows read from the subsystems' data files.
+class SchemaRegistry {
+public:
+    // Every working-database table of every subsystem.
+    static const SchemaRegistry &working();
+    // The account-set list database.
+    static const SchemaRegistry &listDb();
+
+    // Reads schema and row files below the given resource or file folders.
+    static SchemaRegistry load(const QStringList &schemaFiles, const QStringList &rowFiles);
+
+    const QList<TableDef> &tables() const { return m_tables; }
+    const TableDef *table(const QString &name) const;
+    const QList<DefaultRows> &rows() const { return m_rows; }
+
+private:
+    QList<TableDef> m_tables;
+    QList<DefaultRows> m_rows;
+};
+
+namespace schema {
+
+// Version of the working database this program writes.
+int currentVersion();
+
+// One upgrade step: brings a database from version `to - 1` to `to`.
+struct Step {
+    int to;
+    std::function<void(QSqlDatabase)> apply;
+};
+const QList<Step> &steps();
+
+QString columnType(ColType type, Backend backend);
+QStringList createStatements(const TableDef &table, Backend backend);
+
+// Creates every table, index and delivered row in an empty database and
+// records the version; one transaction, nothing left behind on failure.
+void create(QSqlDatabase db, const SchemaRegistry &registry = SchemaRegistry::working(),
+            bool withVersion = true);
+
+// Version recorded in the database; 0 when it records none.
+int version(QSqlDatabase db);
+
+// Brings an older database up to date step by step, each step in its own
+// transaction; refuses (qx::Error, nothing touched) a newer one.
+void upgrade(QSqlDatabase db, const QList<Step> &steps = schema::steps(),
+             int target = currentVersion());
+
+// Adds whatever tables, columns and indexes of the registry the database
+// lacks (used by upgrade steps).
+void addMissing(QSqlDatabase db, const SchemaRegistry &registry = SchemaRegistry::working());
+
+// Inserts delivered rows, converting values to their column types.
+void insertRows(QSqlDatabase db, const SchemaRegistry &registry, const QStringList &onlyTables = {});
+
+// Converts a stored or JSON value to what the column type needs.
+QVariant toColumnValue(ColType type, const QVariant &value);
+
+} // namespace schema
+} // namespace qx

@@ -1,0 +1,110 @@
+#include "TestBackends.h"
+#include "core/AccountSet.h"
+#include "core/DataFolder.h"
+#include "core/Session.h"
+
+#include <QCoreApplication>
+#include <QUuid>
+#include <cstdio>
+
+namespace qxtest {
+
+namespace {
+
+qx::Backend g_backend = qx::Backend::Sqlite;
+
+qx::ConnectionParams pgServer()
+{
+    qx::ConnectionParams p;
+    p.backend = qx::Backend::Postgres;
+    p.host = QStringLiteral("127.0.0.1");
+    p.user = QStringLiteral("postgres");
+    const QString spec = qEnvironmentVariable("QUOVIX_TEST_PG");
+    for (const QString &part : spec.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString k = part.section(QLatin1Char('='), 0, 0);
+        const QString v = part.section(QLatin1Char('='), 1);
+        if (k == QLatin1String("host")) p.host = v;
+        else if (k == QLatin1String("port")) p.port = v.toInt();
+        else if (k == QLatin1String("user")) p.user = v;
+        else if (k == QLatin1String("password")) p.password = v;
+    }
+    return p;
+}
+
+} // namespace
+
+qx::Backend currentBackend() { return g_backend; }
+QString backendName() { return g_backend == qx::Backend::Postgres ? QStringLiteral("postgres") : QStringLiteral("sqlite"); }
+bool isPostgres() { return g_backend == qx::Backend::Postgres; }
+
+qx::ConnectionParams newDatabaseParams(const QString &folder)
+{
+    if (g_backend == qx::Backend::Postgres) {
+        qx::ConnectionParams p = pgServer();
+        p.database = QStringLiteral("qxt_") + QUuid::createUuid().toString(QUuid::Id128).left(16);
+        return p;
+    }
+    qx::ConnectionParams p;
+    p.backend = qx::Backend::Sqlite;
+    p.file = folder + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::Id128).left(12) + QStringLiteral(".db");
+    return p;
+}
+
+void dropDatabase(const qx::ConnectionParams &params)
+{
+    if (params.backend != qx::Backend::Postgres)
+        return;
+    qx::ConnectionParams admin = params;
+    admin.database = QStringLiteral("postgres");
+    const QString name = QStringLiteral("qxtDrop");
+    {
+        QSqlDatabase db = qx::Db::open(admin, name);
+        qx::ExecSql(QStringLiteral("drop database if exists \"%1\" with (force)").arg(params.database), {}, db);
+    }
+    qx::Db::close(name);
+}
+
+ScratchDb::ScratchDb(bool withSchema)
+{
+    qx::DataFolder::setPath(m_dir.path());
+    m_params = newDatabaseParams(m_dir.path());
+    if (withSchema) {
+        qx::accountset::create(m_params);
+        qx::accountset::open(m_params);
+    }
+    qx::session() = qx::SessionState();
+    qx::session().DbMode = g_backend == qx::Backend::Postgres ? 2 : 1;
+}
+
+ScratchDb::~ScratchDb()
+{
+    qx::Db::close();
+    qx::DataFolder::closeListDb();
+    qx::DataFolder::setPath(QString());
+    dropDatabase(m_params);
+}
+
+int runOnBackends(QObject *test, int argc, char **argv) { return runAll({test}, {}, argc, argv); }
+
+int runAll(const QList<QObject *> &dbTests, const QList<QObject *> &plainTests, int argc, char **argv)
+{
+    int failures = 0;
+    for (QObject *t : plainTests)
+        failures += QTest::qExec(t, argc, argv);
+    QList<qx::Backend> backends{qx::Backend::Sqlite};
+    if (!qEnvironmentVariableIsEmpty("QUOVIX_TEST_PG"))
+        backends << qx::Backend::Postgres;
+    else
+        std::fprintf(stderr, "QUOVIX_TEST_PG not set: database tests run on SQLite only\n");
+    for (qx::Backend b : backends) {
+        g_backend = b;
+        for (QObject *t : dbTests) {
+            std::fprintf(stdout, "=== back end: %s\n", qPrintable(backendName()));
+            std::fflush(stdout);
+            failures += QTest::qExec(t, argc, argv);
+        }
+    }
+    return failures;
+}
+
+} // namespace qxtest

@@ -1,0 +1,41 @@
+#pragma once
+#include "core/Database.h"
+
+#include <QObject>
+#include <QString>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <functional>
+
+namespace qxtest {
+
+// The back end the current pass of a test binary runs on.
+qx::Backend currentBackend();
+QString backendName();
+bool isPostgres();
+
+// A fresh, empty account-set database with the delivered rows, opened as
+// the working connection; dropped again when the object goes away.
+class ScratchDb {
+public:
+    explicit ScratchDb(bool withSchema = true);
+    ~ScratchDb();
+    const qx::ConnectionParams &params() const { return m_params; }
+    QString dataDir() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+    qx::ConnectionParams m_params;
+};
+
+// Parameters of a new database on the test server (or a new file).
+qx::ConnectionParams newDatabaseParams(const QString &folder);
+void dropDatabase(const qx::ConnectionParams &params);
+
+// Runs the QtTest object once on SQLite and once on PostgreSQL when
+// QUOVIX_TEST_PG names a server ("host=… port=… user=… password=…").
+int runOnBackends(QObject *test, int argc, char **argv);
+// Runs several test objects; the exit code counts every failure.
+int runAll(const QList<QObject *> &dbTests, const QList<QObject *> &plainTests, int argc, char **argv);
+
+} // namespace qxtest
