@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Quovix needs that are not there yet.
+# Usage: scripts/deps.sh [build|run|test]   (each includes the ones before)
+set -euo pipefail
+what=${1:-build}
+
+pkgs=(build-essential cmake ninja-build ccache pkg-config
+      qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
+      libsodium-dev libsqlite3-dev libxlsxwriter-dev fonts-noto-cjk)
+case "$what" in
+  run)  pkgs+=(qt6-qpa-plugins) ;;
+  test) pkgs+=(qt6-qpa-plugins postgresql postgresql-client poppler-utils) ;;
+esac
+
+missing=()
+for p in "${pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

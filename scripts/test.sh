@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test through ctest:
+# database tests on SQLite and on a throw-away PostgreSQL cluster.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh test
+scripts/build.sh
+
+cluster=""
+if [ -z "${QUOVIX_TEST_PG:-}" ]; then
+  if out=$(scripts/pg-cluster.sh); then
+    cluster=$(sed -n 's/^dir=//p' <<<"$out")
+    export QUOVIX_TEST_PG=$(sed -n 's/^pg=//p' <<<"$out")
+    trap 'scripts/pg-cluster.sh stop "$cluster"' EXIT
+  else
+    echo "PostgreSQL could not be started: database tests run on SQLite only" >&2
+  fi
+fi
+export QT_QPA_PLATFORM=offscreen
+cd build
+ctest --output-on-failure --timeout 1200 "$@"
