@@ -1,5 +1,6 @@
 #include "Config.h"
 #include "Database.h"
+#include "Password.h"
 
 #include <QSqlQuery>
 
@@ -48,6 +49,19 @@ int ClampGoodsCodeLength(int value, QString *message)
     if (message)
         *message = QStringLiteral("商品编号的长度不能低于5，系统将自动设置长度为5。");
     return 5;
+}
+
+static const QString kAccessCode = QStringLiteral("S01QP901");
+
+bool CheckAccessCode(const QString &typed)
+{
+    const QString stored = GetConfigText(kAccessCode);
+    return !stored.isEmpty() && !typed.isEmpty() && CheckPassword(typed, stored);
+}
+
+bool SetAccessCode(const QString &code)
+{
+    return !code.isEmpty() && SetConfigText(kAccessCode, HashPassword(code));
 }
 
 } // namespace qx

@@ -25,4 +25,9 @@ QStringList GetTips(const QString &tipsType);
 // The goods-code length: the account-set dialog never stores less than 5.
 int ClampGoodsCodeLength(int value, QString *message = nullptr);
 
+// The access code of the about window's access check, kept as a salted
+// hash in S01QP901. No stored code means no access.
+bool CheckAccessCode(const QString &typed);
+bool SetAccessCode(const QString &code);
+
 } // namespace qx

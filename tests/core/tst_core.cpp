@@ -466,6 +466,17 @@ private slots:
         QCOMPARE(msg, QStringLiteral("商品编号的长度不能低于5，系统将自动设置长度为5。"));
         QCOMPARE(ClampGoodsCodeLength(8), 8);
 
+        // The access code is a setting kept as a hash.
+        QVERIFY(CheckAccessCode(QStringLiteral("quovix")));
+        QVERIFY(!CheckAccessCode(QStringLiteral("quovi")));
+        QVERIFY(!CheckAccessCode(QString()));
+        QVERIFY(!GetConfigText(QStringLiteral("S01QP901")).contains(QLatin1String("quovix")));
+        QVERIFY(SetAccessCode(QStringLiteral("abcdef")));
+        QVERIFY(CheckAccessCode(QStringLiteral("abcdef")));
+        QVERIFY(!CheckAccessCode(QStringLiteral("quovix")));
+        QVERIFY(SetConfigText(QStringLiteral("S01QP901"), QString()));
+        QVERIFY(!CheckAccessCode(QString()));
+
         Query(QStringLiteral("insert into DicTips (TipsType, TipsMsg) values ('TT', '一'), ('TT', '二')"));
         QCOMPARE(GetTips(QStringLiteral("TT")), QStringList({QStringLiteral("一"), QStringLiteral("二")}));
         QVERIFY(GetTips(QStringLiteral("none")).isEmpty());
