@@ -1,0 +1,66 @@
+#include "MessageBox.h"
+#include "core/Authority.h"
+#include "core/Error.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace qx::ui {
+
+namespace {
+
+MessageHook &hook()
+{
+    static MessageHook h;
+    return h;
+}
+
+QWidget *parentOr(QWidget *p) { return p ? p : QApplication::activeWindow(); }
+
+bool show(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text, bool question)
+{
+    if (hook())
+        return hook()({title, text});
+    QMessageBox box(icon, title, text, QMessageBox::NoButton, parentOr(parent));
+    if (question) {
+        QPushButton *ok = box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+        QPushButton *cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+        box.setDefaultButton(cancel);
+        box.setEscapeButton(cancel);
+        box.exec();
+        return box.clickedButton() == ok;
+    }
+    box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+    box.exec();
+    return true;
+}
+
+} // namespace
+
+void Info(QWidget *parent, const QString &text) { show(parent, QMessageBox::Information, QStringLiteral("提示"), text, false); }
+bool Ask(QWidget *parent, const QString &text) { return show(parent, QMessageBox::Question, QStringLiteral("询问"), text, true); }
+void ErrorBox(QWidget *parent, const QString &text) { show(parent, QMessageBox::Critical, QStringLiteral("错误"), text, false); }
+void Warn(QWidget *parent, const QString &text, const QString &title) { show(parent, QMessageBox::Warning, title, text, false); }
+
+bool Guard(QWidget *parent, const std::function<void()> &command)
+{
+    try {
+        command();
+        return true;
+    } catch (const Error &e) {
+        ErrorBox(parent, e.message());
+    } catch (const std::exception &e) {
+        ErrorBox(parent, QString::fromLocal8Bit(e.what()));
+    }
+    return false;
+}
+
+void SetMessageHook(MessageHook h) { hook() = std::move(h); }
+
+void InstallAuthorityMessages()
+{
+    SetRefusalHandler([](const QString &m) { Info(nullptr, m); });
+}
+
+} // namespace qx::ui

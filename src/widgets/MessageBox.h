@@ -1,0 +1,31 @@
+#pragma once
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace qx::ui {
+
+// The three kinds of message box every window uses.
+void Info(QWidget *parent, const QString &text);                        // "提示"
+bool Ask(QWidget *parent, const QString &text);                         // "询问", OK/Cancel, Cancel preselected
+void ErrorBox(QWidget *parent, const QString &text);                    // "错误"
+void Warn(QWidget *parent, const QString &text, const QString &title);  // warning icon, given title
+
+// Runs one command: any qx::Error (or other exception) stops it and is
+// shown in an "错误" box. Returns false when the command failed.
+bool Guard(QWidget *parent, const std::function<void()> &command);
+
+// Tests replace the boxes: every box is reported here instead of shown;
+// Ask returns the handler's answer.
+struct MessageRecord {
+    QString title;
+    QString text;
+};
+using MessageHook = std::function<bool(const MessageRecord &)>;
+void SetMessageHook(MessageHook hook);
+
+// Installs the refusal message of LacksAuthority as an "提示" box.
+void InstallAuthorityMessages();
+
+} // namespace qx::ui
