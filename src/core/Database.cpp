@@ -196,8 +196,65 @@ QSqlDatabase Db::open(const ConnectionParams &p, const QString &name)
     return db;
 }
 
+namespace {
+struct ReaderPool {
+    QStringList idle;
+    QStringList busy;
+    int serial = 0;
+};
+QHash<QString, ReaderPool> &readerPools()
+{
+    static QHash<QString, ReaderPool> p;
+    return p;
+}
+} // namespace
+
+QSqlDatabase Db::acquireReader(const QString &name)
+{
+    ReaderPool &pool = readerPools()[name];
+    while (!pool.idle.isEmpty()) {
+        const QString r = pool.idle.takeLast();
+        QSqlDatabase db = QSqlDatabase::database(r, false);
+        if (db.isOpen()) {
+            pool.busy << r;
+            return db;
+        }
+        QSqlDatabase::removeDatabase(r);
+    }
+    const QString r = QStringLiteral("%1_reader_%2").arg(name).arg(++pool.serial);
+    QSqlDatabase db = QSqlDatabase::cloneDatabase(name, r);
+    if (!db.open()) {
+        const QString msg = sqlError(db.lastError());
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(r);
+        throw Error(QStringLiteral("无法打开数据库读取连接：%1").arg(msg));
+    }
+    pool.busy << r;
+    return db;
+}
+
+void Db::releaseReader(const QString &readerName)
+{
+    for (auto it = readerPools().begin(); it != readerPools().end(); ++it) {
+        if (it->busy.removeAll(readerName) > 0) {
+            it->idle << readerName;
+            return;
+        }
+    }
+}
+
 void Db::close(const QString &name)
 {
+    if (readerPools().contains(name)) {
+        const ReaderPool pool = readerPools().take(name);
+        for (const QString &r : pool.idle + pool.busy) {
+            {
+                QSqlDatabase db = QSqlDatabase::database(r, false);
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(r);
+        }
+    }
     caches().remove(name);
     paramsByName().remove(name);
     if (!QSqlDatabase::contains(name))

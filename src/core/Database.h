@@ -71,6 +71,12 @@ public:
     static QString checkedTable(const QString &table, QSqlDatabase db = working());
     static QString checkedColumn(const QString &table, const QString &column, QSqlDatabase db = working());
     static void forgetSchemaCache(QSqlDatabase db = working());
+
+    // Extra connections to the same database for reading large results in
+    // batches (a PostgreSQL connection can stream only one result at a
+    // time). Closing the connection closes its readers.
+    static QSqlDatabase acquireReader(const QString &name = kWorking);
+    static void releaseReader(const QString &readerName);
 };
 
 // Runs a statement with bound values on the given connection; throws

@@ -994,13 +994,16 @@ private slots:
     }
 };
 
+QObject *makeDataSetTests();
+
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
     PureTests pure;
     DatabaseTests db;
     AccountSetTests sets;
-    return qxtest::runAll({&db, &sets}, {&pure}, argc, argv);
+    std::unique_ptr<QObject> dataSets(makeDataSetTests());
+    return qxtest::runAll({&db, dataSets.get(), &sets}, {&pure}, argc, argv);
 }
 
 #include "tst_core.moc"

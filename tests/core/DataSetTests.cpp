@@ -1,0 +1,341 @@
+// The in-memory data set: reading in batches, edit states, pending changes
+// written in one transaction, filters, sorting, the item model.
+#include "support/TestBackends.h"
+
+#include "core/DataSet.h"
+#include "core/Error.h"
+
+#include <QSignalSpy>
+
+using namespace qx;
+
+namespace {
+
+class DataSetTests : public QObject {
+    Q_OBJECT
+    std::unique_ptr<qxtest::ScratchDb> m_db;
+
+    void addClients(int n)
+    {
+        Transaction tx;
+        QSqlQuery q(Db::working());
+        q.prepare(QStringLiteral("insert into TClient (ClientCode, ClientName, ClientFlag, ClientSalesman) values (?,?,?,?)"));
+        for (int i = 1; i <= n; ++i) {
+            q.addBindValue(QStringLiteral("C%1").arg(i, 5, 10, QLatin1Char('0')));
+            q.addBindValue(QStringLiteral("客户%1").arg(i));
+            q.addBindValue(i % 3 ? QStringLiteral("客户") : QStringLiteral("供应商"));
+            q.addBindValue(i % 2 ? QStringLiteral("小王") : QStringLiteral("小李"));
+            QVERIFY(q.exec());
+        }
+        tx.commit();
+    }
+    int count(const QString &sql) { return QueryValue(sql).toInt(); }
+
+    std::unique_ptr<DataSet> clients(const QString &where = QString())
+    {
+        auto d = std::make_unique<DataSet>();
+        d->setQuery(QStringLiteral("select * from TClient") + where + QStringLiteral(" order by ClientCode"));
+        d->setUpdateTable(QStringLiteral("TClient"));
+        return d;
+    }
+
+private slots:
+    void init() { m_db = std::make_unique<qxtest::ScratchDb>(); }
+    void cleanup() { m_db.reset(); }
+
+    void readsInBatches()
+    {
+        addClients(1000);
+        auto d = clients();
+        d->setBatchSize(100);
+        d->open();
+        QCOMPARE(d->rowCount(), 100);
+        QVERIFY(d->canFetchMore());
+        QCOMPARE(d->currentRow(), 0);
+        // Other statements on the working connection meanwhile must not
+        // disturb the rows still to come.
+        QCOMPARE(count(QStringLiteral("select count(*) from TClient")), 1000);
+        d->fetchMore();
+        QCOMPARE(d->rowCount(), 200);
+        QVERIFY(d->locate({{QStringLiteral("ClientCode"), QStringLiteral("C00750")}}));
+        QCOMPARE(d->currentRow(), 749);
+        d->last();
+        QCOMPARE(d->rowCount(), 1000);
+        QVERIFY(!d->canFetchMore());
+        QCOMPARE(d->field(QStringLiteral("ClientName")).toString(), QStringLiteral("客户1000"));
+        QVERIFY(!d->locate({{QStringLiteral("ClientCode"), QStringLiteral("nope")}}));
+        QCOMPARE(d->currentRow(), 999);
+        QCOMPARE(d->fieldNames().first(), QStringLiteral("ClientID")); // canonical spelling on every back end
+    }
+
+    void valuesKeepTheirTypes()
+    {
+        Query(QStringLiteral("insert into TPactWarning (PwACode, PwDate, PwFinish) values ('W1', ?, ?)"), {QDate(2026, 5, 4), true});
+        DataSet d;
+        d.setQuery(QStringLiteral("select PwACode, PwDate, PwFinish from TPactWarning"));
+        d.open();
+        QCOMPARE(d.field(QStringLiteral("PwDate")).typeId(), int(QMetaType::QDate));
+        QCOMPARE(d.field(QStringLiteral("PwDate")).toDate(), QDate(2026, 5, 4));
+        QCOMPARE(d.field(QStringLiteral("PwFinish")).typeId(), int(QMetaType::Bool));
+        QCOMPARE(d.field(QStringLiteral("PwFinish")).toBool(), true);
+    }
+
+    void editStates()
+    {
+        addClients(3);
+        auto d = clients();
+        d->open();
+        QSignalSpy states(d.get(), &DataSet::stateChanged);
+        QVERIFY_THROWS_EXCEPTION(Error, d->setField(QStringLiteral("ClientName"), QStringLiteral("x")));
+        d->edit();
+        QCOMPARE(d->state(), DataSet::State::Edit);
+        d->setField(QStringLiteral("ClientName"), QStringLiteral("改名"));
+        QCOMPARE(d->field(QStringLiteral("ClientName")).toString(), QStringLiteral("改名"));
+        d->cancel();
+        QCOMPARE(d->field(QStringLiteral("ClientName")).toString(), QStringLiteral("客户1"));
+        QVERIFY(!d->hasPendingChanges());
+
+        d->append();
+        QCOMPARE(d->state(), DataSet::State::Insert);
+        QCOMPARE(d->rowCount(), 4);
+        d->cancel();
+        QCOMPARE(d->rowCount(), 3);
+        QVERIFY(!d->hasPendingChanges());
+
+        // Moving to another row posts the edit.
+        d->setValue(1, d->fieldIndex(QStringLiteral("ClientName")), QStringLiteral("新名"));
+        d->setCurrentRow(2);
+        QCOMPARE(d->state(), DataSet::State::Browse);
+        QCOMPARE(d->rowStatus(1), DataSet::RowStatus::Modified);
+        QVERIFY(states.count() >= 4);
+
+        // A check before posting can refuse and keep the row in edit.
+        connect(d.get(), &DataSet::beforePost, d.get(), [&] {
+            if (d->field(QStringLiteral("ClientName")).toString().isEmpty())
+                throw Error(QStringLiteral("名称不能为空！"));
+        });
+        d->edit();
+        d->setField(QStringLiteral("ClientName"), QString());
+        QVERIFY_THROWS_EXCEPTION(Error, d->post());
+        QCOMPARE(d->state(), DataSet::State::Edit);
+    }
+
+    void applyUpdatesWritesEverything()
+    {
+        addClients(3);
+        auto d = clients();
+        d->open();
+        d->append();
+        d->setField(QStringLiteral("ClientCode"), QStringLiteral("C9"));
+        d->setField(QStringLiteral("ClientName"), QStringLiteral("O'Brien 新"));
+        d->post();
+        d->setCurrentRow(0);
+        d->edit();
+        d->setField(QStringLiteral("ClientTel"), QStringLiteral("021-1234"));
+        d->post();
+        d->setCurrentRow(1);
+        d->deleteRow();
+        QVERIFY(d->hasPendingChanges());
+        d->applyUpdates();
+        QVERIFY(!d->hasPendingChanges());
+        QCOMPARE(count(QStringLiteral("select count(*) from TClient")), 3);
+        QCOMPARE(count(QStringLiteral("select count(*) from TClient where ClientCode = 'C00002'")), 0);
+        QCOMPARE(QueryValue(QStringLiteral("select ClientTel from TClient where ClientCode = 'C00001'")).toString(), QStringLiteral("021-1234"));
+        // The new row got its generated key.
+        QVERIFY(d->locate({{QStringLiteral("ClientCode"), QStringLiteral("C9")}}));
+        const QVariant id = d->field(QStringLiteral("ClientID"));
+        QVERIFY(!id.isNull());
+        QCOMPARE(QueryValue(QStringLiteral("select ClientName from TClient where ClientID = ?"), {id}).toString(), QStringLiteral("O'Brien 新"));
+        // Refresh keeps the current row by its key.
+        d->refresh();
+        QCOMPARE(d->field(QStringLiteral("ClientCode")).toString(), QStringLiteral("C9"));
+    }
+
+    void failedApplyWritesNothingAndKeepsChanges()
+    {
+        Query(QStringLiteral("insert into TQuo (QuoACode) values ('BJ-0001')"));
+        DataSet d;
+        d.setQuery(QStringLiteral("select QuoID, QuoACode, QuoMemo from TQuo"));
+        d.setUpdateTable(QStringLiteral("TQuo"));
+        d.open();
+        d.edit();
+        d.setField(QStringLiteral("QuoMemo"), QStringLiteral("changed"));
+        d.post();
+        d.append();
+        d.setField(QStringLiteral("QuoACode"), QStringLiteral("BJ-0002"));
+        d.post();
+        d.append();
+        d.setField(QStringLiteral("QuoACode"), QStringLiteral("BJ-0001")); // taken: the unique index refuses it
+        d.post();
+        QVERIFY_THROWS_EXCEPTION(Error, d.applyUpdates());
+        QCOMPARE(count(QStringLiteral("select count(*) from TQuo")), 1);
+        QVERIFY(QueryValue(QStringLiteral("select QuoMemo from TQuo")).toString().isEmpty());
+        QVERIFY(d.hasPendingChanges());
+        QCOMPARE(d.rowStatus(0), DataSet::RowStatus::Modified);
+        QCOMPARE(d.rowStatus(2), DataSet::RowStatus::Inserted);
+        QVERIFY(d.value(1, QStringLiteral("QuoID")).isNull()); // no key handed out for a row that is not stored
+        // Mend the bad row and save again: everything lands once.
+        d.setCurrentRow(2);
+        d.edit();
+        d.setField(QStringLiteral("QuoACode"), QStringLiteral("BJ-0003"));
+        d.applyUpdates();
+        QCOMPARE(count(QStringLiteral("select count(*) from TQuo")), 3);
+        QCOMPARE(QueryValue(QStringLiteral("select QuoMemo from TQuo where QuoACode = 'BJ-0001'")).toString(), QStringLiteral("changed"));
+    }
+
+    void headerAndLinesInOneTransaction()
+    {
+        auto openEmpty = [](DataSet &d, const QString &table) {
+            d.setQuery(QStringLiteral("select * from %1 where 1 = 0").arg(table));
+            d.setUpdateTable(table);
+            d.open();
+        };
+        auto document = [&](const QString &number, int lineCount, DataSet &head, DataSet &lines) {
+            openEmpty(head, QStringLiteral("TQuo"));
+            openEmpty(lines, QStringLiteral("TQuos"));
+            head.append();
+            head.setField(QStringLiteral("QuoACode"), number);
+            for (int i = 0; i < lineCount; ++i) {
+                lines.append();
+                lines.setField(QStringLiteral("QuosACode"), number);
+                lines.setField(QStringLiteral("QuosGoodsName"), QStringLiteral("不锈钢管"));
+            }
+        };
+        DataSet h1, l1;
+        document(QStringLiteral("BJ-9"), 3, h1, l1);
+        DataSet::applyAll({&h1, &l1});
+        QCOMPARE(count(QStringLiteral("select count(*) from TQuos where QuosACode = 'BJ-9'")), 3);
+
+        // The second document's header is refused: its lines stay unwritten too.
+        DataSet l2, h2;
+        document(QStringLiteral("BJ-9"), 2, h2, l2);
+        QVERIFY_THROWS_EXCEPTION(Error, DataSet::applyAll({&l2, &h2}));
+        QCOMPARE(count(QStringLiteral("select count(*) from TQuos")), 3);
+        QCOMPARE(count(QStringLiteral("select count(*) from TQuo")), 1);
+        QVERIFY(l2.hasPendingChanges());
+        QVERIFY(h2.hasPendingChanges());
+    }
+
+    void writeConflicts()
+    {
+        addClients(2);
+        auto d = clients();
+        d->open();
+        d->edit();
+        d->setField(QStringLiteral("ClientTel"), QStringLiteral("1"));
+        d->post();
+        // Another operator deletes the row meanwhile.
+        Query(QStringLiteral("delete from TClient where ClientCode = 'C00001'"));
+        try {
+            d->applyUpdates();
+            QFAIL("expected a conflict");
+        } catch (const Error &e) {
+            QVERIFY(e.message().contains(QStringLiteral("其他操作员")));
+        }
+        QVERIFY(d->hasPendingChanges());
+        DataSet noTable;
+        noTable.setQuery(QStringLiteral("select ClientName from TClient"));
+        noTable.open();
+        noTable.edit();
+        noTable.setField(0, QStringLiteral("x"));
+        QVERIFY_THROWS_EXCEPTION(Error, noTable.applyUpdates());
+        DataSet bad;
+        bad.setQuery(QStringLiteral("select * from TNoSuchTable"));
+        QVERIFY_THROWS_EXCEPTION(Error, bad.open());
+        QVERIFY(!bad.isOpen());
+    }
+
+    void filterSortLocate()
+    {
+        const QStringList names{QStringLiteral("北京分公司"), QStringLiteral("ABC Ltd"), QStringLiteral("上海总部"), QStringLiteral("abc 贸易"),
+                                QStringLiteral("安徽工厂")};
+        for (int i = 0; i < names.size(); ++i)
+            Query(QStringLiteral("insert into TClient (ClientCode, ClientName, ClientFlag) values (?,?,?)"),
+                  {QStringLiteral("0%1").arg(i + 1), names.at(i), i % 2 ? QStringLiteral("供应商") : QStringLiteral("客户")});
+        auto d = clients();
+        d->setBatchSize(2);
+        d->open();
+        d->setFilter(QStringLiteral("ClientName"), QStringLiteral("abc%"));
+        QCOMPARE(d->rowCount(), 1); // of the two rows read so far
+        d->fetchAll();
+        QCOMPARE(d->rowCount(), 2); // the filter also applies to rows read later
+        d->setFilter(QStringLiteral("ClientCode"), QStringLiteral("0_"));
+        QCOMPARE(d->rowCount(), 5);
+        d->setFilter(QStringLiteral("ClientName"), QStringLiteral("%公%"));
+        QCOMPARE(d->rowCount(), 1);
+        d->clearFilter();
+        d->setRowFilter([](const DataSet &ds, int row) { return ds.sourceValue(row, ds.fieldIndex(QStringLiteral("ClientFlag"))) == QStringLiteral("客户"); });
+        QCOMPARE(d->rowCount(), 3);
+        d->clearFilter();
+        // Chinese names sort by their pinyin.
+        d->sortBy({{d->fieldIndex(QStringLiteral("ClientName")), true}});
+        QStringList sorted;
+        for (int r = 0; r < d->rowCount(); ++r)
+            sorted << d->value(r, QStringLiteral("ClientName")).toString();
+        QCOMPARE(sorted.indexOf(QStringLiteral("安徽工厂")) < sorted.indexOf(QStringLiteral("北京分公司")), true);
+        QCOMPARE(sorted.indexOf(QStringLiteral("北京分公司")) < sorted.indexOf(QStringLiteral("上海总部")), true);
+        d->sortBy({{d->fieldIndex(QStringLiteral("ClientCode")), false}});
+        QCOMPARE(d->value(0, QStringLiteral("ClientCode")).toString(), QStringLiteral("05"));
+        // Sorting keeps the current row.
+        QVERIFY(d->locate({{QStringLiteral("ClientCode"), QStringLiteral("03")}}));
+        d->sortBy({});
+        QCOMPARE(d->field(QStringLiteral("ClientCode")).toString(), QStringLiteral("03"));
+    }
+
+    void sums()
+    {
+        for (int i = 1; i <= 50; ++i)
+            Query(QStringLiteral("insert into TQuos (QuosMoney) values (?)"), {i * 1.5});
+        DataSet d;
+        d.setQuery(QStringLiteral("select QuosItemID, QuosMoney from TQuos"));
+        d.setUpdateTable(QStringLiteral("TQuos"));
+        d.setBatchSize(10);
+        d.open();
+        QVERIFY(d.canFetchMore());
+        QCOMPARE(d.sum(QStringLiteral("QuosMoney")), 1912.5); // counted by the database
+        QCOMPARE(d.rowCount(), 10);
+        d.edit();
+        d.setField(QStringLiteral("QuosMoney"), 100.0);
+        d.post();
+        QCOMPARE(d.sum(QStringLiteral("QuosMoney")), 1912.5 - 1.5 + 100.0); // pending edits count
+        QCOMPARE(d.sum(QStringLiteral("nope")), 0.0);
+    }
+
+    void swapRowsAndModel()
+    {
+        addClients(3);
+        auto d = clients();
+        d->setBatchSize(2);
+        d->open();
+        DataSetModel m(d.get());
+        QCOMPARE(m.rowCount(), 2);
+        QVERIFY(m.canFetchMore({}));
+        m.fetchMore({});
+        QCOMPARE(m.rowCount(), 3);
+        const int nameCol = d->fieldIndex(QStringLiteral("ClientName"));
+        QCOMPARE(m.headerData(nameCol, Qt::Horizontal, DataSetModel::FieldNameRole).toString(), QStringLiteral("ClientName"));
+        QSignalSpy changed(&m, &QAbstractItemModel::dataChanged);
+        QVERIFY(m.setData(m.index(2, nameCol), QStringLiteral("改")));
+        QVERIFY(changed.count() >= 1);
+        QCOMPARE(d->currentRow(), 2);
+        QCOMPARE(d->state(), DataSet::State::Edit);
+        d->swapRows(1, 2);
+        QCOMPARE(m.data(m.index(1, nameCol)).toString(), QStringLiteral("改"));
+        QCOMPARE(d->currentRow(), 1);
+        QSignalSpy inserted(&m, &QAbstractItemModel::rowsInserted);
+        d->append();
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(m.rowCount(), 4);
+        QSignalSpy removed(&m, &QAbstractItemModel::rowsRemoved);
+        d->cancel();
+        QCOMPARE(removed.count(), 1);
+        d->close();
+        QCOMPARE(m.rowCount(), 0);
+    }
+};
+
+} // namespace
+
+QObject *makeDataSetTests() { return new DataSetTests; }
+
+#include "DataSetTests.moc"
