@@ -108,3 +108,32 @@ int runAll(const QList<QObject *> &dbTests, const QList<QObject *> &plainTests, 
 }
 
 } // namespace qxtest
+
+namespace qxtest {
+
+namespace {
+struct Entry {
+    QObject *(*make)();
+    bool db;
+};
+QList<Entry> &registry()
+{
+    static QList<Entry> r;
+    return r;
+}
+} // namespace
+
+Registration::Registration(QObject *(*make)(), bool needsDatabase) { registry().append({make, needsDatabase}); }
+
+int runRegistered(int argc, char **argv)
+{
+    QList<QObject *> db, plain;
+    for (const Entry &e : registry())
+        (e.db ? db : plain) << e.make();
+    const int failures = runAll(db, plain, argc, argv);
+    qDeleteAll(db);
+    qDeleteAll(plain);
+    return failures;
+}
+
+} // namespace qxtest

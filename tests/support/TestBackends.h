@@ -39,3 +39,18 @@ int runOnBackends(QObject *test, int argc, char **argv);
 int runAll(const QList<QObject *> &dbTests, const QList<QObject *> &plainTests, int argc, char **argv);
 
 } // namespace qxtest
+
+namespace qxtest {
+
+// Test objects register themselves, so a test binary's main needs no list.
+struct Registration {
+    Registration(QObject *(*make)(), bool needsDatabase);
+};
+// Runs every registered test object (database ones on each back end).
+int runRegistered(int argc, char **argv);
+
+} // namespace qxtest
+
+// QXTEST_REGISTER(MyTests, true) after the class: true when it needs a database.
+#define QXTEST_REGISTER(Class, needsDatabase) \
+    static qxtest::Registration qxtest_registration_##Class([]() -> QObject * { return new Class; }, needsDatabase)
