@@ -443,15 +443,30 @@ QDateTime toDateTime(const QVariant &v)
 
 // ---------------------------------------------------------------- transaction
 
+namespace {
+QHash<QString, int> &transactionDepth()
+{
+    static QHash<QString, int> d;
+    return d;
+}
+} // namespace
+
 Transaction::Transaction(QSqlDatabase db) : m_db(db)
 {
-    // SQLite: take the write lock up front so two writers wait for each
-    // other instead of failing half way.
-    const QString begin = Db::backend(db) == Backend::Sqlite ? QStringLiteral("begin immediate")
-                                                             : QStringLiteral("begin");
+    int &depth = transactionDepth()[m_db.connectionName()];
+    QString begin;
+    if (depth > 0) {
+        m_savepoint = QStringLiteral("qx_sp%1").arg(depth);
+        begin = QStringLiteral("savepoint ") + m_savepoint;
+    } else {
+        // SQLite: take the write lock up front so two writers wait for each
+        // other instead of failing half way.
+        begin = Db::backend(db) == Backend::Sqlite ? QStringLiteral("begin immediate") : QStringLiteral("begin");
+    }
     QSqlQuery q(m_db);
     if (!q.exec(begin))
         throw Error(QStringLiteral("无法开始事务：%1").arg(sqlError(q.lastError())));
+    ++depth;
     m_open = true;
 }
 
@@ -459,16 +474,24 @@ Transaction::~Transaction()
 {
     if (m_open) {
         QSqlQuery q(m_db);
-        q.exec(QStringLiteral("rollback"));
+        if (m_savepoint.isEmpty()) {
+            q.exec(QStringLiteral("rollback"));
+        } else {
+            q.exec(QStringLiteral("rollback to savepoint ") + m_savepoint);
+            q.exec(QStringLiteral("release savepoint ") + m_savepoint);
+        }
+        --transactionDepth()[m_db.connectionName()];
     }
 }
 
 void Transaction::commit()
 {
     QSqlQuery q(m_db);
-    if (!q.exec(QStringLiteral("commit")))
+    const QString sql = m_savepoint.isEmpty() ? QStringLiteral("commit") : QStringLiteral("release savepoint ") + m_savepoint;
+    if (!q.exec(sql))
         throw Error(QStringLiteral("无法提交事务：%1").arg(sqlError(q.lastError())));
     m_open = false;
+    --transactionDepth()[m_db.connectionName()];
 }
 
 } // namespace qx

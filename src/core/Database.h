@@ -99,7 +99,8 @@ qint64 InsertRow(const QString &table, const QVariantMap &values, QSqlDatabase d
 QDate toDate(const QVariant &v);
 QDateTime toDateTime(const QVariant &v);
 
-// Write transaction on a connection; rolls back unless committed.
+// Write transaction on a connection; rolls back unless committed. Nested
+// transactions become savepoints of the outer one.
 class Transaction {
 public:
     explicit Transaction(QSqlDatabase db = Db::working());
@@ -111,6 +112,7 @@ public:
 private:
     QSqlDatabase m_db;
     bool m_open = false;
+    QString m_savepoint;
 };
 
 } // namespace qx

@@ -426,6 +426,30 @@ private slots:
         }
         QCOMPARE(QueryValue(QStringLiteral("select count(*) from TQuo")).toInt(), 1);
 
+        // A nested transaction is part of the outer one: undone with it, and
+        // its own failure leaves the outer one usable.
+        try {
+            Transaction outer;
+            addQuote(QStringLiteral("BJ-N1"));
+            {
+                Transaction inner;
+                addQuote(QStringLiteral("BJ-N2"));
+                inner.commit();
+            }
+            try {
+                Transaction inner;
+                addQuote(QStringLiteral("BJ-N3"));
+                addQuote(QStringLiteral("BJ-N1"));
+                inner.commit();
+            } catch (const Error &) {
+            }
+            addQuote(QStringLiteral("BJ-N4"));
+            QCOMPARE(QueryValue(QStringLiteral("select count(*) from TQuo where QuoACode like 'BJ-N%'")).toInt(), 3);
+            throw Error(QStringLiteral("undo all"));
+        } catch (const Error &) {
+        }
+        QCOMPARE(QueryValue(QStringLiteral("select count(*) from TQuo where QuoACode like 'BJ-N%'")).toInt(), 0);
+
         // Dates and yes/no read back as they were written.
         const QDate d(2026, 2, 28);
         const QDateTime dt(QDate(2026, 3, 1), QTime(13, 45, 10));
