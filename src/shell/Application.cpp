@@ -1,0 +1,116 @@
+#include "Application.h"
+#include "AppImages.h"
+#include "LoginFrm.h"
+#include "LogoFrm.h"
+#include "MainFrm.h"
+#include "Skins.h"
+#include "core/DataFolder.h"
+#include "core/Error.h"
+#include "core/Session.h"
+#include "widgets/MessageBox.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFontDatabase>
+#include <QTimer>
+
+namespace qx::shell {
+
+Shell::Shell(QObject *parent)
+    : QObject(parent)
+{
+    ui::InstallAuthorityMessages();
+    ui::Guard(nullptr, [] { EnsureImgsRow(); });
+    ui::Guard(nullptr, [] {
+        const AppsRow apps = apps::read();
+        session().AppTitle = apps.appTitle();
+        session().LastLoginUser = apps.LastUser;
+    });
+    m_main = new TfrmMain;
+    m_main->setWindowTitle(session().AppTitle);
+    m_login = new TfrmLogin;
+    ui::Guard(nullptr, [] { ApplySkin(skins::GetSelectedSkin()); });
+
+    connect(m_login, &TfrmLogin::loggedIn, m_main, &TfrmMain::showAfterLogin);
+    connect(m_login, &TfrmLogin::cancelled, this, &Shell::quitRequested);
+    connect(m_main, &TfrmMain::changeOperatorRequested, m_login, &TfrmLogin::showLogin);
+    connect(m_main, &TfrmMain::exitRequested, this, &Shell::quitRequested);
+}
+
+Shell::~Shell()
+{
+    delete m_login;
+    delete m_main;
+}
+
+TfrmMain *Shell::mainWindow() const { return m_main; }
+TfrmLogin *Shell::loginDialog() const { return m_login; }
+
+void Shell::start() { m_login->showLogin(); }
+
+void SetUpApplication()
+{
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    // One CJK face for Latin and Chinese alike, so mixed text looks even.
+    const QString cjk = QStringLiteral("Noto Sans CJK SC");
+    if (QFontDatabase::families().contains(cjk)) {
+        QFont f = QApplication::font();
+        f.setFamilies({cjk, f.family()});
+        QApplication::setFont(f);
+    }
+    ui::InstallAuthorityMessages();
+}
+
+int RunApplication(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Quovix 报价 · 合同 · 往来管理系统"));
+    parser.addHelpOption();
+    const QCommandLineOption dataDir(QStringLiteral("data-dir"), QStringLiteral("数据文件夹（默认 ~/.local/share/Quovix）。"),
+                                     QStringLiteral("DIR"));
+    const QCommandLineOption noSplash(QStringLiteral("no-splash"), QStringLiteral("不显示启动画面。"));
+    parser.addOption(dataDir);
+    parser.addOption(noSplash);
+    parser.process(app);
+
+    SetUpApplication();
+    if (parser.isSet(dataDir))
+        DataFolder::setPath(parser.value(dataDir));
+
+    QElapsedTimer splashShown;
+    std::unique_ptr<TfrmLogo> logo;
+    if (!parser.isSet(noSplash)) {
+        logo = std::make_unique<TfrmLogo>();
+        logo->show();
+        logo->repaint();
+        QApplication::processEvents();
+        splashShown.start();
+    }
+
+    if (!ui::Guard(nullptr, [] { DataFolder::ensure(); }))
+        return 1;
+
+    Shell shell;
+    QObject::connect(&shell, &Shell::quitRequested, &app, &QApplication::quit, Qt::QueuedConnection);
+
+    // The splash stays at least two seconds; start-up work runs meanwhile.
+    if (logo) {
+        const qint64 rest = 2000 - splashShown.elapsed();
+        if (rest > 0) {
+            QEventLoop wait;
+            QTimer::singleShot(int(rest), &wait, &QEventLoop::quit);
+            wait.exec();
+        }
+    }
+    shell.start();
+    logo.reset();
+    return app.exec();
+}
+
+} // namespace qx::shell
