@@ -7,7 +7,8 @@ what=${1:-build}
 pkgs=(build-essential cmake ninja-build ccache pkg-config
       qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
       libsodium-dev libsqlite3-dev libxlsxwriter-dev fonts-noto-cjk
-      libqrencode-dev)
+      libqrencode-dev
+      fonts-arphic-uming fonts-wqy-zenhei)  # report fonts whose Chinese text extracts correctly from PDFs
 case "$what" in
   run)  pkgs+=(qt6-qpa-plugins) ;;
   test) pkgs+=(qt6-qpa-plugins postgresql postgresql-client poppler-utils) ;;

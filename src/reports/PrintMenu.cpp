@@ -1,0 +1,80 @@
+#include "PrintMenu.h"
+
+#include "Expression.h"
+#include "core/Authority.h"
+#include "core/Database.h"
+
+#include <QSqlQuery>
+
+namespace qx {
+
+QList<PrintMenuEntry> PrintMenuEntries(int PrintID)
+{
+    QSqlQuery q = Query(QStringLiteral("select DicPrints.PrintID, DicPrints.mniID, DicPrints.mniCaption, DicPrints.mniHotKey, "
+                                       "DicPrints.mniFr3Name, DicPrints.mniFr3Memo, DicPrints.mniSecret, DicPrint.HotKey "
+                                       "from DicPrint, DicPrints where DicPrint.PrintID = DicPrints.PrintID and DicPrint.PrintID = ? "
+                                       "order by DicPrints.mniID"),
+                        {PrintID});
+    QList<PrintMenuEntry> l;
+    while (q.next()) {
+        PrintMenuEntry e;
+        e.PrintID = q.value(0).toInt();
+        e.mniID = q.value(1).toInt();
+        e.mniCaption = q.value(2).toString();
+        e.mniHotKey = q.value(3).toString().trimmed();
+        e.mniFr3Name = q.value(4).toString();
+        e.mniFr3Memo = q.value(5).toString();
+        e.mniSecret = q.value(6).toBool();
+        e.HotKey = q.value(7).toInt();
+        l << e;
+    }
+    return l;
+}
+
+QStringList PrintMenuTexts(const QList<PrintMenuEntry> &entries)
+{
+    QString used;
+    for (const PrintMenuEntry &e : entries)
+        if (!e.mniHotKey.isEmpty())
+            used += e.mniHotKey.at(0).toUpper();
+    const QString pool = QStringLiteral("123456789ABCEFGHIJKLMNOPQRSTUVWXYZ0");
+    int next = 0;
+    QStringList texts;
+    for (const PrintMenuEntry &e : entries) {
+        QString key = e.mniHotKey;
+        if (key.isEmpty() && e.HotKey != 0 && !e.mniCaption.contains(QLatin1Char('&'))) {
+            while (next < pool.size() && used.contains(pool.at(next)))
+                ++next;
+            if (next < pool.size()) {
+                key = pool.at(next);
+                used += key;
+            }
+        }
+        texts << (key.isEmpty() ? e.mniCaption : e.mniCaption + QStringLiteral(" &") + key);
+    }
+    return texts;
+}
+
+std::optional<ReportTemplate> LoadPrintTemplate(int PrintID, int mniID, bool checkSecret, bool *refused)
+{
+    if (refused)
+        *refused = false;
+    QSqlQuery q = Query(QStringLiteral("select mniFr3file, mniSecret, mniCaption from DicPrints where PrintID = ? and mniID = ?"),
+                        {PrintID, mniID});
+    if (!q.next())
+        throw ReportError(QStringLiteral("打印菜单 %1 没有第 %2 项").arg(PrintID).arg(mniID));
+    if (checkSecret && q.value(1).toBool() && LacksAuthority(QLatin1String(kSecretReportAuthority), false)) {
+        if (refused)
+            *refused = true;
+        return std::nullopt;
+    }
+    const QByteArray xml = q.value(0).toByteArray();
+    if (xml.isEmpty())
+        throw ReportError(QStringLiteral("报表“%1”没有模板").arg(q.value(2).toString()));
+    ReportTemplate t = ReportTemplate::fromXml(xml);
+    if (t.name.isEmpty())
+        t.name = q.value(2).toString();
+    return t;
+}
+
+} // namespace qx
