@@ -282,7 +282,7 @@ void TfrmLogin::openLinksEditor(const QString &code)
         m_links->close();
     m_links = new TfrmLinks(code, this);
     // However it closes, the list shows what is stored now.
-    connect(m_links, &QObject::destroyed, this, [this, code] {
+    connect(m_links, &QDialog::finished, this, [this] {
         ui::Guard(this, [&] { fillGrid(); });
     });
     connect(m_links, &TfrmLinks::saved, this, [this](const QString &saved) {

@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QDateEdit>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QShortcut>
@@ -597,6 +598,16 @@ void TfrmMain::startWebMsg()
     }
     if (!url.isEmpty() && !key.isEmpty())
         m_fetcher->fetch(QUrl::fromUserInput(url), key);
+}
+
+// Also reached without the shortcut, when the window is not the active one.
+void TfrmMain::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F12 && event->modifiers() == Qt::ShiftModifier) {
+        setAppSetVisible(true);
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void TfrmMain::closeEvent(QCloseEvent *event)

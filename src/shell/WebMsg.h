@@ -38,3 +38,5 @@ private:
 };
 
 } // namespace qx::shell
+
+Q_DECLARE_METATYPE(qx::shell::WebMessage)
