@@ -175,10 +175,20 @@ TfrmQRcode::TfrmQRcode(QWidget *parent)
     setObjectName(QStringLiteral("TfrmQRcode"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("扫码联系"));
-    auto *lay = new QHBoxLayout(this);
-    lay->setContentsMargins(24, 20, 24, 20);
+    // Borderless: the frame is drawn here.
+    setStyleSheet(QStringLiteral("#TfrmQRcode { border: 1px solid palette(mid); }"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(24, 16, 24, 14);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+    auto *title = new QLabel(QStringLiteral("扫码联系我们"), this);
+    QFont tf = title->font();
+    tf.setBold(true);
+    tf.setPointSizeF(tf.pointSizeF() * 1.2);
+    title->setFont(tf);
+    outer->addWidget(title);
+    auto *lay = new QHBoxLayout;
     lay->setSpacing(24);
-    lay->setSizeConstraint(QLayout::SetFixedSize);
+    outer->addLayout(lay);
     const struct {
         const char16_t *label;
         const char *code;
@@ -200,10 +210,16 @@ TfrmQRcode::TfrmQRcode(QWidget *parent)
         } else {
             pic->setPixmap(QPixmap::fromImage(qr).scaled(164, 164, Qt::KeepAspectRatio, Qt::FastTransformation));
         }
+        col->setSpacing(6);
         col->addWidget(pic);
         col->addWidget(caption);
+        col->addStretch();
         lay->addLayout(col);
     }
+    auto *hint = new QLabel(QStringLiteral("点击任意处或按 Esc 关闭"), this);
+    hint->setForegroundRole(QPalette::PlaceholderText);
+    hint->setAlignment(Qt::AlignRight);
+    outer->addWidget(hint);
 }
 
 void TfrmQRcode::mousePressEvent(QMouseEvent *) { accept(); }

@@ -142,12 +142,10 @@ TfrmLogin::TfrmLogin(QWidget *parent)
     auto *hint = new QLabel(QStringLiteral("提示：首次试用本软件，系统默认用户为：Admin，密码为空。"), body);
     hint->setObjectName(QStringLiteral("lblHint"));
     hint->setForegroundRole(QPalette::PlaceholderText);
-    auto *skinsBtn = new QToolButton(body);
+    auto *skinsBtn = new QPushButton(QStringLiteral("选择登陆链接"), body);
     skinsBtn->setObjectName(QStringLiteral("btnSkinsMni"));
-    skinsBtn->setText(QStringLiteral("选择登陆链接"));
     skinsBtn->setToolTip(QStringLiteral("选择界面风格"));
-    skinsBtn->setPopupMode(QToolButton::InstantPopup);
-    skinsBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    skinsBtn->setAutoDefault(false);
     m_skins = new QMenu(skinsBtn);
     m_skins->setObjectName(QStringLiteral("pmSkins"));
     skinsBtn->setMenu(m_skins);

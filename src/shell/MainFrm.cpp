@@ -20,7 +20,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
-#include <QToolBox>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -37,6 +37,52 @@ constexpr int kPictureHeight = 528;
 
 // The client area behind the module tabs: the encouragement picture in the
 // bottom-right corner with the slogan over its upper part.
+// The navigation group bar: one header button per group, the open
+// group's items below its header, the other headers at the bottom.
+class NavGroupBar : public QFrame {
+public:
+    explicit NavGroupBar(QWidget *parent)
+        : QFrame(parent)
+    {
+        setFrameShape(QFrame::StyledPanel);
+        m_lay = new QVBoxLayout(this);
+        m_lay->setContentsMargins(3, 3, 3, 3);
+        m_lay->setSpacing(2);
+    }
+    void addGroup(QWidget *page, const QString &title, const QString &headerName)
+    {
+        auto *header = new QPushButton(title, this);
+        header->setObjectName(headerName);
+        header->setCheckable(true);
+        header->setAutoExclusive(true);
+        header->setMinimumHeight(30);
+        QFont f = header->font();
+        f.setBold(true);
+        header->setFont(f);
+        const int index = int(m_pages.size());
+        connect(header, &QPushButton::clicked, this, [this, index] { setCurrentIndex(index); });
+        m_lay->addWidget(header);
+        m_lay->addWidget(page, 1);
+        m_headers << header;
+        m_pages << page;
+        setCurrentIndex(m_current < 0 ? 0 : m_current);
+    }
+    void setCurrentIndex(int index)
+    {
+        m_current = index;
+        for (int i = 0; i < m_pages.size(); ++i) {
+            m_pages[i]->setVisible(i == index);
+            m_headers[i]->setChecked(i == index);
+        }
+    }
+
+private:
+    QVBoxLayout *m_lay;
+    QList<QPushButton *> m_headers;
+    QList<QWidget *> m_pages;
+    int m_current = -1;
+};
+
 class ExcitationPanel : public QWidget {
 public:
     explicit ExcitationPanel(QWidget *parent)
@@ -85,7 +131,7 @@ TfrmMain::TfrmMain(QWidget *parent)
     auto *row = new QHBoxLayout(central);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    m_nav = new QToolBox(central);
+    m_nav = new NavGroupBar(central);
     m_nav->setObjectName(QStringLiteral("rzgrpbrMain"));
     m_nav->setFixedWidth(150);
     row->addWidget(m_nav);
@@ -263,6 +309,7 @@ void TfrmMain::buildNavigation()
 {
     struct Item {
         const char *name;
+        const char16_t *glyph; // of the item's picture
         const char16_t *caption;
         const char *tab;     // module tab, or
         const char *command; // a dialog command
@@ -274,28 +321,28 @@ void TfrmMain::buildNavigation()
         QList<Item> items;
     };
     const QList<Group> groups{
-        {"grpQuote", u"报价管理", {{"nviQuote", u"报价业务", "TsQuote", nullptr, false},
-                                  {"nviSeachQuote", u"报价查询", "TsSeachQuote", nullptr, false},
-                                  {"nviQuoteReport", u"报价报表", nullptr, nullptr, true}}},
-        {"grpPact", u"合同管理", {{"nviPact", u"合同业务", "TsPact", nullptr, false},
-                                 {"nviSeachPact", u"合同查询", "TsSeachPact", nullptr, false},
-                                 {"nviPactReport", u"合同报表", nullptr, nullptr, true},
-                                 {"nviPactWarning", u"合同预警", nullptr, "TfrmPactWarning", false}}},
-        {"grpSample", u"样品管理", {{"nviSample", u"样品业务", "TsSample", nullptr, false},
-                                   {"nviSeachSample", u"样品查询", "TsSeachSimple", nullptr, false},
-                                   {"nviSampleReport", u"样品报表", nullptr, nullptr, true}}},
-        {"grpOffice", u"人事行政", {{"nviSend", u"货物寄送", "TsSend", nullptr, false},
-                                   {"nviPrivateCar", u"用车登记", "TsPrivateCar", nullptr, false},
-                                   {"nviLeave", u"请假登记", "TsLeave", nullptr, false},
-                                   {"nviTravel", u"出差申请", "TsTravel", nullptr, false},
-                                   {"nviContactLetter", u"联络函件", "TsContactLetter", nullptr, false},
-                                   {"nviEAD", u"工卡打印", "TsEAD", nullptr, false},
-                                   {"nviLabel", u"标签打印", "TsLabel", nullptr, false}}},
-        {"grpFinance", u"财务辅助", {{"nviCheck", u"票据打印", "TsCheck", nullptr, false},
-                                    {"nviPayAndRec", u"收支登记", "TsPayAndRec", nullptr, false},
-                                    {"nviSignInvoice", u"发票签收", "TsSignInvoice", nullptr, false},
-                                    {"nviWriteOffsBill", u"单据核销", "TsWriteOffsBill", nullptr, false}}},
-        {"grpPurchase", u"采购辅助", {{"nviStockList", u"物料申购", "TsStockList", nullptr, false}}},
+        {"grpQuote", u"报价管理", {{"nviQuote", u"报", u"报价业务", "TsQuote", nullptr, false},
+                                  {"nviSeachQuote", u"查", u"报价查询", "TsSeachQuote", nullptr, false},
+                                  {"nviQuoteReport", u"表", u"报价报表", nullptr, nullptr, true}}},
+        {"grpPact", u"合同管理", {{"nviPact", u"合", u"合同业务", "TsPact", nullptr, false},
+                                 {"nviSeachPact", u"查", u"合同查询", "TsSeachPact", nullptr, false},
+                                 {"nviPactReport", u"表", u"合同报表", nullptr, nullptr, true},
+                                 {"nviPactWarning", u"警", u"合同预警", nullptr, "TfrmPactWarning", false}}},
+        {"grpSample", u"样品管理", {{"nviSample", u"样", u"样品业务", "TsSample", nullptr, false},
+                                   {"nviSeachSample", u"查", u"样品查询", "TsSeachSimple", nullptr, false},
+                                   {"nviSampleReport", u"表", u"样品报表", nullptr, nullptr, true}}},
+        {"grpOffice", u"人事行政", {{"nviSend", u"寄", u"货物寄送", "TsSend", nullptr, false},
+                                   {"nviPrivateCar", u"车", u"用车登记", "TsPrivateCar", nullptr, false},
+                                   {"nviLeave", u"假", u"请假登记", "TsLeave", nullptr, false},
+                                   {"nviTravel", u"差", u"出差申请", "TsTravel", nullptr, false},
+                                   {"nviContactLetter", u"函", u"联络函件", "TsContactLetter", nullptr, false},
+                                   {"nviEAD", u"卡", u"工卡打印", "TsEAD", nullptr, false},
+                                   {"nviLabel", u"签", u"标签打印", "TsLabel", nullptr, false}}},
+        {"grpFinance", u"财务辅助", {{"nviCheck", u"票", u"票据打印", "TsCheck", nullptr, false},
+                                    {"nviPayAndRec", u"收", u"收支登记", "TsPayAndRec", nullptr, false},
+                                    {"nviSignInvoice", u"发", u"发票签收", "TsSignInvoice", nullptr, false},
+                                    {"nviWriteOffsBill", u"销", u"单据核销", "TsWriteOffsBill", nullptr, false}}},
+        {"grpPurchase", u"采购辅助", {{"nviStockList", u"购", u"物料申购", "TsStockList", nullptr, false}}},
     };
     int colour = 0;
     for (const Group &g : groups) {
@@ -308,7 +355,7 @@ void TfrmMain::buildNavigation()
             QAction *a = it.tab ? moduleAction(it.name, s(it.caption), QLatin1String(it.tab))
                        : it.command ? commandAction(it.name, s(it.caption), QString(), QLatin1String(it.command))
                                     : plainAction(it.name, s(it.caption), [] {});
-            a->setIcon(TileIcon(s(it.caption), colour++, 32));
+            a->setIcon(TileIcon(s(it.glyph), colour++, 32));
             auto *b = new QToolButton(page);
             b->setObjectName(QLatin1String(it.name) + QStringLiteral("Button"));
             b->setDefaultAction(a);
@@ -322,7 +369,7 @@ void TfrmMain::buildNavigation()
             lay->addWidget(b);
         }
         lay->addStretch();
-        m_nav->addItem(page, s(g.caption));
+        m_nav->addGroup(page, s(g.caption), QLatin1String(g.name) + QStringLiteral("Header"));
     }
 }
 
@@ -336,31 +383,30 @@ void TfrmMain::buildToolBar()
     tb->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     tb->setContextMenuPolicy(Qt::PreventContextMenu);
     int colour = 2;
-    auto add = [&](QAction *a, const char *buttonName, bool visible = true) {
-        if (a->icon().isNull())
-            a->setIcon(TileIcon(a->text(), colour++, 24));
+    auto add = [&](QAction *a, const char *buttonName, const char16_t *glyph, bool visible = true) {
+        a->setIcon(TileIcon(s(glyph), colour++, 24));
         tb->addAction(a);
         tb->widgetForAction(a)->setObjectName(QLatin1String(buttonName));
         a->setVisible(visible);
     };
     m_navAction = plainAction("actNavigation", s(u"隐藏导航"), [this] { toggleNavigation(); });
-    add(m_navAction, "btnNavigation");
+    add(m_navAction, "btnNavigation", u"导");
     tb->addSeparator();
-    add(moduleAction("actQuote", s(u"报价管理"), QStringLiteral("TsQuote")), "btnQuote");
-    add(moduleAction("actPact", s(u"合同管理"), QStringLiteral("TsPact")), "btnPact");
-    add(moduleAction("actSearchPact", s(u"合同查询"), QStringLiteral("TsSeachPact")), "btnSearchPact", false);
-    add(moduleAction("actSearchQuote", s(u"报价查询"), QStringLiteral("TsSeachQuote")), "btnSearchQuote", false);
-    add(commandAction("actPactWarning", s(u"合同预警"), QString(), QStringLiteral("TfrmPactWarning")), "btnPactWarning", false);
+    add(moduleAction("actQuote", s(u"报价管理"), QStringLiteral("TsQuote")), "btnQuote", u"报");
+    add(moduleAction("actPact", s(u"合同管理"), QStringLiteral("TsPact")), "btnPact", u"合");
+    add(moduleAction("actSearchPact", s(u"合同查询"), QStringLiteral("TsSeachPact")), "btnSearchPact", u"查", false);
+    add(moduleAction("actSearchQuote", s(u"报价查询"), QStringLiteral("TsSeachQuote")), "btnSearchQuote", u"查", false);
+    add(commandAction("actPactWarning", s(u"合同预警"), QString(), QStringLiteral("TfrmPactWarning")), "btnPactWarning", u"警", false);
     tb->addSeparator();
-    add(moduleAction("actGoods", s(u"商品管理"), QStringLiteral("TsGoods")), "btnGoods");
-    add(moduleAction("actClient", s(u"客户管理"), QStringLiteral("TsClient")), "btnClient");
-    add(moduleAction("actSupplier", s(u"供应商管理"), QStringLiteral("TsSupplier")), "btnSupplier");
+    add(moduleAction("actGoods", s(u"商品管理"), QStringLiteral("TsGoods")), "btnGoods", u"商");
+    add(moduleAction("actClient", s(u"客户管理"), QStringLiteral("TsClient")), "btnClient", u"客");
+    add(moduleAction("actSupplier", s(u"供应商管理"), QStringLiteral("TsSupplier")), "btnSupplier", u"供");
     tb->addSeparator();
-    add(plainAction("actVideo", s(u"视频教程"), [this] { OpenConfiguredPage(this, kCfgVideoUrl, s(u"视频教程")); }), "btnVideo");
-    add(plainAction("actHomePage", s(u"访问主页"), [this] { OpenConfiguredPage(this, kCfgHomePageUrl, s(u"主页")); }), "btnHomePage");
-    add(plainAction("actNovel", s(u"小说连载"), [this] { OpenConfiguredPage(this, kCfgNovelUrl, s(u"小说连载")); }), "btnNovel");
+    add(plainAction("actVideo", s(u"视频教程"), [this] { OpenConfiguredPage(this, kCfgVideoUrl, s(u"视频教程")); }), "btnVideo", u"视");
+    add(plainAction("actHomePage", s(u"访问主页"), [this] { OpenConfiguredPage(this, kCfgHomePageUrl, s(u"主页")); }), "btnHomePage", u"主");
+    add(plainAction("actNovel", s(u"小说连载"), [this] { OpenConfiguredPage(this, kCfgNovelUrl, s(u"小说连载")); }), "btnNovel", u"书");
     tb->addSeparator();
-    add(plainAction("actClose", s(u"退出系统"), [this] { close(); }), "btnClose");
+    add(plainAction("actClose", s(u"退出系统"), [this] { close(); }), "btnClose", u"退");
     m_webMsg = new QLabel(tb);
     m_webMsg->setObjectName(QStringLiteral("lblWebMsg"));
     m_webMsg->setContentsMargins(16, 0, 8, 0);
@@ -393,6 +439,7 @@ void TfrmMain::buildStatusBar()
     m_businessDate->setLocale(QLocale(QLocale::Chinese, QLocale::China));
     m_businessDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     m_businessDate->setCalendarPopup(true);
+    m_businessDate->setMinimumWidth(128);
     bar->addPermanentWidget(m_businessDate);
     connect(m_businessDate, &QDateEdit::dateChanged, this, [](const QDate &d) {
         QDateTime &bd = session().BusinessDate;
@@ -496,7 +543,7 @@ void TfrmMain::openModule(const QString &tabName)
             auto *lay = new QVBoxLayout(page);
             lay->setContentsMargins(0, 0, 0, 0);
             m_pages.insert(m.tabName, page);
-            pgc->addTab(page, m.tabImage >= 0 ? TileIcon(m.caption, m.tabImage, 16) : QIcon(), m.caption);
+            pgc->addTab(page, m.tabImage >= 0 ? TileIcon(m.caption.left(1), m.tabImage, 16) : QIcon(), m.caption);
             pgc->setCurrentWidget(page);
             // A module that fails to build leaves its tab empty until closed.
             QWidget *form = m.factory(page);

@@ -11,12 +11,12 @@ class QDateEdit;
 class QLabel;
 class QTabWidget;
 class QTimer;
-class QToolBox;
 class QToolButton;
 
 namespace qx::shell {
 
 class ExcitationPanel;
+class NavGroupBar;
 
 // The main window: menu, tool bar, navigation groups, status bar and the
 // module tabs. Created hidden at start, shown by each login.
@@ -83,7 +83,7 @@ private:
     QTabWidget *m_pgc = nullptr;
     QWidget *m_client = nullptr;
     ExcitationPanel *m_panel = nullptr;
-    QToolBox *m_nav = nullptr;
+    NavGroupBar *m_nav = nullptr;
     QAction *m_navAction = nullptr;
     QAction *m_appSet = nullptr;
     QAction *m_importType = nullptr;

@@ -138,7 +138,7 @@ bool RunCommand(const QString &name, QWidget *parent, const QStringList &args)
     return true;
 }
 
-QIcon TileIcon(const QString &caption, int colourIndex, int size)
+QIcon TileIcon(const QString &glyph, int colourIndex, int size)
 {
     static const QColor palette[] = {QColor(0x2f, 0x6f, 0xb5), QColor(0x2e, 0x8b, 0x57), QColor(0xc0, 0x6a, 0x1a),
                                      QColor(0x8e, 0x44, 0xad), QColor(0xb8, 0x3b, 0x3b), QColor(0x16, 0x8a, 0x8a),
@@ -162,7 +162,7 @@ QIcon TileIcon(const QString &caption, int colourIndex, int size)
         f.setBold(true);
         p.setFont(f);
         p.setPen(Qt::white);
-        p.drawText(QRectF(0, 0, px, px * 0.98), Qt::AlignCenter, caption.left(1));
+        p.drawText(QRectF(0, 0, px, px * 0.98), Qt::AlignCenter, glyph.left(1));
         p.end();
         icon.addPixmap(pm);
     }

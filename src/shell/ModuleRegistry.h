@@ -47,9 +47,9 @@ bool HasCommand(const QString &name);
 // Runs a registered command; false when there is none.
 bool RunCommand(const QString &name, QWidget *parent, const QStringList &args = {});
 
-// Small coloured tile with the caption's first character; stands in for
-// the image lists of menus, tool bar and tabs.
-QIcon TileIcon(const QString &caption, int colourIndex, int size = 32);
+// Small coloured tile with one character; the pictures of the navigation
+// bar, tool bar and tabs.
+QIcon TileIcon(const QString &glyph, int colourIndex, int size = 32);
 
 // Forgets every registration (tests).
 void ResetRegistry();

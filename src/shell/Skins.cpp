@@ -4,6 +4,7 @@
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QWidget>
 
 namespace qx::shell {
 
@@ -68,6 +69,10 @@ bool ApplySkin(const QString &name)
         return false;
     QApplication::setStyle(style);
     QApplication::setPalette(key == QLatin1String("fusion-dark") ? darkPalette() : style->standardPalette());
+    // Style sheets resolve palette() colours when set: set them again.
+    for (QWidget *w : QApplication::allWidgets())
+        if (!w->styleSheet().isEmpty())
+            w->setStyleSheet(w->styleSheet());
     current() = key;
     return true;
 }

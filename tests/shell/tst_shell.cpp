@@ -34,7 +34,6 @@
 #include <QTableWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QToolBox>
 
 using namespace qx;
 using namespace qx::shell;
@@ -214,7 +213,8 @@ private slots:
         QCOMPARE(child<QLabel>(mainWin(), "fslOperator")->text(), QStringLiteral("操作员：Admin"));
         QVERIFY(child<QLabel>(mainWin(), "fslDataPach")->text().startsWith(QStringLiteral("数据库路径：")));
         QCOMPARE(mainWin()->windowTitle(), apps::read().appTitle());
-        QCOMPARE(child<QToolBox>(mainWin(), "rzgrpbrMain")->currentWidget()->objectName(), QStringLiteral("grpQuote"));
+        QVERIFY(child<QWidget>(mainWin(), "grpQuote")->isVisible());
+        QVERIFY(!child<QWidget>(mainWin(), "grpPact")->isVisible());
         // The business date picker moves the session's date.
         child<QDateEdit>(mainWin(), "dtpYeWu")->setDate(day.addDays(5));
         QCOMPARE(session().BusinessDate.date(), day.addDays(5));
@@ -679,6 +679,61 @@ private slots:
         skins::select(QStringLiteral("系统默认风格"));
         QVERIFY(ApplySkin(skins::GetSelectedSkin()));
     }
+
+    // Pictures of the windows for a person to look at; only when asked for.
+    void renderScreens()
+    {
+        const QString dir = qEnvironmentVariable("QUOVIX_RENDER_DIR");
+        if (dir.isEmpty() || qxtest::isPostgres())
+            QSKIP("QUOVIX_RENDER_DIR not set");
+        QDir().mkpath(dir);
+        auto save = [&](QWidget *w, const QString &name) {
+            QCoreApplication::processEvents();
+            QVERIFY(w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+        };
+        links::setOperatorNames(QStringLiteral("001"), {QStringLiteral("Admin"), QStringLiteral("张三")});
+        LinkRow second;
+        second.LinksCode = QStringLiteral("002");
+        second.LinksName = QStringLiteral("上海分公司账套");
+        second.LinksMode = QLatin1String(kLinksModePostgres);
+        second.LinksServer = QStringLiteral("db.example.com");
+        second.LinksDB = QStringLiteral("shanghai");
+        links::save(second);
+        login()->fillGrid();
+        login()->selectCode(QStringLiteral("001"));
+        save(login(), QStringLiteral("login"));
+        click(login(), "btnNewLinks");
+        save(login()->linksEditor(), QStringLiteral("links-sqlite"));
+        login()->linksEditor()->setMode(2);
+        save(login()->linksEditor(), QStringLiteral("links-postgres"));
+        login()->linksEditor()->close();
+        loginAsAdmin();
+        mainWin()->openModule(QStringLiteral("TsQuote"));
+        mainWin()->openModule(QStringLiteral("TsClient"));
+        for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
+            mainWin()->setWindowState(Qt::WindowNoState);
+            mainWin()->resize(size);
+            save(mainWin(), QStringLiteral("main-tabs-%1").arg(size.width()));
+        }
+        mainWin()->closeAllModules();
+        for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
+            mainWin()->resize(size);
+            save(mainWin(), QStringLiteral("main-%1").arg(size.width()));
+        }
+        child<QAction>(mainWin(), "mniAboutUs")->trigger();
+        save(mainWin()->findChild<TfrmAboutUs *>(), QStringLiteral("about"));
+        SetConfigText(QLatin1String(kCfgHomePageUrl), QStringLiteral("https://quovix.example.com"));
+        child<QAction>(mainWin(), "mniQRcode")->trigger();
+        save(mainWin()->findChild<TfrmQRcode *>(), QStringLiteral("qrcode"));
+        SetConfigText(QLatin1String(kCfgHomePageUrl), QString());
+        ApplySkin(QStringLiteral("fusion-dark"));
+        save(mainWin(), QStringLiteral("main-dark"));
+        QVERIFY(child<QLabel>(mainWin(), "lblExcitation")->palette().color(QPalette::WindowText).lightness() > 128);
+        mainWin()->changeOperator();
+        save(login(), QStringLiteral("login-dark"));
+        ApplySkin(QStringLiteral("system"));
+        links::remove(QStringLiteral("002"));
+    }
 };
 QXTEST_REGISTER(ShellTests, true);
 
@@ -775,6 +830,7 @@ QXTEST_REGISTER(ShellPureTests, false);
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    SetUpApplication();
     return qxtest::runRegistered(argc, argv);
 }
 
