@@ -3,13 +3,23 @@
 #include "core/DataFolder.h"
 #include "core/Error.h"
 #include "core/Schema.h"
+#include "core/Session.h"
+#include "reports/DocumentDatasets.h"
+#include "reports/PrintMenu.h"
+#include "reports/ReportEngine.h"
+#include "reports/ReportRender.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QSqlQuery>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
+#include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <string_view>
 
 using namespace qx;
 
@@ -23,7 +33,11 @@ const char *kUsage =
     "  list                                       list the account sets\n"
     "  check CODE                                 schema version and integrity\n"
     "  backup CODE [FILE]                         consistent copy (default: Backup/CODE-time)\n"
-    "  restore CODE FILE                          replace the account set by a backup\n";
+    "  restore CODE FILE                          replace the account set by a backup\n"
+    "  report CODE --print ID --entry N --out F.pdf [--number NO] [--operator NAME]\n"
+    "                                             render a print-menu entry with its window's datasets\n"
+    "  report CODE --template F.qxr --datasets ID --out F.pdf [--number NO] [--operator NAME]\n"
+    "                                             render a template file with the datasets of print menu ID\n";
 
 struct UsageError {
     QString message;
@@ -165,13 +179,81 @@ int restore(QStringList args)
     return 0;
 }
 
+int intOption(QStringList &args, const QString &name)
+{
+    const QString v = option(args, name);
+    bool ok = false;
+    const int n = v.toInt(&ok);
+    if (!ok)
+        throw UsageError{QStringLiteral("%1 needs a whole number").arg(name)};
+    return n;
+}
+
+// Renders one report to PDF. The operator named (Admin by default) is the
+// one whose authority decides over confidential reports.
+int report(QStringList args)
+{
+    const QString code = take(args, QStringLiteral("CODE"));
+    const bool stored = args.contains(QStringLiteral("--print"));
+    const QString templateFile = option(args, QStringLiteral("--template"));
+    if (stored == !templateFile.isEmpty())
+        throw UsageError{QStringLiteral("report needs either --print and --entry or --template and --datasets")};
+    const int printId = stored ? intOption(args, QStringLiteral("--print")) : intOption(args, QStringLiteral("--datasets"));
+    const int entry = stored ? intOption(args, QStringLiteral("--entry")) : 0;
+    const QString number = option(args, QStringLiteral("--number"));
+    QString operatorName = option(args, QStringLiteral("--operator"));
+    const QString outFile = option(args, QStringLiteral("--out"));
+    noMore(args);
+    if (outFile.isEmpty())
+        throw UsageError{QStringLiteral("report needs --out FILE.pdf")};
+    if (operatorName.isEmpty())
+        operatorName = QStringLiteral("Admin");
+
+    ReportTemplate t = stored ? ReportTemplate() : ReportTemplate::fromFile(templateFile);
+    accountset::open(linkOrFail(code).connection());
+    QSqlQuery op = Query(QStringLiteral("select OperatorCode, OperatorName, OperatorRole, OperatorDept from DicOperator "
+                                        "where OperatorName = ? and OperatorType = '操作员'"),
+                         {operatorName});
+    if (!op.next())
+        throw Error(QStringLiteral("操作员“%1”不存在。").arg(operatorName));
+    SessionState &s = session();
+    s.CurrentOperatorCode = op.value(0).toString();
+    s.CurrentOperatorName = op.value(1).toString();
+    s.CurrentRoleCode = op.value(2).toString();
+    s.CurrentOperatorDept = op.value(3).toString();
+    s.BusinessDate = QDateTime::currentDateTime();
+
+    if (stored) {
+        bool refused = false;
+        const auto loaded = LoadPrintTemplate(printId, entry, true, &refused);
+        if (refused)
+            throw Error(QString::fromUtf16(kSecretReportMessage));
+        t = *loaded;
+    }
+    const DocumentDatasets sets(printId, number);
+    const PreparedReport r = PrepareReport(t, [&](const QString &name) -> ReportDataset * {
+        if (ReportDataset *d = sets.find(name))
+            return d;
+        return DatasetRegistry::global().find(name); // 企业资料, 操作员资料
+    });
+    WritePdf(r, outFile);
+    DatasetRegistry::global().refreshStandard();
+    out(QStringLiteral("%1 page(s) written: %2").arg(r.pages.size()).arg(QFileInfo(outFile).absoluteFilePath()));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // Reports lay out text with real fonts: that needs the GUI module,
+    // without a display.
+    const bool gui = argc > 1 && std::find(argv + 1, argv + argc, std::string_view("report")) != argv + argc;
+    if (gui && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> app(gui ? new QGuiApplication(argc, argv) : new QCoreApplication(argc, argv));
     QCoreApplication::setApplicationName(QStringLiteral("Quovix"));
-    QStringList args = app.arguments().mid(1);
+    QStringList args = app->arguments().mid(1);
     try {
         const QString dir = option(args, QStringLiteral("--data-dir"));
         if (!dir.isEmpty())
@@ -182,7 +264,7 @@ int main(int argc, char **argv)
         }
         const QString cmd = args.takeFirst();
         static const QStringList commands{QStringLiteral("init"), QStringLiteral("list"), QStringLiteral("check"),
-                                          QStringLiteral("backup"), QStringLiteral("restore")};
+                                          QStringLiteral("backup"), QStringLiteral("restore"), QStringLiteral("report")};
         if (!commands.contains(cmd))
             throw UsageError{QStringLiteral("unknown command %1").arg(cmd)};
         DataFolder::ensure();
@@ -191,6 +273,7 @@ int main(int argc, char **argv)
         if (cmd == QLatin1String("check")) return check(args);
         if (cmd == QLatin1String("backup")) return backup(args);
         if (cmd == QLatin1String("restore")) return restore(args);
+        if (cmd == QLatin1String("report")) return report(args);
         throw UsageError{QStringLiteral("unknown command %1").arg(cmd)};
     } catch (const UsageError &e) {
         std::fprintf(stderr, "quovix-admin: %s\n%s", e.message.toUtf8().constData(), kUsage);

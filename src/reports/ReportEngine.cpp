@@ -142,12 +142,13 @@ struct Section {
     std::vector<CompiledBand *> groupHeaders; // outer first
     std::vector<CompiledBand *> groupFooters; // same index as the header, may be null
     std::vector<CompiledBand *> details;
+    std::vector<CompiledBand *> detailFooters; // same index as details, may be null
 };
 
 struct AggBinding {
     Aggregate *agg;
     CompiledBand *target;
-    enum Scope { Report, Page, Section, Group } scope;
+    enum Scope { Report, Page, Section, Group, DetailRun } scope;
     const struct Section *section = nullptr;
     int level = -1;
     const ReportObject *object = nullptr; // where the call is written
@@ -281,6 +282,12 @@ private:
                 if (!pendingGroups.empty())
                     fail(QStringLiteral("分组只能用于主数据区"), *pendingGroups.front());
                 cur->details.push_back(&b);
+                cur->detailFooters.push_back(nullptr);
+                break;
+            case BandType::DetailFooter:
+                if (!cur || cur->details.empty() || cur->detailFooters.back())
+                    fail(QStringLiteral("明细页脚前面没有明细数据区"), b);
+                cur->detailFooters.back() = &b;
                 break;
             case BandType::GroupFooter: {
                 bool paired = false;
@@ -321,7 +328,13 @@ private:
         for (CompiledBand &b : bands) {
             const Section *home = nullptr;
             int level = -1;
+            CompiledBand *detailOfFooter = nullptr;
             for (const Section &s : sections) {
+                for (size_t i = 0; i < s.detailFooters.size(); ++i)
+                    if (s.detailFooters[i] == &b) {
+                        home = &s;
+                        detailOfFooter = s.details[i];
+                    }
                 if (s.footer == &b || s.master == &b || std::find(s.details.begin(), s.details.end(), &b) != s.details.end())
                     home = &s;
                 for (size_t i = 0; i < s.groupFooters.size(); ++i)
@@ -345,6 +358,8 @@ private:
                                 textPosition(*o.src, p.offset, &l, &c);
                                 throw ReportError(QStringLiteral("没有名为“%1”的数据区").arg(a->band), l, c, o.src->name);
                             }
+                        } else if (detailOfFooter) {
+                            ab.target = detailOfFooter;
                         } else if (home) {
                             ab.target = home->master;
                         } else if (!sections.empty()) {
@@ -362,6 +377,10 @@ private:
                             ab.scope = level >= 0 ? AggBinding::Group : AggBinding::Report;
                             ab.section = home;
                             ab.level = level;
+                            break;
+                        case BandType::DetailFooter:
+                            ab.scope = AggBinding::DetailRun;
+                            ab.section = home;
                             break;
                         case BandType::MasterFooter:
                         case BandType::MasterData:
@@ -813,8 +832,12 @@ private:
             accumulate(s.master, false);
             printBand(s.master);
             accumulate(s.master, true);
-            for (CompiledBand *d : s.details) {
+            for (size_t di = 0; di < s.details.size(); ++di) {
+                CompiledBand *d = s.details[di];
                 ReportDataset *dd = need(*d);
+                for (AggBinding &a : c.aggs)
+                    if (a.scope == AggBinding::DetailRun && a.target == d)
+                        a.agg->reset();
                 const int m = dd->rowCount();
                 for (int k = 0; k < m; ++k) {
                     dd->setCurrentRow(k);
@@ -824,6 +847,8 @@ private:
                     accumulate(d, true);
                 }
                 line = r + 1;
+                if (s.detailFooters[di])
+                    printBand(s.detailFooters[di]);
             }
         });
     }

@@ -22,6 +22,7 @@ const BandTypeInfo kBandTypes[] = {
     {BandType::ColumnHeader, "columnHeader", u"列标题"},   {BandType::MasterData, "masterData", u"主数据"},
     {BandType::DetailData, "detailData", u"明细数据"},     {BandType::GroupHeader, "groupHeader", u"分组页眉"},
     {BandType::GroupFooter, "groupFooter", u"分组页脚"},   {BandType::MasterFooter, "masterFooter", u"数据页脚"},
+    {BandType::DetailFooter, "detailFooter", u"明细页脚"},
     {BandType::Summary, "summary", u"报表合计"},           {BandType::PageFooter, "pageFooter", u"页脚"},
 };
 

@@ -21,6 +21,7 @@ enum class BandType {
     GroupHeader,
     GroupFooter,
     MasterFooter,
+    DetailFooter,
     Summary,
     PageFooter
 };

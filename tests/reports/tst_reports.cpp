@@ -16,6 +16,12 @@
 #include "reports/ReportEngine.h"
 #include "reports/ReportRender.h"
 #include "reports/ReportTemplate.h"
+#include "reports/ui/PrintMenuUi.h"
+#include "reports/ui/ReportPreview.h"
+
+#include "core/AccountSet.h"
+#include "core/DataFolder.h"
+#include <QMenu>
 
 #include <QApplication>
 #include <QFile>
@@ -638,13 +644,355 @@ private slots:
     }
 };
 
+
+// ====================================================================
+// Rows in every table the delivered templates read, as a firm would have them.
+void insertFixtures()
+{
+    auto row = [](const char *table, const QVariantMap &v) { InsertRow(QLatin1String(table), v); };
+    const QDate d(2024, 10, 10);
+    row("TClient", {{"ClientFlag", "客户"}, {"ClientCode", "KH-001"}, {"ClientName", "上海明光电器有限公司"}, {"ClientContact", "王明"},
+                    {"ClientTel", "021-5555 0101"}, {"ClientFax", "021-5555 0102"}, {"ClientAddress", "上海市闵行区光华路88号"},
+                    {"ClientBank", "工商银行闵行支行"}, {"ClientZh", "1001 2345 6789 0123"}, {"ClientTax", "91310112MA1GB0001X"},
+                    {"ClientSalesman", "张三"}});
+    row("TClient", {{"ClientFlag", "供应商"}, {"ClientCode", "GYS-001"}, {"ClientName", "宁波精工五金厂"}, {"ClientContact", "李强"},
+                    {"ClientTel", "0574-8888 1234"}, {"ClientAddress", "宁波市北仑区工业路1号"}});
+    for (int i = 1; i <= 3; ++i)
+        row("TGoods", {{"GoodsCode", QStringLiteral("SP-%1").arg(i, 3, 10, QLatin1Char('0'))}, {"GoodsName", QStringLiteral("不锈钢配电箱 %1 型").arg(i)},
+                       {"GoodsSpec", "600×400×200"}, {"GoodsModel", QStringLiteral("PX-%1").arg(i)}, {"GoodsUnits", "台"},
+                       {"GoodsQLPrice", 1280.0 * i}, {"GoodsQDPrice", 1100.0 * i}, {"GoodsQHPrice", 990.0 * i}, {"GoodsSupplier", "宁波精工五金厂"}});
+    for (const char *flag : {"报价单", "合同"}) {
+        const bool contract = QLatin1String(flag) == QLatin1String("合同");
+        const QString code = contract ? QStringLiteral("HT-20241010-0001") : QStringLiteral("BJ-20241010-0001");
+        row("TQuo", {{"QuoFlag", flag}, {"QuoACode", code}, {"BillClientCode", "KH-001"}, {"QuoTitle", "配电箱采购"},
+                     {"QuoClientContact", "王明"}, {"QuoClientTel", "021-5555 0101"}, {"QuoClientFax", "021-5555 0102"}, {"QuoDate", d},
+                     {"QuoVDate", d.addDays(30)}, {"QuoCoin", "人民币"}, {"QuoMoney", 25360.0}, {"QuoPayMode", "合同签订后预付30%，发货前付清余款"},
+                     {"QuoDeliverMode", "送货上门"}, {"QuoDeliverPlace", "上海市闵行区光华路88号"}, {"QuoPayPlace", "上海"},
+                     {"QuoPrepayMents", 7608.0}, {"Quoter", "张三"}, {"QuoEstate", "执行中"},
+                     {"QuoMemo", "以上价格含13%增值税，含运费；报价有效期30天。"},
+                     {"QuoParagraph01", "按国家标准GB 7251.1验收，质保期一年。"}, {"QuoParagraph02", "逾期交货每日按合同金额的千分之一支付违约金。"},
+                     {"QuoParagraph03", "本合同一式两份，双方各执一份，自双方签字盖章之日起生效。"}});
+        const double prices[] = {1280, 2560, 3840};
+        for (int i = 0; i < 3; ++i) {
+            const qint64 item = InsertRow(QStringLiteral("TQuos"), {{"QuosACode", code}, {"ItemID", 0}, {"QuosShowID", i + 1},
+                                                                   {"BillGoodsCode", QStringLiteral("SP-00%1").arg(i + 1)},
+                                                                   {"QuosGoodsName", QStringLiteral("不锈钢配电箱 %1 型（600×400×200）").arg(i + 1)},
+                                                                   {"QuosNumber", double(i + 2)}, {"QuosPrice", prices[i]},
+                                                                   {"QuosMoney", prices[i] * (i + 2)}, {"QuosCost", prices[i] * (i + 2) * 0.7},
+                                                                   {"QuosGain", prices[i] * (i + 2) * 0.3}, {"QuosMemo", i == 1 ? "加急" : ""}});
+            for (int k = 1; k <= 2; ++k)
+                row("TQuos", {{"QuosACode", code}, {"ItemID", item}, {"QuosShowID", k}, {"QuosGoodsName", k == 1 ? "箱体" : "断路器"},
+                              {"QuosNumber", double(k)}, {"QuosPrice", 100.0 * k}, {"QuosMoney", 100.0 * k * k}});
+            row("TPlusCharge", {{"QuosACode", code}, {"ItemID", item}, {"QuosCost", prices[i] * 0.7}});
+        }
+        if (contract) {
+            row("TPactPAndRs", {{"QuoACode", code}, {"PprACode", "SK-001"}, {"PprDate", d}, {"PprType", "预收款"}, {"PprPayMode", "电汇"},
+                                {"PprSJMoney", 7608.0}, {"PprPJMoney", 7608.0}});
+            row("TPactWarning", {{"QuoACode", code}, {"PwACode", "YJ-001"}, {"PwBDate", d}, {"PwTitle", "交货提醒"}});
+        }
+    }
+    row("TCheck", {{"PjACode", "PJ-001"}, {"PjDate", d}, {"PjType", "转账支票"}, {"PjMoney", 1234567.89}, {"PjUse", "货款"},
+                   {"PjPassword", "8731 2290 4417 5566"}, {"PjFkComp", "示例贸易有限公司"}, {"PjFkZh", "3100 1234 5678 9012"},
+                   {"PjFkBank", "建设银行浦东支行"}, {"PjFkProvince", "上海"}, {"PjFkCity", "上海"}, {"PjSkComp", "宁波精工五金厂"},
+                   {"PjSkZh", "3901 8888 1234 0001"}, {"PjSkBank", "宁波银行北仑支行"}, {"PjSkProvince", "浙江"}, {"PjSkCity", "宁波"},
+                   {"PjRemark", "合同 HT-20241010-0001"}});
+    row("TSend", {{"SendCode", "JS-001"}, {"SendDate", d}, {"SendGoods", "样品两件"}, {"SendNumber", 2.0}, {"SendSjComp", "上海明光电器有限公司"},
+                  {"SendSjPerson", "王明"}, {"SendSjTel", "13800001111"}, {"SendComp", "顺丰速运"}, {"SendNo", "SF1234567890"}});
+    row("TSignInvoice", {{"SiCode", "FP-001"}, {"SiDate", d}, {"SiComp", "上海明光电器有限公司"}, {"SiType", "增值税专用发票"}, {"SiRecipient", "王明"},
+                         {"SiDeliveryDate", d}, {"SiMaker", "张三"}});
+    row("TSignInvoices", {{"SiCode", "FP-001"}, {"SisInvNo", "04400001"}, {"SisInvComp", "示例贸易有限公司"}, {"SisInvDate", d},
+                          {"SisInvMoney", 10000.0}, {"SisInvTax", 1300.0}, {"SisInvTotal", 11300.0}});
+    row("TPayAndRec", {{"PrCode", "SZ-001"}, {"POrR", "支出"}, {"PrDate", d}, {"PrType", "差旅费"}, {"PrComp", "示例贸易有限公司"},
+                       {"PrSubmitMan", "李四"}, {"PrReason", "出差上海"}, {"PrMaker", "张三"}});
+    row("TPayAndRecs", {{"PrCode", "SZ-001"}, {"PrsSummary", "火车票"}, {"PrsMoney", 553.0}});
+    row("TPayAndRecs", {{"PrCode", "SZ-001"}, {"PrsSummary", "住宿"}, {"PrsMoney", 880.5}});
+    row("TStockList", {{"SlCode", "SG-001"}, {"SlDate", d}, {"SlDept", "生产部"}, {"SlType", "原材料"}, {"SlRequiredDate", d.addDays(7)}, {"SlMaker", "张三"}});
+    row("TStockLists", {{"SlCode", "SG-001"}, {"SlsGoodsName", "冷轧钢板"}, {"SlsGoodsSpec", "1.2mm"}, {"SlsGoodsUnits", "张"}, {"SlsAmount", 50.0},
+                        {"SlsPrice", 86.0}, {"SlsMoney", 4300.0}, {"SlsSupplier", "宁波精工五金厂"}});
+    row("TSample", {{"SpCode", "YP-001"}, {"SpDate", d}, {"SpComp", "上海明光电器有限公司"}, {"SpGoodsName", "配电箱"}, {"SpGoodsSpec", "600×400"},
+                    {"SpAmount", 1.0}, {"SpRequiredDate", d.addDays(5)}, {"SpApplicant", "张三"}});
+    row("TLabel", {{"LbText01", "不锈钢配电箱"}, {"LbText02", "型号：PX-1"}, {"LbText03", "规格：600×400×200"}, {"LbText04", "示例贸易有限公司"},
+                   {"LbNumber01", 20.0}, {"LbDate01", d}, {"LbMemo01", "小心轻放，防潮"}});
+    row("TEAD", {{"EadCardID", "E0001"}, {"EadName", "李四"}, {"EadDept", "销售部"}, {"EadPosition", "销售经理"}, {"EadJoinDate", QDate(2020, 3, 1)}});
+    row("TLeave", {{"LCode", "QJ-001"}, {"LDate", d}, {"LName", "李四"}, {"LDept", "销售部"}, {"LPosition", "销售经理"}, {"LType", "事假"},
+                   {"LBeginTime", QDateTime(d, QTime(9, 0))}, {"LEndTime", QDateTime(d.addDays(1), QTime(18, 0))}, {"LDayAmount", 2.0},
+                   {"LSubject", "家中有事"}, {"LHandover", "客户跟进交王五"}});
+    row("TTravel", {{"TCode", "CC-001"}, {"TDate", d}, {"TName", "李四"}, {"TDept", "销售部"}, {"TType", "国内"},
+                    {"TBeginTime", QDateTime(d, QTime(8, 0))}, {"TEndTime", QDateTime(d.addDays(2), QTime(20, 0))}, {"TDayAmount", 3.0},
+                    {"TSubject", "拜访上海客户"}});
+    row("TPrivateCar", {{"PCarCode", "YC-001"}, {"PCarDate", d}, {"PCarPlate", "沪A·12345"}, {"PCarDept", "销售部"}, {"PCarDestination", "浦东机场"},
+                        {"PCarBeginTime", QDateTime(d, QTime(7, 30))}, {"PCarEndTime", QDateTime(d, QTime(11, 0))}, {"PCarBeginMileage", 12000.0},
+                        {"PCarEndMileage", 12086.0}, {"PCarFuelCosts", 60.0}, {"PCarRoadToll", 25.0}});
+    row("TContactLetter", {{"CLCode", "LL-001"}, {"CLDate", d}, {"CLfhDepart", "销售部"}, {"CLshDepart", "生产部"}, {"CLType", "生产安排"},
+                           {"CLTheme", "HT-20241010-0001 合同排产"}, {"CLSubject", "客户要求10月25日前交货，请安排生产。"}, {"CLMeasure", "加班两天"}});
+    row("TWriteOffsBill", {{"WobACode", "HX-001"}, {"WobDate", d}, {"WobType", "合同"}, {"WobComp", "上海明光电器有限公司"},
+                           {"WobSCode", "HT-20241010-0001"}, {"WobWriteOffs", "是"}, {"WobWriteOffsDate", d.addDays(20)}});
+}
+
+class DatabaseTests : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ScratchDb> m_db;
+    QStringList m_messages;
+
+    void addEntry(int printId, int mniId, const QString &caption, const QString &hotKey, bool secret = false)
+    {
+        Query(QStringLiteral("insert into DicPrints (PrintID, mniID, mniCaption, mniHotKey, mniFr3Name, mniFr3file, mniSecret) values (?,?,?,?,?,?,?)"),
+              {printId, mniId, caption, hotKey, QStringLiteral("t.qxr"), wrap(QStringLiteral("<band type=\"reportTitle\" name=\"T\" height=\"10\"><text name=\"C\" width=\"80\" height=\"8\">%1 [FloatToCnMoney(1234.56)]</text></band>").arg(caption)),
+               secret});
+    }
+
+private slots:
+    void init()
+    {
+        m_db = std::make_unique<ScratchDb>();
+        session().CurrentOperatorCode = QStringLiteral("0001");
+        session().CurrentOperatorName = QStringLiteral("Admin");
+        m_messages.clear();
+        SetReportMessageHandler([this](const QString &title, const QString &text) { m_messages << title + QLatin1Char('|') + text; });
+    }
+    void cleanup()
+    {
+        SetReportMessageHandler({});
+        DatasetRegistry::global().refreshStandard();
+        m_db.reset();
+    }
+
+    void menusListEntriesInOrderWithHotKeys()
+    {
+        Query(QStringLiteral("insert into DicPrint (PrintID, PmName, PmShow, HotKey) values (90, '测试', 1, 0)"));
+        addEntry(90, 3, QStringLiteral("第三"), QString());
+        addEntry(90, 1, QStringLiteral("报价单"), QStringLiteral("A"));
+        addEntry(90, 2, QStringLiteral("合同"), QStringLiteral("B"));
+        QMenu menu;
+        BuildPrintMenu(90, &menu);
+        QStringList names, captions;
+        for (QAction *a : menu.actions()) {
+            names << a->objectName();
+            captions << a->text();
+        }
+        QCOMPARE(names, (QStringList{"mni1", "mni2", "mni3"}));
+        QCOMPARE(captions, (QStringList{"报价单 &A", "合同 &B", "第三"}));
+        // Built again, the menu holds the same entries once.
+        BuildPrintMenu(90, &menu);
+        QCOMPARE(menu.actions().size(), 3);
+        // Automatic hot keys give the entry without one a free key.
+        Query(QStringLiteral("update DicPrint set HotKey = 1 where PrintID = 90"));
+        QCOMPARE(PrintMenuTexts(PrintMenuEntries(90)), (QStringList{"报价单 &A", "合同 &B", "第三 &1"}));
+        // A gap left by a deleted entry keeps the order.
+        Query(QStringLiteral("delete from DicPrints where PrintID = 90 and mniID = 2"));
+        BuildPrintMenu(90, &menu);
+        QCOMPARE(menu.actions().size(), 2);
+        QCOMPARE(menu.actions().at(1)->objectName(), QStringLiteral("mni3"));
+        // A menu without rows is empty.
+        BuildPrintMenu(91, &menu);
+        QVERIFY(menu.actions().isEmpty());
+        // Choosing an entry runs it into a preview.
+        BuildPrintMenu(90, &menu);
+        menu.actions().at(0)->trigger();
+        auto previews = QApplication::topLevelWidgets();
+        TfrmReportPreview *shown = nullptr;
+        for (QWidget *w : previews)
+            if (auto *p = qobject_cast<TfrmReportPreview *>(w))
+                shown = p;
+        QVERIFY(shown);
+        QCOMPARE(shown->report().pages.first().text(), QStringLiteral("报价单 壹仟贰佰叁拾肆元伍角陆分"));
+        shown->close();
+        QVERIFY(m_messages.isEmpty());
+    }
+
+    void confidentialReportsNeedTheAuthority()
+    {
+        Query(QStringLiteral("insert into DicPrint (PrintID, PmName, PmShow, HotKey) values (90, '测试', 1, 0)"));
+        addEntry(90, 1, QStringLiteral("成本"), QString(), true);
+        session().CurrentOperatorCode = QStringLiteral("0099");
+        QVERIFY(!RunReport(90, 1));
+        QCOMPARE(m_messages, QStringList{QStringLiteral("提示|此报表为加密报表，您暂时没有查看加密报表的权限！")});
+        // The configuration window's test run skips the check.
+        TfrmReportPreview *p = RunReport(90, 1, nullptr, false);
+        QVERIFY(p);
+        p->close();
+        Query(QStringLiteral("insert into DicAuthoritys (UserCode, AuthorityID, Authoritied, AuthorityCode, AuthorityName) values ('0099','1',2,'S01M06A03','x')"));
+        p = RunReport(90, 1);
+        QVERIFY(p);
+        QCOMPARE(p->pageCount(), 1);
+        p->close();
+        QCOMPARE(QueryValue(QStringLiteral("select count(*) from SysLog")).toInt(), 0); // a silent check
+        // Missing entry, broken template: the engine's error, nothing shown.
+        m_messages.clear();
+        QVERIFY(!RunReport(90, 7));
+        Query(QStringLiteral("update DicPrints set mniFr3file = ? where PrintID = 90"), {QByteArray("<report><band")});
+        QVERIFY(!RunReport(90, 1));
+        QCOMPARE(m_messages.size(), 2);
+        QVERIFY(m_messages.at(1).startsWith(QStringLiteral("错误|报表模板错误")));
+    }
+
+    void sqlDatasetsFollowTheirMaster()
+    {
+        insertFixtures();
+        DocumentDatasets sets(5);
+        ReportDataset *head = sets.find(QStringLiteral("报价列表"));
+        ReportDataset *items = sets.find(QStringLiteral("报价项目"));
+        ReportDataset *parts = sets.find(QStringLiteral("报价项目构件"));
+        QVERIFY(head && items && parts && sets.find(QStringLiteral("项目参数")));
+        QCOMPARE(head->rowCount(), 1);
+        QCOMPARE(items->rowCount(), 3);
+        QCOMPARE(parts->rowCount(), 2);
+        // Names and types come back as the system spells and writes them.
+        QVERIFY(head->fieldNames().contains(QStringLiteral("QuoACode")));
+        QCOMPARE(head->currentValue(QStringLiteral("QuoDate")).typeId(), int(QMetaType::QDate));
+        QCOMPARE(items->currentValue(QStringLiteral("QuosPrice")).toDouble(), 1280.0);
+        items->setCurrentRow(2);
+        QCOMPARE(parts->rowCount(), 2);
+        QCOMPARE(parts->currentValue(QStringLiteral("QuosGoodsName")).toString(), QStringLiteral("箱体"));
+        QCOMPARE(sets.find(QStringLiteral("项目参数"))->currentValue(QStringLiteral("QuosCost")).toDouble(), 3840 * 0.7);
+        // A number selects one document; an unknown number is an error.
+        QCOMPARE(DocumentDatasets(17, QStringLiteral("HT-20241010-0001")).find(QStringLiteral("合同列表"))->rowCount(), 1);
+        QVERIFY_THROWS_EXCEPTION(Error, DocumentDatasets(17, QStringLiteral("HT-404")));
+        // The always-present datasets.
+        QCOMPARE(DatasetRegistry::global().find(QStringLiteral("企业资料"))->currentValue(QStringLiteral("CoCnName")).toString(),
+                 QStringLiteral("示例贸易有限公司"));
+        QCOMPARE(DatasetRegistry::global().find(QStringLiteral("操作员资料"))->currentValue(QStringLiteral("OperatorName")).toString(),
+                 QStringLiteral("Admin"));
+        // A window's dataset registered under a standard name wins.
+        TableDataset own(QStringLiteral("企业资料"), {QStringLiteral("CoCnName")}, {{QStringLiteral("别家")}});
+        DatasetRegistry::global().add(&own);
+        QCOMPARE(DatasetRegistry::global().find(QStringLiteral("企业资料")), &own);
+        DatasetRegistry::global().remove(&own);
+        QVERIFY(DatasetRegistry::global().find(QStringLiteral("企业资料")) != &own);
+    }
+
+    void deliveredTemplatesRenderEveryMenu()
+    {
+        insertFixtures();
+        const QString out = QDir::temp().filePath(QStringLiteral("quovix-reports-") + qxtest::backendName());
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        QSqlQuery q = Query(QStringLiteral("select PrintID, mniID, mniCaption from DicPrints order by PrintID, mniID"));
+        QSet<int> menus;
+        int entries = 0;
+        while (q.next()) {
+            const int pid = q.value(0).toInt(), mni = q.value(1).toInt();
+            menus.insert(pid);
+            ++entries;
+            PreparedReport r;
+            try {
+                const auto t = LoadPrintTemplate(pid, mni, false);
+                DocumentDatasets sets(pid);
+                r = PrepareReport(*t, [&](const QString &n) { return sets.find(n) ? sets.find(n) : DatasetRegistry::global().find(n); });
+            } catch (const Error &e) {
+                QFAIL(qPrintable(QStringLiteral("%1/%2 %3: %4").arg(pid).arg(mni).arg(q.value(2).toString(), e.message())));
+            }
+            QVERIFY2(!r.pages.isEmpty(), qPrintable(q.value(2).toString()));
+            if (!qxtest::isPostgres())
+                WritePngs(r, QStringLiteral("%1/%2-%3").arg(out).arg(pid, 2, 10, QLatin1Char('0')).arg(mni), 110);
+            const QString all = r.pages.first().text();
+            QVERIFY2(!all.contains(QLatin1Char('[')), qPrintable(all)); // every expression evaluated
+        }
+        QCOMPARE(menus.size(), 24); // 0 … 24 without 23
+        QVERIFY(entries >= 24);
+        // The quote: lines, components, totals, the amount in upper case.
+        DocumentDatasets sets(5, QStringLiteral("BJ-20241010-0001"));
+        const PreparedReport quote = PrepareReport(*LoadPrintTemplate(5, 1, false), [&](const QString &n) {
+            return sets.find(n) ? sets.find(n) : DatasetRegistry::global().find(n);
+        });
+        const QString text = quote.pages.first().text();
+        for (const char *s : {"上海明光电器有限公司", "BJ-20241010-0001", "不锈钢配电箱 2 型（600×400×200）", "└ 断路器", "2,560.00",
+                              "¥25,600.00", "合计人民币（大写）：贰万伍仟陆佰元整", "第 1 页 / 共 1 页"})
+            QVERIFY2(text.contains(QString::fromUtf8(s)), s);
+        // The cheque: date and amount in upper case, digits in their boxes.
+        DocumentDatasets cheque(9);
+        const PreparedReport c = PrepareReport(*LoadPrintTemplate(9, 1, false), [&](const QString &n) { return cheque.find(n); });
+        QStringList boxes;
+        for (const PreparedObject &o : c.pages.first().objects)
+            if (o.name.startsWith(QLatin1String("Digit")))
+                boxes << o.text;
+        QCOMPARE(boxes.join(QLatin1Char('|')), QStringLiteral("|¥|1|2|3|4|5|6|7|8|9"));
+        const QString ct = c.pages.first().text();
+        QVERIFY(ct.contains(QStringLiteral("贰零贰肆")) && ct.contains(QStringLiteral("零壹拾")) && ct.contains(QStringLiteral("壹拾")));
+        QVERIFY(ct.contains(QStringLiteral("壹佰贰拾叁万肆仟伍佰陆拾柒元捌角玖分")));
+    }
+
+    void commandLineRendersToPdf()
+    {
+        const QString exe = qEnvironmentVariable("QUOVIX_ADMIN");
+        if (exe.isEmpty())
+            QSKIP("QUOVIX_ADMIN not set");
+        insertFixtures();
+        // Make the scratch database an account set the command line can open.
+        LinkRow link;
+        link.LinksCode = QStringLiteral("009");
+        link.LinksName = QStringLiteral("报表");
+        QString password;
+        if (qxtest::isPostgres()) {
+            link.LinksMode = QLatin1String(kLinksModePostgres);
+            link.LinksServer = m_db->params().server();
+            link.LinksDB = m_db->params().database;
+            link.LinksUser = m_db->params().user;
+            password = m_db->params().password;
+        } else {
+            link.LinksMode = QLatin1String(kLinksModeSqlite);
+            link.LinksDB = QStringLiteral("report.db");
+            accountset::backup(m_db->params(), DataFolder::databaseDir() + QStringLiteral("/report.db"));
+        }
+        links::save(link, password);
+        DataFolder::closeListDb();
+        auto run = [&](const QStringList &args, int *code) {
+            QProcess proc;
+            proc.start(exe, QStringList{QStringLiteral("--data-dir"), m_db->dataDir(), QStringLiteral("report"), QStringLiteral("009")} + args);
+            proc.waitForFinished(60000);
+            *code = proc.exitCode();
+            return QString::fromUtf8(proc.readAllStandardOutput() + proc.readAllStandardError());
+        };
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("quote.pdf"));
+        int code = -1;
+        QString out = run({QStringLiteral("--print"), QStringLiteral("5"), QStringLiteral("--entry"), QStringLiteral("1"), QStringLiteral("--number"),
+                           QStringLiteral("BJ-20241010-0001"), QStringLiteral("--out"), pdf},
+                          &code);
+        QVERIFY2(code == 0, qPrintable(out));
+        QFile f(pdf);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        bool available = false;
+        const QString text = pdfText(f.readAll(), &available);
+        if (available) {
+            QVERIFY2(text.contains(QStringLiteral("贰万伍仟陆佰元整")), qPrintable(text));
+            QVERIFY(text.contains(QStringLiteral("报") ) && text.contains(QStringLiteral("BJ-20241010-0001")));
+        }
+        // A template file with the datasets of a print menu.
+        QFile tf(dir.filePath(QStringLiteral("t.qxr")));
+        tf.open(QIODevice::WriteOnly);
+        tf.write(wrap(QStringLiteral("<band type=\"masterData\" name=\"D\" dataset=\"票据列表\" height=\"10\"><text name=\"A\" width=\"100\" height=\"8\">[FloatToCnMoney(票据列表.\"PjMoney\")]</text></band>")));
+        tf.close();
+        const QString pdf2 = dir.filePath(QStringLiteral("t.pdf"));
+        out = run({QStringLiteral("--template"), tf.fileName(), QStringLiteral("--datasets"), QStringLiteral("9"), QStringLiteral("--out"), pdf2}, &code);
+        QVERIFY2(code == 0, qPrintable(out));
+        // Errors: one line, non-zero, nothing written.
+        const QString none = dir.filePath(QStringLiteral("none.pdf"));
+        const QList<QStringList> bad{
+            {QStringLiteral("--print"), QStringLiteral("5"), QStringLiteral("--entry"), QStringLiteral("9"), QStringLiteral("--out"), none},
+            {QStringLiteral("--print"), QStringLiteral("5"), QStringLiteral("--entry"), QStringLiteral("1"), QStringLiteral("--number"), QStringLiteral("BJ-404"), QStringLiteral("--out"), none},
+            {QStringLiteral("--print"), QStringLiteral("5"), QStringLiteral("--entry"), QStringLiteral("3"), QStringLiteral("--operator"), QStringLiteral("无此人"), QStringLiteral("--out"), none},
+            {QStringLiteral("--template"), dir.filePath(QStringLiteral("missing.qxr")), QStringLiteral("--datasets"), QStringLiteral("9"), QStringLiteral("--out"), none},
+            {QStringLiteral("--print"), QStringLiteral("5"), QStringLiteral("--entry"), QStringLiteral("1")},
+        };
+        for (const QStringList &args : bad) {
+            out = run(args, &code);
+            QVERIFY2(code != 0, qPrintable(args.join(QLatin1Char(' '))));
+            QCOMPARE(out.trimmed().count(QLatin1Char('\n')) > 0 && !out.contains(QStringLiteral("usage")), false);
+            QVERIFY(!QFile::exists(none));
+        }
+    }
+};
+
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     FunctionTests functions;
     ExpressionTests expressions;
     EngineTests engine;
-    return qxtest::runAll({}, {&functions, &expressions, &engine}, argc, argv);
+    DatabaseTests db;
+    return qxtest::runAll({&db}, {&functions, &expressions, &engine}, argc, argv);
 }
 
 #include "tst_reports.moc"

@@ -1,0 +1,91 @@
+#include "PrintMenuUi.h"
+
+#include "core/Error.h"
+#include "reports/PrintMenu.h"
+#include "reports/ReportDataset.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMessageBox>
+
+namespace qx {
+
+namespace {
+
+ReportMessageHandler &messageHandler()
+{
+    static ReportMessageHandler h;
+    return h;
+}
+
+void tell(QWidget *parent, const QString &title, const QString &text)
+{
+    if (messageHandler()) {
+        messageHandler()(title, text);
+        return;
+    }
+    if (title == QLatin1String("错误"))
+        QMessageBox::critical(parent, title, text);
+    else
+        QMessageBox::information(parent, title, text);
+}
+
+} // namespace
+
+void SetReportMessageHandler(ReportMessageHandler handler) { messageHandler() = std::move(handler); }
+
+void TMPonChick::onClick()
+{
+    auto *a = qobject_cast<QAction *>(sender());
+    if (!a)
+        return;
+    bool ok = false;
+    const int mniID = a->objectName().mid(3).toInt(&ok);
+    if (!ok)
+        return;
+    QWidget *parent = nullptr;
+    if (auto *m = qobject_cast<QMenu *>(a->parent()))
+        parent = m->parentWidget();
+    RunReport(PrintID, mniID, parent);
+}
+
+void BuildPrintMenu(int PrintID, QMenu *menu)
+{
+    menu->clear();
+    qDeleteAll(menu->findChildren<TMPonChick *>(QString(), Qt::FindDirectChildrenOnly));
+    auto *handler = new TMPonChick(PrintID, menu);
+    const QList<PrintMenuEntry> entries = PrintMenuEntries(PrintID);
+    const QStringList texts = PrintMenuTexts(entries);
+    for (int i = 0; i < entries.size(); ++i) {
+        auto *a = new QAction(texts.at(i), menu);
+        a->setObjectName(entries.at(i).objectName());
+        QObject::connect(a, &QAction::triggered, handler, &TMPonChick::onClick);
+        menu->addAction(a);
+    }
+}
+
+TfrmReportPreview *RunReport(int PrintID, int mniID, QWidget *parent, bool checkSecret)
+{
+    try {
+        bool refused = false;
+        const auto t = LoadPrintTemplate(PrintID, mniID, checkSecret, &refused);
+        if (refused) {
+            tell(parent, QStringLiteral("提示"), QString::fromUtf16(kSecretReportMessage));
+            return nullptr;
+        }
+        DatasetRegistry::global().refreshStandard();
+        PreparedReport r = PrepareReport(*t, registryLookup());
+        auto *w = new TfrmReportPreview(parent);
+        w->setWindowFlag(Qt::Window);
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->setReport(std::move(r));
+        w->resize(900, 1000);
+        w->show();
+        return w;
+    } catch (const Error &e) {
+        tell(parent, QStringLiteral("错误"), e.message());
+        return nullptr;
+    }
+}
+
+} // namespace qx
