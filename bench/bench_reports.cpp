@@ -25,11 +25,14 @@ int main(int argc, char **argv)
                                                    QStringLiteral("CoFax"), QStringLiteral("CoEmail")},
                          {{QStringLiteral("示例贸易有限公司"), QStringLiteral("上海市浦东新区示例路100号"), QStringLiteral("021-00000000"),
                            QStringLiteral("021-00000001"), QStringLiteral("sales@example.com")}});
-    const QStringList headFields{QStringLiteral("QuoACode"), QStringLiteral("ClientName"), QStringLiteral("QuoDate"), QStringLiteral("QuoTitle"),
-                                 QStringLiteral("QuoPayMode"), QStringLiteral("QuoMemo")};
+    const QStringList headFields = QStringLiteral("QuoACode ClientName QuoClientContact QuoDate QuoClientTel QuoVDate QuoClientFax QuoCoin "
+                                                  "QuoTitle QuoPayMode QuoDeliverMode QuoDeliverPlace QuoMemo QuoParagraph01 Quoter")
+                                       .split(QLatin1Char(' '));
     TableDataset head(QStringLiteral("报价列表"), headFields,
-                      {{QStringLiteral("BJ-20241010-0001"), QStringLiteral("上海明光电器有限公司"), QDate(2024, 10, 10), QStringLiteral("配电箱采购"),
-                        QStringLiteral("预付30%"), QStringLiteral("以上价格含税。")}});
+                      {{QStringLiteral("BJ-20241010-0001"), QStringLiteral("上海明光电器有限公司"), QStringLiteral("王明"), QDate(2024, 10, 10),
+                        QStringLiteral("021-5555 0101"), QDate(2024, 11, 9), QStringLiteral("021-5555 0102"), QStringLiteral("人民币"),
+                        QStringLiteral("配电箱采购"), QStringLiteral("预付30%"), QStringLiteral("送货上门"), QStringLiteral("上海"),
+                        QStringLiteral("以上价格含税。"), QString(), QStringLiteral("张三")}});
     const QStringList itemFields{QStringLiteral("QuosGoodsName"), QStringLiteral("QuosNumber"), QStringLiteral("QuosPrice"),
                                  QStringLiteral("QuosMoney"), QStringLiteral("QuosMemo")};
     TableDataset items(QStringLiteral("报价项目"), itemFields);
