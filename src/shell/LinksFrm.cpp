@@ -162,7 +162,7 @@ void TfrmLinks::arrange()
     m_form->setRowVisible(m_user, pg);
     m_form->setRowVisible(m_password, pg);
     m_browse->setVisible(!pg);
-    m_db->setPlaceholderText(pg ? QStringLiteral("数据库名称") : QStringLiteral("Database 文件夹中的文件名，例如 Quovix.db"));
+    m_db->setPlaceholderText(pg ? QStringLiteral("数据库名称") : QStringLiteral("文件名，例如 Quovix.db"));
 }
 
 void TfrmLinks::browseDatabase()

@@ -38,9 +38,16 @@ void RegisterPicker(const QString &name, std::function<void()> create);
 void EnsurePickers(const QStringList &names);
 bool PickerCreated(const QString &name);
 
-// Dialog-type menu entries: commands by name with the entry's arguments,
-// e.g. "ShowPickListEditor" {"商品单位", "商品资料管理 - [商品单位]"},
-// "ImportIntoGrid" {"4"}, "TfrmCompany" {}.
+// Dialog-type menu entries: commands by name with the entry's arguments.
+// The main window asks the entry's authority first, then runs the command
+// with itself as parent (a TfrmMain). Names the menus use:
+//   "TfrmPassWord", "TfrmAccount", "TfrmBillSet", "TfrmLog", "TfrmAppSet",
+//   "TfrmRPDesigner", "TfrmClearData", "TfrmBackupDataBase",
+//   "CompactCurrentDatabase", "TfrmPostalArea", "TfrmBankAccount",
+//   "TfrmCompany", "TfrmFormStyle", "TfrmPactWarning" — no arguments;
+//   "ImportIntoGrid" {GridID}: "4", "9", "10", "41", "36";
+//   "ShowCategoryEditor" {kind}: "商品", "客户", "供应商";
+//   "ShowPickListEditor" {type, caption}, e.g. {"商品单位", "商品资料管理 - [商品单位]"}.
 using Command = std::function<void(QWidget *parent, const QStringList &args)>;
 void RegisterCommand(const QString &name, Command command);
 bool HasCommand(const QString &name);

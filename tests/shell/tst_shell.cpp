@@ -10,6 +10,7 @@
 #include "core/Password.h"
 #include "core/Session.h"
 #include "shell/AboutUsFrm.h"
+#include "shell/AppImages.h"
 #include "shell/Application.h"
 #include "shell/LinksFrm.h"
 #include "shell/LoginFrm.h"
@@ -21,6 +22,7 @@
 #include "widgets/MessageBox.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFileInfo>
@@ -657,6 +659,31 @@ private slots:
         QVERIFY(QString::fromUtf8(help.readAll()).contains(QStringLiteral("Quovix 使用帮助")));
         for (const char *code : {kCfgVideoUrl, kCfgFeedbackMail, kCfgNovelUrl})
             SetConfigText(QLatin1String(code), QString());
+    }
+
+    void picturesFromFileThenImgsThenBuiltIn()
+    {
+        QCOMPARE(QueryValue(QStringLiteral("select count(*) from Imgs"), {}, DataFolder::listDb()).toInt(), 1);
+        QCOMPARE(LoadPicture(AppPicture::Login).size(), QSize(560, 120));
+        // The Imgs row stands in for a missing file ...
+        QImage small(40, 20, QImage::Format_RGB32);
+        small.fill(Qt::red);
+        QByteArray png;
+        QBuffer buf(&png);
+        buf.open(QIODevice::WriteOnly);
+        small.save(&buf, "PNG");
+        Query(QStringLiteral("update Imgs set ImgsLogin = ?"), {png}, DataFolder::listDb());
+        QCOMPARE(LoadPicture(AppPicture::Login).size(), QSize(40, 20));
+        // ... and a file in Images/ comes first.
+        const QString file = DataFolder::imagesDir() + QStringLiteral("/Login.png");
+        QVERIFY(QImage(64, 16, QImage::Format_RGB32).save(file));
+        QCOMPARE(LoadPicture(AppPicture::Login).size(), QSize(64, 16));
+        QFile::remove(file);
+        Query(QStringLiteral("delete from Imgs"), {}, DataFolder::listDb());
+        QCOMPARE(LoadPicture(AppPicture::Login).size(), QSize(560, 120));
+        EnsureImgsRow();
+        QCOMPARE(LoadPicture(AppPicture::Logo).size(), QSize(488, 300));
+        QCOMPARE(LoadPicture(AppPicture::Excitation).size(), QSize(670, 528));
     }
 
     void skinChoiceIsAppliedAndRemembered()
