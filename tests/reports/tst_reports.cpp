@@ -18,10 +18,14 @@
 #include "reports/ReportTemplate.h"
 #include "reports/ui/PrintMenuUi.h"
 #include "reports/ui/ReportPreview.h"
+#include "reports/ui/RPDesignerFrm.h"
 
 #include "core/AccountSet.h"
 #include "core/DataFolder.h"
 #include <QMenu>
+#include <QGraphicsScene>
+#include <QTabWidget>
+#include <QToolButton>
 
 #include <QApplication>
 #include <QFile>
@@ -642,6 +646,80 @@ private slots:
         QCOMPARE(r.geometry, o.geometry);
         QCOMPARE(back.bands.first().objects.at(1).source, ReportObject::Logo);
     }
+
+    void designerEditsUndoesAndPreviews()
+    {
+        TfrmRPDesigner d;
+        QCOMPARE(d.windowTitle().left(5), QStringLiteral("报表设计器"));
+        const int bands = int(d.reportTemplate().bands.size());
+        d.addBand(BandType::Summary);
+        QCOMPARE(d.reportTemplate().bands.size(), bands + 1);
+        const int summary = bands; // appended after the data band
+        QCOMPARE(d.reportTemplate().bands.at(summary).type, BandType::Summary);
+        // A field dropped into a band becomes a text object.
+        const int o = d.addObject(ReportObject::Text, summary, QPointF(10, 2), QStringLiteral("[FloatToCnMoney(1234.56)]"));
+        QCOMPARE(d.reportTemplate().bands.at(summary).objects.at(o).text, QStringLiteral("[FloatToCnMoney(1234.56)]"));
+        // Moved and resized with the mouse: the geometry lands in the template.
+        d.moveObject(summary, o, QRectF(20, 1, 80, 7));
+        QCOMPARE(d.reportTemplate().bands.at(summary).objects.at(o).geometry, QRectF(20, 1, 80, 7));
+        // The property panel: good values are taken, bad ones refused.
+        d.select(summary, o);
+        QVERIFY(d.setSelectedProperty(QStringLiteral("size"), QStringLiteral("14")));
+        QCOMPARE(d.reportTemplate().bands.at(summary).objects.at(o).fontSize, 14.0);
+        QVERIFY(!d.setSelectedProperty(QStringLiteral("size"), QStringLiteral("big")));
+        QVERIFY(!d.setSelectedProperty(QStringLiteral("name"), QStringLiteral("ReportTitle"))); // names stay unique
+        // Undo walks back step by step, redo forward.
+        d.undo();
+        QCOMPARE(d.reportTemplate().bands.at(summary).objects.at(o).fontSize, 10.5);
+        d.undo();
+        QCOMPARE(d.reportTemplate().bands.at(summary).objects.at(o).geometry.left(), 10.0);
+        d.redo();
+        QCOMPARE(d.reportTemplate().bands.at(summary).objects.at(o).geometry.left(), 20.0);
+        QVERIFY(d.isModified());
+        // Saved and opened again, the same template.
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("t.qxr"));
+        QVERIFY(d.saveFile(file));
+        QVERIFY(!d.isModified());
+        TfrmRPDesigner e;
+        QVERIFY(e.openFile(file));
+        QCOMPARE(e.reportTemplate().toXml(), d.reportTemplate().toXml());
+        // The scene shows every band and object.
+        QVERIFY(d.scene()->items().size() > 5);
+        // The live preview page (the company band needs a database: shown as an error, not a crash).
+        d.refreshPreview();
+        QVERIFY(d.findChild<QTabWidget *>(QStringLiteral("pgcDesigner")));
+        QCOMPARE(d.findChild<QTabWidget *>(QStringLiteral("pgcDesigner"))->tabText(1), QStringLiteral("报表预览"));
+        d.deleteSelected();
+        QCOMPARE(d.reportTemplate().bands.at(summary).objects.size(), 0);
+    }
+
+    void previewNavigatesZoomsAndFinds()
+    {
+        QuoteData data(40);
+        const PreparedReport r = PrepareReport(ReportTemplate::fromXml(wrap(QStringLiteral(
+                                                   "<band type=\"masterData\" name=\"D\" dataset=\"报价项目\" height=\"20\">"
+                                                   "<text name=\"T\" width=\"100\" height=\"8\">[报价项目.\"QuosGoodsName\"]</text></band>"))),
+                                               data.lookup());
+        TfrmReportPreview p;
+        p.setReport(r);
+        QCOMPARE(p.pageCount(), 4); // 13 rows of 20 mm a page
+        p.findChild<QToolButton *>(QStringLiteral("btnLast"))->click();
+        QCOMPARE(p.currentPage(), 3);
+        p.findChild<QToolButton *>(QStringLiteral("btnFirst"))->click();
+        QCOMPARE(p.currentPage(), 0);
+        p.findChild<QToolButton *>(QStringLiteral("btnNext"))->click();
+        QCOMPARE(p.currentPage(), 1);
+        p.setZoom(2.0);
+        QCOMPARE(p.zoom(), 2.0);
+        p.setCurrentPage(0);
+        QVERIFY(p.findNext(QStringLiteral("商品35")));
+        QCOMPARE(p.currentPage(), 2);
+        QVERIFY(!p.findNext(QStringLiteral("没有这个")));
+        QTemporaryDir dir;
+        p.savePdf(dir.filePath(QStringLiteral("p.pdf")));
+        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("p.pdf"))).size() > 1000);
+    }
 };
 
 
@@ -979,7 +1057,8 @@ private slots:
         for (const QStringList &args : bad) {
             out = run(args, &code);
             QVERIFY2(code != 0, qPrintable(args.join(QLatin1Char(' '))));
-            QCOMPARE(out.trimmed().count(QLatin1Char('\n')) > 0 && !out.contains(QStringLiteral("usage")), false);
+            const QString last = out.trimmed().section(QLatin1Char('\n'), -1);
+            QVERIFY2(last.startsWith(QStringLiteral("quovix-admin: ")) || out.contains(QStringLiteral("usage")), qPrintable(out));
             QVERIFY(!QFile::exists(none));
         }
     }
