@@ -946,11 +946,14 @@ private slots:
         const QString out = QDir::temp().filePath(QStringLiteral("quovix-reports-") + qxtest::backendName());
         QDir(out).removeRecursively();
         QDir().mkpath(out);
-        QSqlQuery q = Query(QStringLiteral("select PrintID, mniID, mniCaption from DicPrints order by PrintID, mniID"));
+        // Read the list first: PostgreSQL streams a query's rows, and the
+        // loop runs other statements on the same connection.
+        QList<std::tuple<int, int, QString>> list;
+        for (QSqlQuery q = Query(QStringLiteral("select PrintID, mniID, mniCaption from DicPrints order by PrintID, mniID")); q.next();)
+            list << std::make_tuple(q.value(0).toInt(), q.value(1).toInt(), q.value(2).toString());
         QSet<int> menus;
         int entries = 0;
-        while (q.next()) {
-            const int pid = q.value(0).toInt(), mni = q.value(1).toInt();
+        for (const auto &[pid, mni, caption] : list) {
             menus.insert(pid);
             ++entries;
             PreparedReport r;
@@ -959,9 +962,9 @@ private slots:
                 DocumentDatasets sets(pid);
                 r = PrepareReport(*t, [&](const QString &n) { return sets.find(n) ? sets.find(n) : DatasetRegistry::global().find(n); });
             } catch (const Error &e) {
-                QFAIL(qPrintable(QStringLiteral("%1/%2 %3: %4").arg(pid).arg(mni).arg(q.value(2).toString(), e.message())));
+                QFAIL(qPrintable(QStringLiteral("%1/%2 %3: %4").arg(pid).arg(mni).arg(caption, e.message())));
             }
-            QVERIFY2(!r.pages.isEmpty(), qPrintable(q.value(2).toString()));
+            QVERIFY2(!r.pages.isEmpty(), qPrintable(caption));
             if (!qxtest::isPostgres())
                 WritePngs(r, QStringLiteral("%1/%2-%3").arg(out).arg(pid, 2, 10, QLatin1Char('0')).arg(mni), 110);
             const QString all = r.pages.first().text();
