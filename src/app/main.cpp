@@ -1,4 +1,11 @@
 // Quovix desktop program: options --data-dir DIR and --no-splash.
 #include "shell/Application.h"
 
-int main(int argc, char **argv) { return qx::shell::RunApplication(argc, argv); }
+int main(int argc, char **argv)
+{
+    // Subsystems register their module tabs, pickers and menu commands here,
+    // before the main window is built (qx::shell::RegisterModule,
+    // RegisterPicker, RegisterCommand in shell/ModuleRegistry.h); entries
+    // nobody registers stay in the menus, disabled.
+    return qx::shell::RunApplication(argc, argv);
+}

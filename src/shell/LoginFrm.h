@@ -10,7 +10,6 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QTableWidget;
-class QToolButton;
 
 namespace qx::shell {
 

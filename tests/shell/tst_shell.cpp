@@ -7,6 +7,7 @@
 #include "core/Config.h"
 #include "core/DataFolder.h"
 #include "core/Database.h"
+#include "core/Error.h"
 #include "core/Password.h"
 #include "core/Session.h"
 #include "shell/AboutUsFrm.h"
@@ -471,6 +472,20 @@ private slots:
         // A closed module opens anew.
         mainWin()->openModule(QStringLiteral("TsQuote"));
         QCOMPARE(mainWin()->pgcMain()->count(), 1);
+    }
+
+    void failingModuleLeavesEmptyTab()
+    {
+        loginAsAdmin();
+        RegisterModule(QStringLiteral("TsLeave"), [](QWidget *) -> QWidget * { throw Error(QStringLiteral("模块出错")); });
+        mainWin()->openModule(QStringLiteral("TsLeave"));
+        QCOMPARE(texts(), QStringList{"模块出错"});
+        QCOMPARE(g_messages.first().title, QStringLiteral("错误"));
+        QVERIFY(mainWin()->pgcMain());
+        QCOMPARE(mainWin()->pgcMain()->count(), 1);
+        QCOMPARE(mainWin()->pgcMain()->tabText(0), QStringLiteral("请假登记"));
+        mainWin()->closeTab(0);
+        QVERIFY(!mainWin()->pgcMain());
     }
 
     void changeOfOperatorClosesTabsAndTogglesNavigation()
