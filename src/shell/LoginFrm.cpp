@@ -56,7 +56,10 @@ TfrmLogin::TfrmLogin(QWidget *parent)
     m_img->setCursor(Qt::PointingHandCursor);
     m_img->installEventFilter(this);
     m_img->setPixmap(QPixmap::fromImage(LoadPicture(AppPicture::Login)));
-    m_img->setFixedSize(560, 120);
+    // Spans the dialog's width, whatever the style makes of the controls.
+    m_img->setFixedHeight(120);
+    m_img->setMinimumWidth(560);
+    m_img->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     m_img->setScaledContents(true);
     outer->addWidget(m_img);
 

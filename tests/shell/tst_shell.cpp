@@ -679,7 +679,7 @@ private slots:
     void picturesFromFileThenImgsThenBuiltIn()
     {
         QCOMPARE(QueryValue(QStringLiteral("select count(*) from Imgs"), {}, DataFolder::listDb()).toInt(), 1);
-        QCOMPARE(LoadPicture(AppPicture::Login).size(), QSize(560, 120));
+        QCOMPARE(LoadPicture(AppPicture::Login).size(), QSize(600, 120));
         // The Imgs row stands in for a missing file ...
         QImage small(40, 20, QImage::Format_RGB32);
         small.fill(Qt::red);
@@ -695,7 +695,7 @@ private slots:
         QCOMPARE(LoadPicture(AppPicture::Login).size(), QSize(64, 16));
         QFile::remove(file);
         Query(QStringLiteral("delete from Imgs"), {}, DataFolder::listDb());
-        QCOMPARE(LoadPicture(AppPicture::Login).size(), QSize(560, 120));
+        QCOMPARE(LoadPicture(AppPicture::Login).size(), QSize(600, 120));
         EnsureImgsRow();
         QCOMPARE(LoadPicture(AppPicture::Logo).size(), QSize(488, 300));
         QCOMPARE(LoadPicture(AppPicture::Excitation).size(), QSize(670, 528));

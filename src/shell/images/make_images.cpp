@@ -109,7 +109,7 @@ QImage logo()
 
 QImage loginBanner()
 {
-    QImage img(560, 120, QImage::Format_ARGB32_Premultiplied);
+    QImage img(600, 120, QImage::Format_ARGB32_Premultiplied);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
@@ -121,7 +121,7 @@ QImage loginBanner()
     p.drawText(QPointF(120, 94), QStringLiteral("报价 · 合同 · 往来管理系统"));
     p.setFont(font(22, QFont::Bold));
     p.setPen(QColor(255, 255, 255, 235));
-    p.drawText(QRectF(330, 20, 204, 80), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("系统登录"));
+    p.drawText(QRectF(360, 20, 212, 80), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("系统登录"));
     return img;
 }
 
