@@ -757,6 +757,12 @@ private slots:
             mainWin()->resize(size);
             save(mainWin(), QStringLiteral("main-tabs-%1").arg(size.width()));
         }
+        for (const char *menu : {"mnuSystem", "mnuSysSet", "mnuBase", "mnuHelp"}) {
+            auto *m = child<QMenu>(mainWin(), menu);
+            m->popup(QPoint(0, 0));
+            save(m, QLatin1String(menu));
+            m->hide();
+        }
         mainWin()->closeAllModules();
         for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
             mainWin()->resize(size);
