@@ -537,6 +537,10 @@ void DataSet::post()
 {
     if (m_state != State::Edit && m_state != State::Insert)
         return;
+    if (!m_editing) {
+        setState(State::Browse);
+        return;
+    }
     emit beforePost(); // a check may throw and keep the row in edit
     Row &r = *m_editing;
     bool changed = false;
@@ -557,6 +561,9 @@ void DataSet::cancel()
         RowPtr r = m_editing;
         m_editing.reset();
         m_buffer.clear();
+        // Browse before the row goes: views react to the removal by moving
+        // the current row, which must not try to post this one.
+        setState(State::Browse);
         const int source = sourceIndexOf(r);
         const auto vit = std::find(m_view.begin(), m_view.end(), source);
         const int row = static_cast<int>(vit - m_view.begin());
@@ -569,7 +576,6 @@ void DataSet::cancel()
             m_rows.erase(m_rows.begin() + source);
             emit rowRemoved(row);
         }
-        setState(State::Browse);
         makeCurrent(std::min(row, rowCount() - 1), true);
         return;
     }

@@ -127,9 +127,17 @@ Registration::Registration(QObject *(*make)(), bool needsDatabase) { registry().
 
 int runRegistered(int argc, char **argv)
 {
+    // QXTEST_ONLY=ClassName runs one test object (handy while working on it).
+    const QString only = qEnvironmentVariable("QXTEST_ONLY");
     QList<QObject *> db, plain;
-    for (const Entry &e : registry())
-        (e.db ? db : plain) << e.make();
+    for (const Entry &e : registry()) {
+        QObject *o = e.make();
+        if (!only.isEmpty() && QLatin1String(o->metaObject()->className()).indexOf(only) < 0) {
+            delete o;
+            continue;
+        }
+        (e.db ? db : plain) << o;
+    }
     const int failures = runAll(db, plain, argc, argv);
     qDeleteAll(db);
     qDeleteAll(plain);
