@@ -1,4 +1,6 @@
 // Quovix desktop program: options --data-dir DIR and --no-splash.
+#include "masterdata/Register.h"
+#include "reports/ui/Register.h"
 #include "shell/Application.h"
 
 int main(int argc, char **argv)
@@ -7,5 +9,7 @@ int main(int argc, char **argv)
     // before the main window is built (qx::shell::RegisterModule,
     // RegisterPicker, RegisterCommand in shell/ModuleRegistry.h); entries
     // nobody registers stay in the menus, disabled.
+    qx::masterdata::RegisterMasterData();
+    qx::reports::RegisterReports();
     return qx::shell::RunApplication(argc, argv);
 }

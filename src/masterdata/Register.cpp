@@ -1,0 +1,28 @@
+#include "Register.h"
+#include "DicDialog.h"
+#include "TypeFrm.h"
+
+#include "core/Authority.h"
+#include "shell/ModuleRegistry.h"
+
+namespace qx::masterdata {
+
+void RegisterMasterData()
+{
+    using namespace qx::shell;
+    RegisterCommand(QStringLiteral("ShowPickListEditor"), [](QWidget *parent, const QStringList &args) {
+        ShowPickListEditor(parent, args.value(0), args.value(1));
+    });
+    RegisterCommand(QStringLiteral("ShowCategoryEditor"), [](QWidget *parent, const QStringList &args) {
+        ShowCategoryEditor(parent, args.value(0), false);
+    });
+    RegisterCommand(QStringLiteral("TfrmBankAccount"), [](QWidget *parent, const QStringList &) {
+        (new TfrmBankAccount(parent))->exec();
+    });
+    RegisterCommand(QStringLiteral("TfrmPostalArea"), [](QWidget *parent, const QStringList &) {
+        (new TfrmPostalArea(parent))->exec();
+    });
+    RegisterPicker(QStringLiteral("TfrmChooseType"), [] { TfrmChooseType::instance(); });
+}
+
+} // namespace qx::masterdata
