@@ -3,15 +3,16 @@
 # database tests on SQLite and on a throw-away PostgreSQL cluster.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$(pwd)
 scripts/deps.sh test
 scripts/build.sh
 
 cluster=""
 if [ -z "${QUOVIX_TEST_PG:-}" ]; then
-  if out=$(scripts/pg-cluster.sh); then
+  if out=$("$root/scripts/pg-cluster.sh"); then
     cluster=$(sed -n 's/^dir=//p' <<<"$out")
     export QUOVIX_TEST_PG=$(sed -n 's/^pg=//p' <<<"$out")
-    trap 'scripts/pg-cluster.sh stop "$cluster"' EXIT
+    trap '"$root/scripts/pg-cluster.sh" stop "$cluster" || true' EXIT
   else
     echo "PostgreSQL could not be started: database tests run on SQLite only" >&2
   fi

@@ -65,7 +65,7 @@ void SetUpApplication()
 
 int RunApplication(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    ui::GuardedApplication app(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
     QApplication::setQuitOnLastWindowClosed(false);
 

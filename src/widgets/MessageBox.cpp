@@ -56,6 +56,18 @@ bool Guard(QWidget *parent, const std::function<void()> &command)
     return false;
 }
 
+bool GuardedApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const Error &e) {
+        ErrorBox(nullptr, e.message());
+    } catch (const std::exception &e) {
+        ErrorBox(nullptr, QString::fromLocal8Bit(e.what()));
+    }
+    return false;
+}
+
 void SetMessageHook(MessageHook h) { hook() = std::move(h); }
 
 void InstallAuthorityMessages()

@@ -1,4 +1,5 @@
 #pragma once
+#include <QApplication>
 #include <QString>
 #include <functional>
 
@@ -27,5 +28,14 @@ void SetMessageHook(MessageHook hook);
 
 // Installs the refusal message of LacksAuthority as an "提示" box.
 void InstallAuthorityMessages();
+
+// The program's default error handler: an error that escapes a command's
+// own handling is shown in an "错误" box and that command stops; the
+// program goes on.
+class GuardedApplication : public QApplication {
+public:
+    GuardedApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+    bool notify(QObject *receiver, QEvent *event) override;
+};
 
 } // namespace qx::ui
