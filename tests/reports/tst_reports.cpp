@@ -1,7 +1,8 @@
 // Report subsystem tests: the Chinese upper-case functions, expressions,
 // templates and the layout engine on in-memory datasets first; then print
 // menus, datasets on the working database, the delivered templates and the
-// command line on SQLite and PostgreSQL; then the windows.
+// command line on SQLite and PostgreSQL. The report configuration window is
+// in Fr3MngTests.cpp.
 #include "support/TestBackends.h"
 
 #include "core/Authority.h"
@@ -206,6 +207,7 @@ private slots:
         QCOMPARE(QString::fromUtf16(kReportFunctionCategory), QStringLiteral("Velunor函数"));
     }
 };
+QXTEST_REGISTER(FunctionTests, false);
 
 // ====================================================================
 class ExpressionTests : public QObject {
@@ -340,6 +342,7 @@ private slots:
         QCOMPARE(FormatNumber(value, pattern), expected);
     }
 };
+QXTEST_REGISTER(ExpressionTests, false);
 
 // ====================================================================
 class EngineTests : public QObject {
@@ -721,6 +724,7 @@ private slots:
         QVERIFY(QFileInfo(dir.filePath(QStringLiteral("p.pdf"))).size() > 1000);
     }
 };
+QXTEST_REGISTER(EngineTests, false);
 
 
 // ====================================================================
@@ -1066,15 +1070,12 @@ private slots:
         }
     }
 };
+QXTEST_REGISTER(DatabaseTests, true);
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    FunctionTests functions;
-    ExpressionTests expressions;
-    EngineTests engine;
-    DatabaseTests db;
-    return qxtest::runAll({&db}, {&functions, &expressions, &engine}, argc, argv);
+    return qxtest::runRegistered(argc, argv);
 }
 
 #include "tst_reports.moc"

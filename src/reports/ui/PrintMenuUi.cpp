@@ -3,10 +3,10 @@
 #include "core/Error.h"
 #include "reports/PrintMenu.h"
 #include "reports/ReportDataset.h"
+#include "widgets/MessageBox.h"
 
 #include <QAction>
 #include <QMenu>
-#include <QMessageBox>
 
 namespace qx {
 
@@ -25,9 +25,9 @@ void tell(QWidget *parent, const QString &title, const QString &text)
         return;
     }
     if (title == QLatin1String("错误"))
-        QMessageBox::critical(parent, title, text);
+        ui::ErrorBox(parent, text);
     else
-        QMessageBox::information(parent, title, text);
+        ui::Info(parent, text);
 }
 
 } // namespace

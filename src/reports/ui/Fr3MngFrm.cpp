@@ -1,0 +1,552 @@
+#include "Fr3MngFrm.h"
+
+#include "PrintMenuUi.h"
+#include "RPDesignerFrm.h"
+#include "core/DataSet.h"
+#include "core/Database.h"
+#include "core/Error.h"
+#include "reports/PrintMenu.h"
+#include "reports/ReportTemplate.h"
+#include "widgets/DataGrid.h"
+#include "widgets/FieldBinding.h"
+#include "widgets/GridLayout.h"
+#include "widgets/MessageBox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QValidator>
+
+namespace qx {
+
+namespace {
+
+constexpr int kMenuGridId = 2;
+constexpr int kEntryGridId = 3;
+
+QString s(const char16_t *t) { return QString::fromUtf16(t); }
+
+// Hot keys a menu entry may carry: none, A–Z without D, 0–9.
+QStringList hotKeys()
+{
+    QStringList keys{QString()};
+    for (char c = 'A'; c <= 'Z'; ++c)
+        if (c != 'D')
+            keys << QString(QLatin1Char(c));
+    for (char c = '0'; c <= '9'; ++c)
+        keys << QString(QLatin1Char(c));
+    return keys;
+}
+
+// One character of the list, typed in either case.
+class HotKeyValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &pos) const override
+    {
+        input = input.trimmed().toUpper();
+        pos = std::min(pos, int(input.size()));
+        return input.isEmpty() || (input.size() == 1 && hotKeys().contains(input)) ? Acceptable : Invalid;
+    }
+};
+
+bool isEditState(const DataSet *d) { return d->state() == DataSet::State::Edit || d->state() == DataSet::State::Insert; }
+
+} // namespace
+
+TfrmRPDesigner *OpenReportDesigner(QWidget *parent, const QByteArray &templateXml)
+{
+    ReportTemplate t;
+    if (!templateXml.isEmpty())
+        t = ReportTemplate::fromXml(templateXml); // a broken template is reported before anything opens
+    auto *d = new TfrmRPDesigner(parent);
+    d->setWindowFlag(Qt::Window);
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    d->setWindowModality(Qt::ApplicationModal);
+    if (!templateXml.isEmpty())
+        d->setReportTemplate(t);
+    d->show();
+    return d;
+}
+
+TfrmFr3Mng::TfrmFr3Mng(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("TfrmFr3Mng"));
+    setWindowTitle(QStringLiteral("报表配置"));
+
+    m_menus = new DataSet(this);
+    m_entries = new DataSet(this);
+    m_entries->setUpdateTable(QStringLiteral("DicPrints"), {QStringLiteral("PrintID"), QStringLiteral("mniID")});
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(4);
+    auto *bar = new QToolBar(this);
+    bar->setObjectName(QStringLiteral("rztlbrFr3Mng"));
+    layout->addWidget(bar);
+
+    auto add = [&](const char *name, const QString &caption, auto action) {
+        QPushButton *b = addButton(QLatin1String(name), caption);
+        bar->addWidget(b);
+        if constexpr (!std::is_same_v<decltype(action), std::nullptr_t>)
+            connect(b, &QPushButton::clicked, this, action);
+        return b;
+    };
+    add("btnNew", QStringLiteral("新建 &N"), [this] { cmdNew(); });
+    add("btnEdit", QStringLiteral("编辑 &E"), [this] { cmdEdit(); });
+    add("btnDel", QStringLiteral("删除 &D"), [this] { cmdDelete(); });
+    QPushButton *test = add("btnTest", QStringLiteral("测试 &T"), nullptr);
+    m_testMenu = new QMenu(test);
+    m_testMenu->setObjectName(QStringLiteral("pmTest"));
+    test->setMenu(m_testMenu);
+    add("btnClose", QStringLiteral("关闭 &C"), [this] { cmdClose(); });
+    add("btnReload", QStringLiteral("重载 &R"), nullptr);
+    bar->addSeparator();
+    add("btnSave", QStringLiteral("保存 &S"), [this] { cmdSave(); });
+    add("btnDesign", QStringLiteral("设计 &M"), [this] { cmdDesign(); });
+    bar->addSeparator();
+    add("btnUp", QStringLiteral("上移 F7"), [this] { cmdMoveUp(); });
+    add("btnDown", QStringLiteral("下移 F8"), [this] { cmdMoveDown(); });
+    for (auto [key, name] : {std::pair{Qt::Key_F7, "btnUp"}, std::pair{Qt::Key_F8, "btnDown"}}) {
+        auto *sc = new QShortcut(QKeySequence(key), this);
+        sc->setContext(Qt::WidgetWithChildrenShortcut);
+        const QString n = QLatin1String(name);
+        connect(sc, &QShortcut::activated, this, [this, n] {
+            if (QPushButton *b = button(n); b && b->isEnabled())
+                b->click();
+        });
+    }
+
+    auto *split = new QSplitter(Qt::Horizontal, this);
+    split->setObjectName(QStringLiteral("splFr3Mng"));
+    layout->addWidget(split, 1);
+    m_menuGrid = new ui::DataGrid(split);
+    m_menuGrid->setObjectName(QStringLiteral("dbgrdhDicPrint"));
+    m_menuGrid->setDataSet(m_menus);
+    m_menuGrid->setEditable(false);
+
+    auto *right = new QWidget(split);
+    auto *rl = new QVBoxLayout(right);
+    rl->setContentsMargins(0, 0, 0, 0);
+    rl->setSpacing(4);
+    auto *detail = new QWidget(right);
+    detail->setObjectName(QStringLiteral("pnlDetail"));
+    auto *form = new QGridLayout(detail);
+    form->setContentsMargins(6, 6, 6, 2);
+    form->setHorizontalSpacing(6);
+    form->setVerticalSpacing(5);
+    m_binder = new ui::FieldBinder(m_entries, this);
+    auto label = [&](const char *field, const QString &text, QWidget *buddy, int row, int col, Qt::Alignment a = Qt::AlignVCenter) {
+        auto *l = new QLabel(text, detail);
+        l->setObjectName(QStringLiteral("lbl") + QLatin1String(field));
+        l->setAlignment(Qt::AlignRight | a);
+        l->setBuddy(buddy);
+        form->addWidget(l, row, col, Qt::AlignRight | a);
+    };
+    m_caption = new QLineEdit(detail);
+    m_caption->setObjectName(QStringLiteral("edtmniCaption"));
+    m_hotKey = new ui::LookupCombo(ui::LookupCombo::Source::Fixed, hotKeys().join(QLatin1Char('|')), detail);
+    m_hotKey->setObjectName(QStringLiteral("edtmniHotKey"));
+    m_hotKey->lineEdit()->setValidator(new HotKeyValidator(m_hotKey));
+    m_hotKey->setMinimumWidth(70);
+    m_fileName = new QLineEdit(detail);
+    m_fileName->setObjectName(QStringLiteral("edtmniFr3Name"));
+    m_import = new QToolButton(detail);
+    m_import->setObjectName(QStringLiteral("btnImport"));
+    m_import->setText(QStringLiteral("…"));
+    m_import->setToolTip(QStringLiteral("导入报表模板文件"));
+    connect(m_import, &QToolButton::clicked, this, [this] { chooseTemplateFile(); });
+    auto *fileBox = new QHBoxLayout;
+    fileBox->setSpacing(2);
+    fileBox->addWidget(m_fileName, 1);
+    fileBox->addWidget(m_import);
+    m_memo = new QPlainTextEdit(detail);
+    m_memo->setObjectName(QStringLiteral("edtmniFr3Memo"));
+    m_memo->setTabChangesFocus(true);
+    m_memo->setFixedHeight(52);
+
+    label("mniCaption", QStringLiteral("菜单名称："), m_caption, 0, 0);
+    form->addWidget(m_caption, 0, 1);
+    label("mniHotKey", QStringLiteral("快捷键："), m_hotKey, 0, 2);
+    form->addWidget(m_hotKey, 0, 3);
+    label("mniFr3Name", QStringLiteral("报表文件："), m_fileName, 1, 0);
+    form->addLayout(fileBox, 1, 1, 1, 3);
+    label("mniFr3Memo", QStringLiteral("备注："), m_memo, 2, 0, Qt::AlignTop);
+    form->addWidget(m_memo, 2, 1, 1, 3);
+    form->setColumnStretch(1, 1);
+    m_binder->bind(m_caption, QStringLiteral("mniCaption"));
+    m_binder->bind(m_hotKey, QStringLiteral("mniHotKey"));
+    m_binder->bind(m_fileName, QStringLiteral("mniFr3Name"));
+    m_binder->bind(m_memo, QStringLiteral("mniFr3Memo"));
+    // The file name only ever comes from an imported file.
+    m_binder->lock(QStringLiteral("mniFr3Name"));
+    rl->addWidget(detail);
+
+    m_entryGrid = new ui::DataGrid(right);
+    m_entryGrid->setObjectName(QStringLiteral("dbgrdhPrintMni"));
+    m_entryGrid->setDataSet(m_entries);
+    rl->addWidget(m_entryGrid, 1);
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
+    split->setSizes({240, 760});
+
+    ui::TDicGrid menuLayout, entryLayout;
+    ui::Guard(this, [&] {
+        ui::BuildGrid(menuLayout, m_menuGrid, kMenuGridId);
+        ui::BuildGrid(entryLayout, m_entryGrid, kEntryGridId);
+    });
+    // Whatever the layout says: positions change only by 上移/下移, the file
+    // name only by an import.
+    for (const char *f : {"PrintID", "mniID", "mniFr3Name", "mniFr3file"})
+        m_entryGrid->setColumnReadOnly(QLatin1String(f), true);
+    m_entryGrid->setColumnPickList(QStringLiteral("mniHotKey"), hotKeys());
+
+    connect(m_menus, &DataSet::currentChanged, this, [this] {
+        if (!m_editing)
+            loadEntries();
+    });
+    // Edit mode edits whichever entry is current.
+    connect(m_entries, &DataSet::currentChanged, this, [this] { resumeEdit(); });
+    setEditState(false);
+}
+
+TfrmFr3Mng::~TfrmFr3Mng() = default;
+
+QPushButton *TfrmFr3Mng::addButton(const QString &name, const QString &caption)
+{
+    auto *b = new QPushButton(caption, this);
+    b->setObjectName(name);
+    b->setFlat(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    m_buttons.insert(name, b);
+    return b;
+}
+
+void TfrmFr3Mng::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    if (!m_opened)
+        openLists();
+}
+
+void TfrmFr3Mng::openLists()
+{
+    m_opened = true;
+    ui::Guard(this, [this] {
+        m_menus->setQuery(QStringLiteral("select * from DicPrint where PmShow = 1 order by PrintID"));
+        m_menus->open();
+        m_menus->fetchAll();
+    });
+    loadEntries();
+}
+
+int TfrmFr3Mng::currentPrintId() const
+{
+    if (!m_menus->isOpen() || m_menus->currentRow() < 0)
+        return -1;
+    return m_menus->field(QStringLiteral("PrintID")).toInt();
+}
+
+void TfrmFr3Mng::loadEntries()
+{
+    ui::Guard(this, [this] {
+        m_entries->setQuery(QStringLiteral("select * from DicPrints where DicPrints.PrintID = ? order by mniID"), {currentPrintId()});
+        m_entries->open();
+        m_entries->fetchAll();
+    });
+    rebuildTestMenu();
+}
+
+void TfrmFr3Mng::rebuildTestMenu()
+{
+    m_testMenu->clear();
+    const int printId = currentPrintId();
+    if (printId < 0)
+        return;
+    ui::Guard(this, [&] {
+        const QList<PrintMenuEntry> list = PrintMenuEntries(printId);
+        const QStringList texts = PrintMenuTexts(list);
+        for (int i = 0; i < list.size(); ++i) {
+            QAction *a = m_testMenu->addAction(texts.at(i));
+            a->setObjectName(list.at(i).objectName());
+            const int mniID = list.at(i).mniID;
+            connect(a, &QAction::triggered, this, [this, mniID] { testRun(mniID); });
+        }
+    });
+}
+
+void TfrmFr3Mng::setEditState(bool editing)
+{
+    m_editing = editing;
+    m_binder->setEditable(editing);
+    m_entryGrid->setEditable(editing);
+    // Another menu's entries must not replace unsaved ones.
+    m_menuGrid->setEnabled(!editing);
+    m_import->setEnabled(editing);
+    static const QStringList browse{QStringLiteral("btnNew"), QStringLiteral("btnEdit"), QStringLiteral("btnTest"),
+                                    QStringLiteral("btnReload"), QStringLiteral("btnDesign"), QStringLiteral("btnClose")};
+    static const QStringList edit{QStringLiteral("btnDel"), QStringLiteral("btnTest"), QStringLiteral("btnReload"),
+                                  QStringLiteral("btnSave"), QStringLiteral("btnDesign"), QStringLiteral("btnUp"), QStringLiteral("btnDown")};
+    for (auto it = m_buttons.cbegin(); it != m_buttons.cend(); ++it)
+        if (it.value())
+            it.value()->setEnabled((editing ? edit : browse).contains(it.key()));
+}
+
+void TfrmFr3Mng::resumeEdit()
+{
+    if (!m_editing || !m_entries->isOpen() || m_entries->currentRow() < 0 || m_entries->state() != DataSet::State::Browse)
+        return;
+    ui::Guard(this, [this] { m_entries->edit(); });
+}
+
+// Nothing is written without a caption and a file name: the current entry
+// and every other changed one are checked, in list order.
+bool TfrmFr3Mng::checkPending(int skipRow)
+{
+    if (!m_entries->isOpen())
+        return true;
+    const int current = m_entries->currentRow();
+    for (int r = 0; r < m_entries->rowCount(); ++r) {
+        if (r == skipRow)
+            continue;
+        if (r != current && m_entries->rowStatus(r) == DataSet::RowStatus::Unchanged)
+            continue;
+        const char16_t *message = nullptr;
+        if (m_entries->value(r, QStringLiteral("mniCaption")).toString().trimmed().isEmpty())
+            message = kFr3EmptyCaption;
+        else if (m_entries->value(r, QStringLiteral("mniFr3Name")).toString().trimmed().isEmpty())
+            message = kFr3EmptyFile;
+        if (message) {
+            if (r != current)
+                ui::Guard(this, [&] { m_entries->setCurrentRow(r); });
+            ui::Info(this, s(message));
+            if (r == m_entries->currentRow())
+                (message == kFr3EmptyCaption ? static_cast<QWidget *>(m_caption) : m_import)->setFocus();
+            return false;
+        }
+    }
+    return true;
+}
+
+void TfrmFr3Mng::writeEntries()
+{
+    try {
+        m_entries->applyUpdates();
+    } catch (...) {
+        resumeEdit();
+        throw;
+    }
+    resumeEdit();
+}
+
+void TfrmFr3Mng::cmdNew()
+{
+    const int printId = currentPrintId();
+    if (m_editing || printId < 0)
+        return;
+    const bool ok = ui::Guard(this, [&] {
+        // One past the highest number: after a deletion the count would
+        // give a number that is still in use.
+        int last = QueryValue(QStringLiteral("select max(mniID) from DicPrints where PrintID = ?"), {printId}).toInt();
+        for (int r = 0; r < m_entries->rowCount(); ++r)
+            last = std::max(last, m_entries->value(r, QStringLiteral("mniID")).toInt());
+        m_entries->append();
+        m_entries->setField(QStringLiteral("PrintID"), printId);
+        m_entries->setField(QStringLiteral("mniID"), last + 1);
+        m_entries->setField(QStringLiteral("mniSecret"), false);
+    });
+    if (!ok) {
+        if (m_entries->state() == DataSet::State::Insert)
+            m_entries->cancel();
+        return;
+    }
+    setEditState(true);
+    m_caption->setFocus();
+}
+
+void TfrmFr3Mng::cmdEdit()
+{
+    if (m_editing)
+        return;
+    setEditState(true);
+    resumeEdit();
+    m_caption->setFocus();
+}
+
+void TfrmFr3Mng::cmdDelete()
+{
+    if (!m_editing || !m_entries->isOpen() || m_entries->currentRow() < 0)
+        return;
+    if (m_entries->state() == DataSet::State::Insert) {
+        // Never written: it just goes.
+        m_entries->cancel();
+        resumeEdit();
+        return;
+    }
+    if (!checkPending(m_entries->currentRow()))
+        return;
+    const bool ok = ui::Guard(this, [this] {
+        m_entries->deleteRow();
+        writeEntries();
+    });
+    if (!ok)
+        ui::Guard(this, [this] {
+            m_entries->refresh();
+            resumeEdit();
+        });
+    rebuildTestMenu();
+}
+
+void TfrmFr3Mng::cmdClose()
+{
+    if (m_editing)
+        return;
+    emit closeRequested();
+    // As a tab page of the main window the tab goes, and the page with it;
+    // that happens once this click has returned.
+    for (QWidget *page = this; page; page = page->parentWidget()) {
+        QWidget *stack = page->parentWidget();
+        auto *tabs = qobject_cast<QTabWidget *>(stack ? stack->parentWidget() : nullptr);
+        if (tabs && tabs->indexOf(page) >= 0) {
+            QPointer<QWidget> p(page);
+            QTimer::singleShot(0, tabs, [tabs, p] {
+                const int i = p ? tabs->indexOf(p) : -1;
+                if (i >= 0)
+                    emit tabs->tabCloseRequested(i);
+            });
+            return;
+        }
+    }
+    close();
+}
+
+void TfrmFr3Mng::cmdSave()
+{
+    if (!m_editing)
+        return;
+    if (!checkPending())
+        return;
+    if (!ui::Guard(this, [this] { m_entries->applyUpdates(); })) {
+        resumeEdit(); // the edits stay on screen
+        return;
+    }
+    setEditState(false);
+    rebuildTestMenu();
+}
+
+void TfrmFr3Mng::chooseTemplateFile()
+{
+    if (!m_editing || m_entries->currentRow() < 0)
+        return;
+    QFileDialog dlg(this, QStringLiteral("导入报表模板"), QString(), s(kFr3ImportFilter));
+    dlg.setAcceptMode(QFileDialog::AcceptOpen);
+    dlg.setFileMode(QFileDialog::ExistingFile);
+    dlg.setDefaultSuffix(QLatin1String(kTemplateSuffix));
+    if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty())
+        importTemplate(dlg.selectedFiles().first());
+}
+
+bool TfrmFr3Mng::importTemplate(const QString &file)
+{
+    if (!m_editing || !m_entries->isOpen() || m_entries->currentRow() < 0)
+        return false;
+    QByteArray content;
+    const bool read = ui::Guard(this, [&] {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            throw Error(QStringLiteral("无法读取报表文件“%1”：%2").arg(QDir::toNativeSeparators(file), f.errorString()));
+        content = f.readAll();
+        // What the report engine cannot read is not stored.
+        ReportTemplate::fromXml(content);
+    });
+    if (!read)
+        return false;
+    // The content itself is kept: the file may change or go later.
+    const bool set = ui::Guard(this, [&] {
+        if (!isEditState(m_entries))
+            m_entries->edit();
+        m_entries->setField(QStringLiteral("mniFr3Name"), QFileInfo(file).fileName());
+        m_entries->setField(QStringLiteral("mniFr3file"), content);
+    });
+    // An entry without caption keeps the file until it is saved.
+    if (!set || !checkPending())
+        return false;
+    const bool written = ui::Guard(this, [this] { writeEntries(); });
+    rebuildTestMenu();
+    return written;
+}
+
+TfrmReportPreview *TfrmFr3Mng::testRun(int mniID)
+{
+    const int printId = currentPrintId();
+    if (printId < 0)
+        return nullptr;
+    // This window tries every entry, confidential or not.
+    return RunReport(printId, mniID, this, false);
+}
+
+TfrmRPDesigner *TfrmFr3Mng::cmdDesign()
+{
+    const QByteArray xml = m_entries->isOpen() && m_entries->currentRow() >= 0
+                               ? m_entries->field(QStringLiteral("mniFr3file")).toByteArray()
+                               : QByteArray();
+    TfrmRPDesigner *d = nullptr;
+    ui::Guard(this, [&] { d = OpenReportDesigner(this, xml); });
+    return d;
+}
+
+void TfrmFr3Mng::cmdMoveUp() { move(-1); }
+void TfrmFr3Mng::cmdMoveDown() { move(1); }
+
+void TfrmFr3Mng::move(int step)
+{
+    if (!m_editing || !m_entries->isOpen())
+        return;
+    const int row = m_entries->currentRow();
+    if (row < 0)
+        return;
+    if (step < 0 && row == 0) {
+        ui::Info(this, s(kFr3AtTop));
+        return;
+    }
+    if (step > 0 && row == m_entries->rowCount() - 1) {
+        ui::Info(this, s(kFr3AtBottom));
+        return;
+    }
+    if (!checkPending())
+        return;
+    const int printId = currentPrintId();
+    ui::Guard(this, [&] {
+        writeEntries();
+        // The two entries trade numbers in one statement, so no moment has
+        // two entries under one number and gaps stay where they were.
+        const int a = m_entries->value(row, QStringLiteral("mniID")).toInt();
+        const int b = m_entries->value(row + step, QStringLiteral("mniID")).toInt();
+        Query(QStringLiteral("update DicPrints set mniID = case when mniID = %1 then %2 else %1 end "
+                             "where PrintID = ? and mniID in (%1, %2)")
+                  .arg(a)
+                  .arg(b),
+              {printId});
+        m_entries->cancel();
+        m_entries->refresh();
+        m_entries->locate({{QStringLiteral("PrintID"), printId}, {QStringLiteral("mniID"), b}});
+    });
+    resumeEdit();
+    rebuildTestMenu();
+}
+
+} // namespace qx
