@@ -1,0 +1,257 @@
+#pragma once
+#include "core/DataSet.h"
+
+#include <QColor>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <functional>
+
+namespace qx::ui {
+
+class DataGrid;
+class GridModel;
+class GridHeader;
+class IndicatorHeader;
+class FooterBar;
+class GridFindDialog;
+
+// One column of a grid: what the layout rows (or a window) say about it.
+struct GridColumn {
+    QString field;
+    QString caption;          // "|" separates title levels when multi-level titles are on
+    int width = 80;           // pixels, title-button allowance included
+    bool visible = true;
+    bool sum = false;         // the footer shows the column's sum
+    QString displayFormat;    // "0.00", "0.##", "#,##0.00"; empty = as stored
+    bool titleButton = false; // the title reacts to clicks (sorting)
+    int buttonStyle = 0;      // 0 none, 1/23 ellipsis, 2 drop-down, 18 goods drop-down picker
+    QStringList passFields;   // style 18: fields handed to the goods picker
+    QStringList assignBackFields; // style 18: fields the picker writes back
+    bool readOnly = false;
+    QColor color;             // cell background; invalid = the grid's colouring
+    QStringList pickList;     // items offered by the drop-down button (style 2)
+};
+
+// Grid-wide options; the defaults are those of a grid without a layout row.
+struct GridOptions {
+    bool flat = false;          // flat frame and grid lines
+    bool editing = true;        // the layout allows editing in cells
+    bool rowSelect = false;     // whole-row selection
+    bool autoFit = false;       // columns stretched to the grid's width
+    bool autoSortMarking = false;  // title-button clicks sort and mark
+    bool multiSortMarking = false; // Ctrl+click adds sort columns; every title is a button
+    bool showRecNo = false;     // row numbers in the indicator column
+    bool drawMemoText = true;   // long-text cells show their text
+    bool rowHighlight = false;  // the current row is tinted
+    bool dialogFind = false;    // Ctrl+F opens the find dialog
+    bool columnMove = false;    // titles can be dragged to reorder columns
+    int frozenCols = 0;         // leading visible columns that never scroll
+    bool filterRow = false;     // filter editors under the titles
+    bool fixed3D = true;        // titles and indicator drawn raised
+    bool multiTitle = false;    // titles split into levels at "|"
+};
+
+// The footer row under the data.
+struct GridFooter {
+    bool visible = false;
+    QColor color;        // invalid = the default footer colour
+    int textColumn = -1; // index in columns() whose footer shows `text`
+    QString text;
+};
+
+// Text of a value as grids and exported files show it.
+QString CellText(const QVariant &value, qx::ColType type, const QString &displayFormat, bool drawMemoText = true);
+// Delphi-style number formats: "0", "0.00", "0.##", "#,##0.00".
+QString FormatNumber(double value, const QString &format);
+
+// Item delegate of every grid: cell text, cell buttons and editors. The
+// layout's row colouring derives from it (PaintBandedRow).
+class GridDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit GridDelegate(DataGrid *grid);
+    DataGrid *grid() const { return m_grid; }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option, const QModelIndex &index) override;
+
+    // Where the cell button of a column with a button style sits.
+    static QRect buttonRect(const QRect &cell);
+
+protected:
+    // Colours of one cell; the base class only applies the column colour.
+    virtual void cellColors(QStyleOptionViewItem &option, const QModelIndex &index) const;
+
+private:
+    DataGrid *m_grid;
+};
+
+// A table view over a qx::DataSet with the options of the grid layouts:
+// footer sums, sort marking, filter row, frozen columns, multi-level titles,
+// row numbers, find dialog and cell buttons. The grid's current row and the
+// data set's current row follow each other.
+class DataGrid : public QTableView {
+    Q_OBJECT
+public:
+    using GoodsDropDownFactory =
+        std::function<QWidget *(DataGrid *grid, const QStringList &passFields, const QStringList &assignBackFields)>;
+
+    explicit DataGrid(QWidget *parent = nullptr);
+    ~DataGrid() override;
+
+    // ---- data
+    void setDataSet(qx::DataSet *data);
+    qx::DataSet *dataSet() const { return m_data; }
+
+    // ---- columns. Until columns are set the grid shows one column per
+    // field of the data set; BuildGrid sets them from the layout rows.
+    void setColumns(const QList<GridColumn> &columns);
+    void addColumn(const GridColumn &column);
+    void clearColumns();   // a grid without columns
+    void setAutoColumns(); // back to one column per field
+    bool hasAutoColumns() const { return m_autoColumns; }
+    const QList<GridColumn> &columns() const { return m_columns; }
+    const GridColumn *column(const QString &field) const;
+    int columnOf(const QString &field) const;   // model column; -1 when absent
+    QStringList visibleFields() const;          // in the order shown
+    QString columnCaption(const QString &field) const; // title as shown, one line
+    void setColumnVisible(const QString &field, bool visible);
+    void setColumnReadOnly(const QString &field, bool readOnly);
+    bool isColumnReadOnly(const QString &field) const;
+    void setColumnPickList(const QString &field, const QStringList &items);
+    // Text of a cell as shown (shown row, field).
+    QString displayText(int row, const QString &field) const;
+    // Field type in the data set; Text when unknown.
+    qx::ColType fieldType(const QString &field) const;
+
+    // ---- options
+    void setOptions(const GridOptions &options);
+    const GridOptions &options() const { return m_options; }
+    void setFooter(const GridFooter &footer);
+    const GridFooter &footer() const { return m_footer; }
+    // What the footer cell of a column shows (static text or its sum).
+    QString footerText(const QString &field) const;
+    // Background of the area without cells.
+    void setGridBackground(const QColor &color);
+
+    // Grid-wide editing switch of the owning window, applied on top of the
+    // layout's own editing option and the read-only columns.
+    void setEditable(bool editable);
+    bool isEditable() const { return m_editable; }
+    bool isCellEditable(int row, int modelColumn) const;
+
+    // ---- sorting (through the data set)
+    struct SortField {
+        QString field;
+        bool ascending = true;
+    };
+    void setSortFields(const QList<SortField> &fields);
+    QList<SortField> sortFields() const { return m_sort; }
+    // What a click on a title does: with `add` (Ctrl) a further sort column.
+    void titleClick(const QString &field, bool add);
+
+    // ---- filter row (through the data set's row filter). Plain text keeps
+    // rows containing it; "=", "<>", ">", "<", ">=", "<=" compare.
+    void setFilterText(const QString &field, const QString &text);
+    QString filterText(const QString &field) const { return m_filters.value(field.toLower()); }
+    void clearFilterTexts();
+    // Distinct texts of the column in the grid's rows, for the filter lists.
+    QStringList filterValues(const QString &field) const;
+
+    // ---- find
+    void showFindDialog();
+    // Next cell after the current one whose text matches; moves there.
+    bool findNext(const QString &text, bool allColumns = true, bool wholeCell = false, bool matchCase = false);
+
+    // ---- look
+    void setEmptyText(const QString &text);
+    QString emptyText() const { return m_emptyText; }
+    int titleLevels() const;
+    int frozenColumnCount() const; // columns really frozen now
+    QTableView *frozenView() const { return m_frozen; }
+    QWidget *footerBar() const;
+    GridHeader *gridHeader() const { return m_header; }
+
+    // The goods subsystem installs the picker of button style 18.
+    static void setGoodsDropDownFactory(GoodsDropDownFactory factory);
+    static const GoodsDropDownFactory &goodsDropDownFactory();
+    // Runs the button of a cell as a click on it would.
+    void pressCellButton(int row, const QString &field);
+
+signals:
+    void cellButtonClicked(int row, const QString &field, int style);
+    // Down arrow on the last row of an editable grid.
+    void appendRequested();
+    void titleClicked(const QString &field);
+    void filterChanged();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void updateGeometries() override;
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+    void reset() override;
+
+private:
+    friend class GridModel;
+    friend class GridHeader;
+    friend class FooterBar;
+    friend class GridDelegate;
+
+    void rebuildModelColumns();
+    void applyColumnLayout();
+    void applyOptions();
+    void applyAutoFit();
+    void applyFilters();
+    void applySort();
+    void syncFrozen();
+    void layoutOverlays();
+    void syncCurrentFromData();
+    void onDataCurrentChanged(int row);
+    void invalidateFooter();
+    void computeFooter() const;
+    int firstVisibleColumn() const;
+    bool isFrozenColumn(int modelColumn) const;
+    int frozenWidth() const;
+    bool cellButtonAt(const QModelIndex &index, const QPoint &viewportPos) const;
+    void runCellButton(const QModelIndex &index);
+
+    QPointer<qx::DataSet> m_data;
+    qx::DataSetModel *m_source = nullptr;
+    GridModel *m_model = nullptr;
+    GridHeader *m_header = nullptr;
+    IndicatorHeader *m_indicator = nullptr;
+    FooterBar *m_footerBar = nullptr;
+    QTableView *m_frozen = nullptr;
+    GridHeader *m_frozenHeader = nullptr;
+    QPointer<GridFindDialog> m_find;
+    QList<QMetaObject::Connection> m_dataConnections;
+
+    QList<GridColumn> m_columns;
+    bool m_autoColumns = true;
+    GridOptions m_options;
+    GridFooter m_footer;
+    bool m_editable = true;
+    QString m_emptyText;
+    QList<SortField> m_sort;
+    QHash<QString, QString> m_filters; // lower-case field -> text
+    bool m_syncing = false;
+    bool m_inGeometry = false;
+    bool m_fitting = false;
+    QList<int> m_fitBase; // widths before auto-fit
+
+    mutable bool m_footerDirty = true;
+    mutable QHash<QString, QString> m_footerCache;
+};
+
+} // namespace qx::ui

@@ -1,0 +1,642 @@
+#include "Export.h"
+#include "DataGrid.h"
+#include "MessageBox.h"
+
+#include "core/DataSet.h"
+#include "core/Database.h"
+#include "core/Error.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QSet>
+#include <QToolBar>
+
+#include <xlsxwriter.h>
+
+#include <functional>
+
+namespace qx::ui {
+
+namespace {
+
+constexpr qsizetype kFlushBytes = 1 << 20;
+constexpr int kXlsxMaxRows = 1048576;
+constexpr int kXlsxMaxString = 32767;
+
+bool isNumber(qx::ColType t) { return t == qx::ColType::Int || t == qx::ColType::Float || t == qx::ColType::Auto; }
+
+// Shown rows to write: the given ones, or every row after reading them all.
+void forEachRow(qx::DataSet *data, const QList<int> &rows, const std::function<void(int)> &f)
+{
+    if (rows.isEmpty()) {
+        data->fetchAll();
+        for (int r = 0; r < data->rowCount(); ++r)
+            f(r);
+    } else {
+        for (int r : rows)
+            if (r >= 0 && r < data->rowCount())
+                f(r);
+    }
+}
+
+QList<int> dataColumns(const QList<ExportColumn> &columns, qx::DataSet *data)
+{
+    QList<int> out;
+    for (const ExportColumn &c : columns)
+        out << data->fieldIndex(c.field);
+    return out;
+}
+
+void checkData(qx::DataSet *data)
+{
+    if (!data || !data->isOpen())
+        throw Error(QStringLiteral("请先查询资料！"));
+}
+
+class Output {
+public:
+    explicit Output(const QString &path) : m_file(path), m_path(path)
+    {
+        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw Error(QStringLiteral("无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(path), m_file.errorString()));
+        m_buf.reserve(kFlushBytes + 4096);
+    }
+    void add(const QByteArray &b)
+    {
+        m_buf += b;
+        if (m_buf.size() >= kFlushBytes)
+            flush();
+    }
+    void add(const QString &s) { add(s.toUtf8()); }
+    void finish()
+    {
+        flush();
+        m_file.close();
+        if (m_file.error() != QFileDevice::NoError)
+            throw Error(QStringLiteral("写入文件“%1”失败：%2").arg(QDir::toNativeSeparators(m_path), m_file.errorString()));
+    }
+
+private:
+    void flush()
+    {
+        if (m_buf.isEmpty())
+            return;
+        if (m_file.write(m_buf) != m_buf.size())
+            throw Error(QStringLiteral("写入文件“%1”失败：%2").arg(QDir::toNativeSeparators(m_path), m_file.errorString()));
+        m_buf.clear();
+    }
+    QFile m_file;
+    QString m_path;
+    QByteArray m_buf;
+};
+
+// Text that a spreadsheet would take for a formula gets a leading quote, so
+// an exported name cannot run anything when the file is opened.
+QString defuse(const QString &s, qx::ColType type)
+{
+    if (s.isEmpty() || isNumber(type))
+        return s;
+    const QChar c = s.at(0);
+    if (c == QLatin1Char('=') || c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('@')
+        || c == QLatin1Char('\t') || c == QLatin1Char('\r'))
+        return QLatin1Char('\'') + s;
+    return s;
+}
+
+QString csvField(const QString &s)
+{
+    bool quote = false;
+    for (QChar c : s)
+        if (c == QLatin1Char(',') || c == QLatin1Char('"') || c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
+            quote = true;
+            break;
+        }
+    if (!quote && (s.startsWith(QLatin1Char(' ')) || s.endsWith(QLatin1Char(' '))))
+        quote = true;
+    if (!quote)
+        return s;
+    QString q = s;
+    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+QString rtfText(const QString &s)
+{
+    QString out;
+    out.reserve(s.size() + 8);
+    for (QChar c : s) {
+        const ushort u = c.unicode();
+        if (c == QLatin1Char('\\') || c == QLatin1Char('{') || c == QLatin1Char('}')) {
+            out += QLatin1Char('\\');
+            out += c;
+        } else if (c == QLatin1Char('\n')) {
+            out += QLatin1String("\\line ");
+        } else if (c == QLatin1Char('\r')) {
+        } else if (u < 0x80) {
+            out += c;
+        } else {
+            out += QStringLiteral("\\u%1?").arg(qint16(u));
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+QStringList ExportFilters()
+{
+    return {QStringLiteral("Microsoft Excel 工作簿 (*.xlsx)"), QStringLiteral("Comma separated values (*.csv)"),
+            QStringLiteral("HTML file (*.htm)"), QStringLiteral("Rich Text Format (*.rtf)"),
+            QStringLiteral("Text files (*.txt)")};
+}
+
+QString ExportExtension(ExportFormat format)
+{
+    switch (format) {
+    case ExportFormat::Xlsx: return QStringLiteral("xlsx");
+    case ExportFormat::Csv: return QStringLiteral("csv");
+    case ExportFormat::Html: return QStringLiteral("htm");
+    case ExportFormat::Rtf: return QStringLiteral("rtf");
+    case ExportFormat::Text: return QStringLiteral("txt");
+    }
+    return QString();
+}
+
+QString ExportFileName(const QString &chosen, ExportFormat format)
+{
+    const QString ext = QLatin1Char('.') + ExportExtension(format);
+    if (chosen.endsWith(ext, Qt::CaseInsensitive))
+        return chosen;
+    return chosen + ext;
+}
+
+QList<ExportColumn> ExportColumns(const DataGrid *grid)
+{
+    QList<ExportColumn> out;
+    if (!grid)
+        return out;
+    for (const QString &field : grid->visibleFields()) {
+        const GridColumn *c = grid->column(field);
+        ExportColumn e;
+        e.field = field;
+        e.title = grid->columnCaption(field);
+        e.format = c ? c->displayFormat : QString();
+        e.type = grid->fieldType(field);
+        e.width = grid->columnWidth(grid->columnOf(field));
+        out << e;
+    }
+    return out;
+}
+
+void WriteCsv(const QList<ExportColumn> &columns, qx::DataSet *data, const QString &path, const QList<int> &rows)
+{
+    checkData(data);
+    const QList<int> dc = dataColumns(columns, data);
+    Output out(path);
+    out.add(QByteArray("\xEF\xBB\xBF"));
+    QString line;
+    for (int i = 0; i < columns.size(); ++i) {
+        if (i)
+            line += QLatin1Char(',');
+        line += csvField(columns.at(i).title);
+    }
+    line += QLatin1String("\r\n");
+    out.add(line);
+    forEachRow(data, rows, [&](int r) {
+        line.clear();
+        for (int i = 0; i < columns.size(); ++i) {
+            if (i)
+                line += QLatin1Char(',');
+            const ExportColumn &c = columns.at(i);
+            line += csvField(defuse(CellText(data->value(r, dc.at(i)), c.type, c.format, c.drawMemoText), c.type));
+        }
+        line += QLatin1String("\r\n");
+        out.add(line);
+    });
+    out.finish();
+}
+
+void WriteText(const QList<ExportColumn> &columns, qx::DataSet *data, const QString &path, const QList<int> &rows)
+{
+    checkData(data);
+    const QList<int> dc = dataColumns(columns, data);
+    const auto clean = [](QString s) {
+        for (QChar &c : s)
+            if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+                c = QLatin1Char(' ');
+        return s;
+    };
+    Output out(path);
+    out.add(QByteArray("\xEF\xBB\xBF"));
+    QString line;
+    for (int i = 0; i < columns.size(); ++i) {
+        if (i)
+            line += QLatin1Char('\t');
+        line += clean(columns.at(i).title);
+    }
+    line += QLatin1String("\r\n");
+    out.add(line);
+    forEachRow(data, rows, [&](int r) {
+        line.clear();
+        for (int i = 0; i < columns.size(); ++i) {
+            if (i)
+                line += QLatin1Char('\t');
+            const ExportColumn &c = columns.at(i);
+            line += clean(defuse(CellText(data->value(r, dc.at(i)), c.type, c.format, c.drawMemoText), c.type));
+        }
+        line += QLatin1String("\r\n");
+        out.add(line);
+    });
+    out.finish();
+}
+
+void WriteHtml(const QList<ExportColumn> &columns, qx::DataSet *data, const QString &path, const QList<int> &rows,
+               const QString &title)
+{
+    checkData(data);
+    const QList<int> dc = dataColumns(columns, data);
+    Output out(path);
+    QString head = QStringLiteral(
+        "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>%1</title>\n"
+        "<style>table{border-collapse:collapse;font-family:SimSun,\"Noto Sans CJK SC\",sans-serif;font-size:10.5pt}"
+        "th,td{border:1px solid #999;padding:2px 6px;white-space:nowrap}th{background:#DCE6F1}td.n{text-align:right}"
+        "</style></head><body>\n<table>\n<thead><tr>")
+                       .arg(title.toHtmlEscaped());
+    for (const ExportColumn &c : columns)
+        head += QStringLiteral("<th>") + c.title.toHtmlEscaped() + QStringLiteral("</th>");
+    head += QStringLiteral("</tr></thead>\n<tbody>\n");
+    out.add(head);
+    QString line;
+    forEachRow(data, rows, [&](int r) {
+        line = QStringLiteral("<tr>");
+        for (int i = 0; i < columns.size(); ++i) {
+            const ExportColumn &c = columns.at(i);
+            line += isNumber(c.type) ? QStringLiteral("<td class=\"n\">") : QStringLiteral("<td>");
+            line += CellText(data->value(r, dc.at(i)), c.type, c.format, c.drawMemoText).toHtmlEscaped();
+            line += QStringLiteral("</td>");
+        }
+        line += QStringLiteral("</tr>\n");
+        out.add(line);
+    });
+    out.add(QStringLiteral("</tbody>\n</table>\n</body></html>\n"));
+    out.finish();
+}
+
+void WriteRtf(const QList<ExportColumn> &columns, qx::DataSet *data, const QString &path, const QList<int> &rows)
+{
+    checkData(data);
+    const QList<int> dc = dataColumns(columns, data);
+    Output out(path);
+    // One table row definition, widths in twips (15 per pixel).
+    QString rowDef = QStringLiteral("\\trowd\\trgaph60\\trleft0");
+    int right = 0;
+    for (const ExportColumn &c : columns) {
+        right += std::max(16, c.width) * 15;
+        rowDef += QStringLiteral("\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10"
+                                 "\\clbrdrr\\brdrs\\brdrw10\\cellx%1")
+                      .arg(right);
+    }
+    rowDef += QLatin1Char('\n');
+    out.add(QStringLiteral("{\\rtf1\\ansi\\ansicpg936\\deff0\\uc1{\\fonttbl{\\f0\\fnil\\fcharset134 SimSun;}}\n"
+                           "\\viewkind4\\pard\\f0\\fs20\n"));
+    QString line = rowDef;
+    for (const ExportColumn &c : columns)
+        line += QStringLiteral("\\pard\\intbl\\qc{\\b ") + rtfText(c.title) + QStringLiteral("}\\cell\n");
+    line += QStringLiteral("\\row\n");
+    out.add(line);
+    forEachRow(data, rows, [&](int r) {
+        line = rowDef;
+        for (int i = 0; i < columns.size(); ++i) {
+            const ExportColumn &c = columns.at(i);
+            line += isNumber(c.type) ? QStringLiteral("\\pard\\intbl\\qr ") : QStringLiteral("\\pard\\intbl\\ql ");
+            line += rtfText(CellText(data->value(r, dc.at(i)), c.type, c.format, c.drawMemoText));
+            line += QStringLiteral("\\cell\n");
+        }
+        line += QStringLiteral("\\row\n");
+        out.add(line);
+    });
+    out.add(QStringLiteral("\\pard\\par\n}\n"));
+    out.finish();
+}
+
+void WriteXlsx(const QList<ExportColumn> &columns, qx::DataSet *data, const QString &path, const QList<int> &rows)
+{
+    checkData(data);
+    if (rows.isEmpty())
+        data->fetchAll();
+    const int count = rows.isEmpty() ? data->rowCount() : int(rows.size());
+    if (count + 1 > kXlsxMaxRows)
+        throw Error(QStringLiteral("共 %1 行，超过 Excel 工作表的行数上限（%2 行），请先筛选后再导出。").arg(count).arg(kXlsxMaxRows - 1));
+    const QList<int> dc = dataColumns(columns, data);
+
+    // Rows go out as they are written: the workbook never holds them all.
+    lxw_workbook_options opt{};
+    opt.constant_memory = LXW_TRUE;
+    const QByteArray file = QFile::encodeName(path);
+    lxw_workbook *wb = workbook_new_opt(file.constData(), &opt);
+    if (!wb)
+        throw Error(QStringLiteral("无法创建文件“%1”。").arg(QDir::toNativeSeparators(path)));
+    lxw_worksheet *ws = workbook_add_worksheet(wb, "Sheet1");
+
+    lxw_format *title = workbook_add_format(wb);
+    format_set_bold(title);
+    format_set_align(title, LXW_ALIGN_CENTER);
+    format_set_bg_color(title, 0xDCE6F1);
+    format_set_border(title, LXW_BORDER_THIN);
+    lxw_format *date = workbook_add_format(wb);
+    format_set_num_format(date, "yyyy-mm-dd");
+    lxw_format *dateTime = workbook_add_format(wb);
+    format_set_num_format(dateTime, "yyyy-mm-dd hh:mm:ss");
+    QHash<QString, lxw_format *> numberFormats;
+    QList<lxw_format *> colFormat;
+    for (int i = 0; i < columns.size(); ++i) {
+        const ExportColumn &c = columns.at(i);
+        lxw_format *f = nullptr;
+        if (c.type == qx::ColType::Date)
+            f = date;
+        else if (c.type == qx::ColType::DateTime)
+            f = dateTime;
+        else if (isNumber(c.type) && !c.format.isEmpty()) {
+            f = numberFormats.value(c.format);
+            if (!f) {
+                f = workbook_add_format(wb);
+                format_set_num_format(f, c.format.toUtf8().constData());
+                numberFormats.insert(c.format, f);
+            }
+        }
+        colFormat << f;
+        worksheet_set_column(ws, lxw_col_t(i), lxw_col_t(i), std::max(6.0, c.width / 7.0 + 1), nullptr);
+    }
+    for (int i = 0; i < columns.size(); ++i)
+        worksheet_write_string(ws, 0, lxw_col_t(i), columns.at(i).title.toUtf8().constData(), title);
+    worksheet_freeze_panes(ws, 1, 0);
+
+    lxw_row_t out = 1;
+    QByteArray utf8;
+    forEachRow(data, rows, [&](int r) {
+        for (int i = 0; i < columns.size(); ++i) {
+            const ExportColumn &c = columns.at(i);
+            const QVariant v = data->value(r, dc.at(i));
+            if (v.isNull() || !v.isValid())
+                continue;
+            const lxw_col_t col = lxw_col_t(i);
+            switch (c.type) {
+            case qx::ColType::Int:
+            case qx::ColType::Auto:
+            case qx::ColType::Float: worksheet_write_number(ws, out, col, v.toDouble(), colFormat.at(i)); break;
+            case qx::ColType::Bool: worksheet_write_boolean(ws, out, col, v.toBool(), nullptr); break;
+            case qx::ColType::Date: {
+                const QDate d = qx::toDate(v);
+                lxw_datetime dt{d.year(), d.month(), d.day(), 0, 0, 0};
+                worksheet_write_datetime(ws, out, col, &dt, colFormat.at(i));
+                break;
+            }
+            case qx::ColType::DateTime: {
+                const QDateTime t = qx::toDateTime(v);
+                lxw_datetime dt{t.date().year(), t.date().month(), t.date().day(), t.time().hour(), t.time().minute(),
+                                t.time().second() + t.time().msec() / 1000.0};
+                worksheet_write_datetime(ws, out, col, &dt, colFormat.at(i));
+                break;
+            }
+            default: {
+                QString s = CellText(v, c.type, c.format, true);
+                if (s.size() > kXlsxMaxString)
+                    s.truncate(kXlsxMaxString);
+                utf8 = s.toUtf8();
+                worksheet_write_string(ws, out, col, utf8.constData(), nullptr);
+                break;
+            }
+            }
+        }
+        ++out;
+    });
+    const lxw_error err = workbook_close(wb);
+    if (err != LXW_NO_ERROR)
+        throw Error(QStringLiteral("写入文件“%1”失败：%2").arg(QDir::toNativeSeparators(path), QString::fromUtf8(lxw_strerror(err))));
+}
+
+void ExportGridTo(DataGrid *grid, const QString &path, ExportFormat format, bool allRows)
+{
+    if (!grid)
+        return;
+    qx::DataSet *data = grid->dataSet();
+    checkData(data);
+    QList<int> rows;
+    if (!allRows) {
+        QSet<int> seen;
+        if (grid->selectionModel())
+            for (const QModelIndex &i : grid->selectionModel()->selectedIndexes())
+                seen.insert(i.row());
+        rows = QList<int>(seen.begin(), seen.end());
+        std::sort(rows.begin(), rows.end());
+        if (rows.isEmpty()) {
+            if (!grid->currentIndex().isValid())
+                throw Error(QStringLiteral("没有选中的记录。"));
+            rows << grid->currentIndex().row();
+        }
+    }
+    const QList<ExportColumn> cols = ExportColumns(grid);
+    switch (format) {
+    case ExportFormat::Xlsx: WriteXlsx(cols, data, path, rows); break;
+    case ExportFormat::Csv: WriteCsv(cols, data, path, rows); break;
+    case ExportFormat::Html: WriteHtml(cols, data, path, rows, QFileInfo(path).completeBaseName()); break;
+    case ExportFormat::Rtf: WriteRtf(cols, data, path, rows); break;
+    case ExportFormat::Text: WriteText(cols, data, path, rows); break;
+    }
+}
+
+void ExportGrid(DataGrid *grid, const QString &defaultName, bool allRows)
+{
+    if (!grid || !grid->dataSet() || !grid->dataSet()->isOpen()) {
+        ErrorBox(grid, QStringLiteral("请先查询资料！"));
+        return;
+    }
+    const QStringList filters = ExportFilters();
+    QFileDialog dlg(grid, QStringLiteral("请选择保存数据的位置及文件格式..."), QDir::currentPath());
+    dlg.setObjectName(QStringLiteral("dlgExport"));
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setFileMode(QFileDialog::AnyFile);
+    dlg.setNameFilters(filters);
+    dlg.selectNameFilter(filters.first());
+    dlg.selectFile(defaultName);
+    dlg.setSizeGripEnabled(true);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return;
+    const QString chosen = dlg.selectedFiles().first();
+    const int at = int(filters.indexOf(dlg.selectedNameFilter()));
+    const ExportFormat format = at >= 0 ? ExportFormat(at + 1) : ExportFormat::Xlsx;
+    const QString path = ExportFileName(chosen, format);
+    // The dialog asked about the name it was given; a name that only now
+    // got its extension may be another existing file.
+    if (path != chosen && QFileInfo::exists(path)
+        && !Ask(grid, QStringLiteral("文件“%1”已存在，要替换它吗？").arg(QFileInfo(path).fileName())))
+        return;
+    ExportGridTo(grid, path, format, allRows);
+    grid->clearSelection();
+}
+
+// ------------------------------------------------------------ printing
+
+void PrintGrid(DataGrid *grid, const QString &title, QPrinter *printer)
+{
+    if (!grid || !printer)
+        return;
+    qx::DataSet *data = grid->dataSet();
+    if (data && data->isOpen())
+        data->fetchAll();
+    const QList<ExportColumn> cols = ExportColumns(grid);
+    const QList<int> dc = data && data->isOpen() ? dataColumns(cols, data) : QList<int>();
+    const int rowCount = data && data->isOpen() ? data->rowCount() : 0;
+
+    QPainter p;
+    if (!p.begin(printer))
+        throw Error(QStringLiteral("无法打开打印机。"));
+    // Laid out in screen pixels, scaled down when the grid is wider than the paper.
+    const QRect page = printer->pageLayout().paintRectPixels(printer->resolution());
+    double scale = printer->resolution() / 96.0;
+    int total = 0;
+    for (const ExportColumn &c : cols)
+        total += c.width;
+    const double avail = page.width() / scale;
+    if (total > avail && total > 0)
+        scale *= avail / total;
+    p.scale(scale, scale);
+    const double pageW = page.width() / scale;
+    const double pageH = page.height() / scale;
+
+    QFont body = grid->font();
+    body.setPixelSize(12);
+    QFont bold = body;
+    bold.setBold(true);
+    QFont big = body;
+    big.setPixelSize(20);
+    big.setBold(true);
+    const double rowH = 22, titleH = 44, numberH = 24;
+    const bool footer = grid->footer().visible;
+    const double left = std::max(0.0, (pageW - total) / 2);
+
+    const auto cellRect = [&](int i, double y) {
+        double x = left;
+        for (int k = 0; k < i; ++k)
+            x += cols.at(k).width;
+        return QRectF(x, y, cols.at(i).width, rowH);
+    };
+    const auto drawRow = [&](double y, const std::function<QString(int)> &text, bool heading, const QColor &fill) {
+        for (int i = 0; i < cols.size(); ++i) {
+            const QRectF r = cellRect(i, y);
+            if (fill.isValid())
+                p.fillRect(r, fill);
+            p.setPen(QPen(QColor(0x70, 0x70, 0x70), 0.6));
+            p.drawRect(r);
+            p.setPen(Qt::black);
+            const QString t = text(i);
+            const Qt::Alignment a = heading ? Qt::AlignCenter
+                                            : ((cols.at(i).type == qx::ColType::Int || cols.at(i).type == qx::ColType::Float)
+                                                   ? Qt::AlignRight | Qt::AlignVCenter
+                                                   : Qt::AlignLeft | Qt::AlignVCenter);
+            const QRectF tr = r.adjusted(4, 0, -4, 0);
+            p.drawText(tr, a, p.fontMetrics().elidedText(t, Qt::ElideRight, int(tr.width())));
+        }
+    };
+
+    const int firstRows = std::max(1, int((pageH - titleH - rowH - numberH) / rowH));
+    const int otherRows = std::max(1, int((pageH - rowH - numberH) / rowH));
+    const int lines = rowCount + (footer ? 1 : 0);
+    const int pages = lines <= firstRows ? 1 : 1 + (lines - firstRows + otherRows - 1) / otherRows;
+
+    int line = 0;
+    for (int pg = 1; pg <= pages; ++pg) {
+        if (pg > 1)
+            printer->newPage();
+        double y = 0;
+        if (pg == 1) {
+            p.setFont(big);
+            p.drawText(QRectF(0, 0, pageW, titleH), Qt::AlignCenter, title);
+            y = titleH;
+        }
+        p.setFont(bold);
+        drawRow(y, [&](int i) { return cols.at(i).title; }, true, QColor(0xE8, 0xE8, 0xE8));
+        y += rowH;
+        p.setFont(body);
+        const int room = pg == 1 ? firstRows : otherRows;
+        for (int k = 0; k < room && line < lines; ++k, ++line, y += rowH) {
+            if (line < rowCount) {
+                drawRow(y, [&](int i) {
+                    return CellText(data->value(line, dc.at(i)), cols.at(i).type, cols.at(i).format, true);
+                }, false, QColor());
+            } else {
+                p.setFont(bold);
+                drawRow(y, [&](int i) { return grid->footerText(cols.at(i).field); }, false, QColor(0xF2, 0xF2, 0xF2));
+                p.setFont(body);
+            }
+        }
+        p.setFont(body);
+        p.drawText(QRectF(0, pageH - numberH, pageW, numberH), Qt::AlignCenter,
+                   QStringLiteral("第 %1 页，共 %2 页").arg(pg).arg(pages));
+    }
+    p.end();
+}
+
+static void fitOrientation(DataGrid *grid, QPrinter &printer)
+{
+    int total = 0;
+    for (const ExportColumn &c : ExportColumns(grid))
+        total += c.width;
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageOrientation(total > 700 ? QPageLayout::Landscape : QPageLayout::Portrait);
+    printer.setPageMargins(QMarginsF(12, 12, 12, 12), QPageLayout::Millimeter);
+}
+
+void SaveGridPdf(DataGrid *grid, const QString &title, const QString &path)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    printer.setDocName(title);
+    fitOrientation(grid, printer);
+    PrintGrid(grid, title, &printer);
+    if (!QFileInfo::exists(path))
+        throw Error(QStringLiteral("无法写入文件“%1”。").arg(QDir::toNativeSeparators(path)));
+}
+
+void PreviewGrid(DataGrid *grid, const QString &title)
+{
+    if (!grid)
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(title);
+    fitOrientation(grid, printer);
+    QPrintPreviewDialog dlg(&printer, grid->window());
+    dlg.setObjectName(QStringLiteral("dlgGridPreview"));
+    dlg.setWindowTitle(title.isEmpty() ? QStringLiteral("打印预览") : title + QStringLiteral(" - 打印预览"));
+    QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg,
+                     [&](QPrinter *pr) { Guard(&dlg, [&] { PrintGrid(grid, title, pr); }); });
+    if (auto *bar = dlg.findChild<QToolBar *>()) {
+        bar->addSeparator();
+        QAction *pdf = bar->addAction(QStringLiteral("保存为PDF"));
+        pdf->setObjectName(QStringLiteral("actSavePdf"));
+        pdf->setToolTip(QStringLiteral("把预览的内容保存为 PDF 文件"));
+        QObject::connect(pdf, &QAction::triggered, &dlg, [&] {
+            const QString base = title.isEmpty() ? QStringLiteral("打印") : title;
+            QString f = QFileDialog::getSaveFileName(&dlg, QStringLiteral("保存为PDF"),
+                                                     QDir::current().filePath(base + QStringLiteral(".pdf")),
+                                                     QStringLiteral("PDF 文件 (*.pdf)"));
+            if (f.isEmpty())
+                return;
+            if (!f.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+                f += QStringLiteral(".pdf");
+            Guard(&dlg, [&] { SaveGridPdf(grid, title, f); });
+        });
+    }
+    dlg.resize(1000, 720);
+    dlg.exec();
+}
+
+} // namespace qx::ui
