@@ -1,0 +1,349 @@
+#include "FieldBinding.h"
+#include "core/DataSet.h"
+#include "core/Error.h"
+#include "core/Lookup.h"
+#include "DataGrid.h"
+#include "MessageBox.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QDoubleValidator>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+#include <cmath>
+
+namespace qx::ui {
+
+namespace {
+QString formatted(const QVariant &v, const QString &format)
+{
+    return v.isNull() ? QString() : FormatNumber(v.toDouble(), format);
+}
+} // namespace
+
+// ---------------------------------------------------------------- DateBox
+
+DateBox::DateBox(QWidget *parent, bool withTime) : QDateEdit(parent)
+{
+    setCalendarPopup(true);
+    setMinimumDate(QDate(1900, 1, 1));
+    setSpecialValueText(QStringLiteral(" "));
+    setDisplayFormat(withTime ? QStringLiteral("yyyy-MM-dd HH:mm") : QStringLiteral("yyyy-MM-dd"));
+    setDate(minimumDate());
+}
+
+bool DateBox::isEmpty() const { return date() == minimumDate(); }
+
+QVariant DateBox::value() const
+{
+    if (isEmpty())
+        return {};
+    if (displayFormat().contains(QLatin1Char('H')))
+        return dateTime();
+    return date();
+}
+
+void DateBox::setValue(const QVariant &v)
+{
+    if (v.isNull() || !v.isValid()) {
+        setDate(minimumDate());
+        return;
+    }
+    if (v.typeId() == QMetaType::QDateTime)
+        setDateTime(v.toDateTime());
+    else
+        setDate(v.toDate());
+}
+
+void DateBox::keyPressEvent(QKeyEvent *e)
+{
+    if (!isReadOnly() && (e->key() == Qt::Key_Delete || e->key() == Qt::Key_Backspace)
+        && (lineEdit()->selectedText() == lineEdit()->text() || isEmpty())) {
+        setDate(minimumDate());
+        emit editingFinished();
+        return;
+    }
+    if (isEmpty() && !isReadOnly() && (e->key() == Qt::Key_Up || e->key() == Qt::Key_Down)) {
+        setDate(QDate::currentDate());
+        return;
+    }
+    QDateEdit::keyPressEvent(e);
+}
+
+// ---------------------------------------------------------------- NumberBox
+
+NumberBox::NumberBox(QWidget *parent) : QLineEdit(parent)
+{
+    auto *v = new QDoubleValidator(this);
+    v->setLocale(QLocale::c());
+    v->setNotation(QDoubleValidator::StandardNotation);
+    setValidator(v);
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    connect(this, &QLineEdit::textEdited, this, [this](const QString &t) {
+        bool ok = false;
+        const double d = t.toDouble(&ok);
+        m_value = t.trimmed().isEmpty() || !ok ? QVariant() : QVariant(d);
+    });
+}
+
+void NumberBox::setFormat(const QString &format)
+{
+    m_format = format;
+    if (!hasFocus())
+        setText(formatted(m_value, m_format));
+}
+
+QVariant NumberBox::value() const { return m_value; }
+
+void NumberBox::setValue(const QVariant &v)
+{
+    m_value = v.isNull() ? QVariant() : QVariant(v.toDouble());
+    setText(hasFocus() && !isReadOnly() ? (m_value.isNull() ? QString() : QString::number(m_value.toDouble(), 'g', 15))
+                                        : formatted(m_value, m_format));
+}
+
+void NumberBox::focusInEvent(QFocusEvent *e)
+{
+    if (!isReadOnly())
+        setText(m_value.isNull() ? QString() : QString::number(m_value.toDouble(), 'g', 15));
+    QLineEdit::focusInEvent(e);
+}
+
+void NumberBox::focusOutEvent(QFocusEvent *e)
+{
+    QLineEdit::focusOutEvent(e);
+    setText(formatted(m_value, m_format));
+}
+
+// ---------------------------------------------------------------- LookupCombo
+
+LookupCombo::LookupCombo(Source source, const QString &list, QWidget *parent) : QComboBox(parent), m_source(source), m_list(list)
+{
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    if (source == Source::Fixed) {
+        addItems(list.split(QLatin1Char('|')));
+    }
+    if (source == Source::Partners) {
+        connect(lineEdit(), &QLineEdit::textEdited, this, [this] {
+            if (!m_readOnly)
+                findPartner();
+        });
+    }
+}
+
+void LookupCombo::setDistinctSource(const QString &table, const QString &field)
+{
+    m_table = table;
+    m_field = field;
+}
+
+void LookupCombo::setReadOnly(bool ro)
+{
+    m_readOnly = ro;
+    lineEdit()->setReadOnly(ro);
+}
+
+void LookupCombo::setText(const QString &t)
+{
+    const QSignalBlocker block(this);
+    setEditText(t);
+}
+
+void LookupCombo::refill()
+{
+    if (m_readOnly)
+        return;
+    QStringList items;
+    Guard(this, [&] {
+        switch (m_source) {
+        case Source::PickList: items = PickListItems(m_list); break;
+        case Source::Operators: items = OperatorItems(); break;
+        case Source::Distinct: items = DistinctValues(m_table, m_field); break;
+        case Source::Partners: items = FindClientNames(currentText()); break;
+        case Source::Fixed: items = m_list.split(QLatin1Char('|')); break;
+        }
+    });
+    const QString keep = currentText();
+    const QSignalBlocker block(this);
+    clear();
+    addItems(items);
+    setEditText(keep);
+}
+
+void LookupCombo::findPartner()
+{
+    QStringList names;
+    if (!Guard(this, [&] { names = FindClientNames(currentText()); }))
+        return;
+    if (names.size() == 1) {
+        setEditText(names.first());
+        emit partnerFound(names.first());
+        return;
+    }
+    const QString keep = currentText();
+    const QSignalBlocker block(this);
+    clear();
+    addItems(names);
+    setEditText(keep);
+}
+
+void LookupCombo::focusInEvent(QFocusEvent *e)
+{
+    if (m_source == Source::Partners) {
+        if (!m_readOnly)
+            findPartner();
+    } else {
+        refill();
+    }
+    QComboBox::focusInEvent(e);
+}
+
+void LookupCombo::showPopup()
+{
+    if (m_readOnly)
+        return;
+    if (m_source != Source::Partners)
+        refill();
+    QComboBox::showPopup();
+}
+
+// ---------------------------------------------------------------- binder
+
+FieldBinder::FieldBinder(DataSet *data, QObject *parent) : QObject(parent), m_data(data)
+{
+    connect(data, &DataSet::currentChanged, this, [this] { refresh(); });
+    connect(data, &DataSet::rowsReset, this, [this] { refresh(); });
+    connect(data, &DataSet::opened, this, [this] { refresh(); });
+    connect(data, &DataSet::valueChanged, this, [this](int row, int col) {
+        if (row != m_data->currentRow() || m_updating)
+            return;
+        const QString f = m_data->fieldNames().value(col);
+        for (const Binding &b : std::as_const(m_bindings))
+            if (b.field.compare(f, Qt::CaseInsensitive) == 0)
+                show(b);
+    });
+}
+
+void FieldBinder::bind(QWidget *editor, const QString &field)
+{
+    Binding b{editor, field, false};
+    m_bindings << b;
+    auto commit = [this, field](const QVariant &v) { store(field, v); };
+    if (auto *e = qobject_cast<NumberBox *>(editor)) {
+        connect(e, &QLineEdit::textEdited, this, [e, commit] { commit(e->value()); });
+    } else if (auto *e = qobject_cast<QLineEdit *>(editor)) {
+        connect(e, &QLineEdit::textEdited, this, [commit](const QString &t) { commit(t); });
+    } else if (auto *e = qobject_cast<DateBox *>(editor)) {
+        connect(e, &QDateTimeEdit::dateTimeChanged, this, [e, commit] { commit(e->value()); });
+    } else if (auto *e = qobject_cast<QPlainTextEdit *>(editor)) {
+        connect(e, &QPlainTextEdit::textChanged, this, [e, commit] { commit(e->toPlainText()); });
+    } else if (auto *e = qobject_cast<QCheckBox *>(editor)) {
+        connect(e, &QCheckBox::toggled, this, [commit](bool on) { commit(on); });
+    } else if (auto *e = qobject_cast<QComboBox *>(editor)) {
+        connect(e, &QComboBox::currentTextChanged, this, [commit](const QString &t) { commit(t); });
+    }
+    applyReadOnly(b);
+    show(b);
+}
+
+void FieldBinder::lock(const QString &field)
+{
+    for (Binding &b : m_bindings)
+        if (b.field.compare(field, Qt::CaseInsensitive) == 0) {
+            b.locked = true;
+            applyReadOnly(b);
+        }
+}
+
+void FieldBinder::setEditable(bool editable)
+{
+    m_editable = editable;
+    for (const Binding &b : std::as_const(m_bindings))
+        applyReadOnly(b);
+}
+
+QWidget *FieldBinder::editor(const QString &field) const
+{
+    for (const Binding &b : m_bindings)
+        if (b.field.compare(field, Qt::CaseInsensitive) == 0)
+            return b.editor;
+    return nullptr;
+}
+
+QStringList FieldBinder::fields() const
+{
+    QStringList out;
+    for (const Binding &b : m_bindings)
+        out << b.field;
+    return out;
+}
+
+void FieldBinder::applyReadOnly(const Binding &b)
+{
+    QWidget *w = b.editor;
+    if (!w)
+        return;
+    const bool ro = b.locked || !m_editable;
+    if (auto *e = qobject_cast<LookupCombo *>(w))
+        e->setReadOnly(ro);
+    else if (auto *e = qobject_cast<QComboBox *>(w))
+        e->setEnabled(!ro);
+    else if (auto *e = qobject_cast<QLineEdit *>(w))
+        e->setReadOnly(ro);
+    else if (auto *e = qobject_cast<QAbstractSpinBox *>(w))
+        e->setReadOnly(ro);
+    else if (auto *e = qobject_cast<QPlainTextEdit *>(w))
+        e->setReadOnly(ro);
+    else if (auto *e = qobject_cast<QCheckBox *>(w))
+        e->setAttribute(Qt::WA_TransparentForMouseEvents, ro), e->setFocusPolicy(ro ? Qt::NoFocus : Qt::StrongFocus);
+    w->setProperty("readOnlyField", ro);
+}
+
+void FieldBinder::show(const Binding &b)
+{
+    QWidget *w = b.editor;
+    if (!w)
+        return;
+    const QVariant v = m_data->isOpen() ? m_data->field(b.field) : QVariant();
+    const QSignalBlocker block(w);
+    m_updating = true;
+    if (auto *e = qobject_cast<NumberBox *>(w))
+        e->setValue(v);
+    else if (auto *e = qobject_cast<QLineEdit *>(w)) {
+        if (e->text() != v.toString())
+            e->setText(v.toString());
+    } else if (auto *e = qobject_cast<DateBox *>(w))
+        e->setValue(v);
+    else if (auto *e = qobject_cast<QPlainTextEdit *>(w)) {
+        if (e->toPlainText() != v.toString())
+            e->setPlainText(v.toString());
+    } else if (auto *e = qobject_cast<QCheckBox *>(w))
+        e->setChecked(v.toBool());
+    else if (auto *e = qobject_cast<QComboBox *>(w))
+        e->setEditText(v.toString());
+    m_updating = false;
+}
+
+void FieldBinder::store(const QString &field, const QVariant &value)
+{
+    if (m_updating || !m_editable)
+        return;
+    if (m_data->state() != DataSet::State::Edit && m_data->state() != DataSet::State::Insert)
+        return;
+    if (!m_data->hasField(field))
+        return;
+    m_updating = true;
+    Guard(nullptr, [&] { m_data->setField(field, value); });
+    m_updating = false;
+}
+
+void FieldBinder::refresh()
+{
+    for (const Binding &b : std::as_const(m_bindings))
+        show(b);
+}
+
+} // namespace qx::ui

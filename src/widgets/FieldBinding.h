@@ -1,0 +1,111 @@
+#pragma once
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+namespace qx {
+class DataSet;
+}
+
+namespace qx::ui {
+
+// A date box that can be empty: the minimum date stands for "no date";
+// Delete or Backspace on the whole text empties it.
+class DateBox : public QDateEdit {
+    Q_OBJECT
+public:
+    explicit DateBox(QWidget *parent = nullptr, bool withTime = false);
+    QVariant value() const; // QDate / QDateTime, or null
+    void setValue(const QVariant &v);
+    bool isEmpty() const;
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+};
+
+// A number box: edits the plain number, shows it by its display format.
+class NumberBox : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit NumberBox(QWidget *parent = nullptr);
+    void setFormat(const QString &format);
+    QVariant value() const; // double or null
+    void setValue(const QVariant &v);
+
+protected:
+    void focusInEvent(QFocusEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
+
+private:
+    QVariant m_value;
+    QString m_format;
+};
+
+// Editable drop-down whose list is read afresh each time it is entered or
+// opened (pick lists, operators, distinct values, partner names). Nothing
+// is refilled while it is read-only.
+class LookupCombo : public QComboBox {
+    Q_OBJECT
+public:
+    enum class Source { PickList, Operators, Distinct, Partners, Fixed };
+    explicit LookupCombo(Source source, const QString &list = QString(), QWidget *parent = nullptr);
+    void setDistinctSource(const QString &table, const QString &field);
+    void setReadOnly(bool ro);
+    bool isReadOnly() const { return m_readOnly; }
+    void refill();
+    void setText(const QString &t);
+    QString text() const { return currentText(); }
+
+    // Partner boxes: searches clients and suppliers by the typed text; one
+    // match replaces the text, several fill the list.
+    void findPartner();
+
+signals:
+    void partnerFound(const QString &name);
+
+protected:
+    void focusInEvent(QFocusEvent *e) override;
+    void showPopup() override;
+
+private:
+    Source m_source;
+    QString m_list;
+    QString m_table, m_field;
+    bool m_readOnly = false;
+};
+
+// Binds editors to fields of a data set's current row: shows the row's
+// values, writes edits back while the data set is in Edit or Insert state,
+// and makes the editors read-only otherwise. Fields named as locked are
+// never editable.
+class FieldBinder : public QObject {
+    Q_OBJECT
+public:
+    explicit FieldBinder(DataSet *data, QObject *parent = nullptr);
+    void bind(QWidget *editor, const QString &field);
+    void lock(const QString &field);           // never editable (numbers, makers, auditors)
+    void setEditable(bool editable);           // by the window's state
+    QWidget *editor(const QString &field) const;
+    QStringList fields() const;
+    void refresh();                            // shows the current row again
+
+private:
+    struct Binding {
+        QPointer<QWidget> editor;
+        QString field;
+        bool locked = false;
+    };
+    void show(const Binding &b);
+    void store(const QString &field, const QVariant &value);
+    void applyReadOnly(const Binding &b);
+
+    DataSet *m_data;
+    QList<Binding> m_bindings;
+    bool m_editable = false;
+    bool m_updating = false;
+};
+
+} // namespace qx::ui

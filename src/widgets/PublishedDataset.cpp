@@ -1,0 +1,34 @@
+#include "PublishedDataset.h"
+#include "core/DataSet.h"
+
+namespace qx::ui {
+
+PublishedDataset::PublishedDataset(const QString &name, DataSet *data) : m_name(name), m_data(data)
+{
+    DatasetRegistry::global().add(this);
+}
+
+PublishedDataset::~PublishedDataset() { DatasetRegistry::global().remove(this); }
+
+QStringList PublishedDataset::fieldNames() const { return m_data ? m_data->fieldNames() : QStringList(); }
+
+int PublishedDataset::rowCount() const
+{
+    if (!m_data || !m_data->isOpen())
+        return 0;
+    // A report prints every row, not only those read so far.
+    m_data->fetchAll();
+    return m_data->rowCount();
+}
+
+QVariant PublishedDataset::value(int row, int field) const { return m_data ? m_data->value(row, field) : QVariant(); }
+
+int PublishedDataset::currentRow() const { return m_data && m_data->isOpen() ? m_data->currentRow() : -1; }
+
+void PublishedDataset::setCurrentRow(int row)
+{
+    if (m_data && m_data->isOpen() && row != m_data->currentRow())
+        m_data->setCurrentRow(row);
+}
+
+} // namespace qx::ui

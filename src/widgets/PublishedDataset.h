@@ -1,0 +1,32 @@
+#pragma once
+#include "reports/ReportDataset.h"
+
+#include <QPointer>
+
+namespace qx {
+class DataSet;
+}
+
+namespace qx::ui {
+
+// A window's data set offered to report templates under a fixed name, as a
+// live view: reports read the rows the window shows and move its current
+// row, so linked lines follow. Registered while the object lives.
+class PublishedDataset : public ReportDataset {
+public:
+    PublishedDataset(const QString &name, DataSet *data);
+    ~PublishedDataset() override;
+
+    QString name() const override { return m_name; }
+    QStringList fieldNames() const override;
+    int rowCount() const override;
+    QVariant value(int row, int field) const override;
+    int currentRow() const override;
+    void setCurrentRow(int row) override;
+
+private:
+    QString m_name;
+    QPointer<DataSet> m_data;
+};
+
+} // namespace qx::ui

@@ -1,0 +1,177 @@
+#pragma once
+#include "FieldBinding.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QStringList>
+#include <QVariantMap>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QGridLayout;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QSplitter;
+class QTabWidget;
+class QToolBar;
+
+namespace qx {
+class DataSet;
+}
+
+namespace qx::ui {
+
+class DataGrid;
+class PublishedDataset;
+
+// One editor of a record window's form.
+struct FieldSpec {
+    enum class Kind { Edit, Number, Date, DateTime, Memo, Check, PickList, Operators, Distinct, Partner, Fixed };
+    QString field;
+    QString caption;     // empty: the grid layout's caption + "："
+    Kind kind = Kind::Edit;
+    QString list;        // pick-list type, or "a|b|c" for Fixed
+    QString format;      // number display format ("0.##")
+    QString page;        // tab of the form; empty = the first tab
+    int span = 1;        // form columns taken
+    bool locked = false; // never editable
+};
+
+// The commands every record window knows; `authority` empty = unguarded.
+struct RecordCodes {
+    QString newRecord, copy, edit, remove, audit, print, exportGrid;
+};
+
+// What a record window shows and guards: most windows are one of these
+// plus a little behaviour of their own.
+struct RecordSpec {
+    QString objectName;   // "TfrmSend"
+    QString caption;      // "货物寄送"
+    QString table;        // table written to
+    QStringList keyFields; // empty: the table's generated key
+    // The list; its parameters are evaluated each time it is read.
+    QString listSql;
+    std::function<QVariantList()> listParams;
+
+    QString numberField, dateField, makerField, auditorField, auditDateField;
+    QString numberTable;  // MakeBillNo by table …
+    int numberRule = 0;   // … or MakeBillNoById by rule
+
+    int gridId = -1;
+    QString gridName;     // objectName of the list grid ("dbgrdhTSend")
+    int printId = -1;
+    QString reportDataset; // name report templates find the list under
+    QString exportName;   // default file name of 导出
+    RecordCodes codes;
+
+    QStringList required;
+    QString requiredMessage;
+    QStringList copyFields; // values 复制 carries into the new record
+
+    QList<FieldSpec> fields;
+    int formColumns = 3;
+    QString mainPage = QStringLiteral("基本信息");
+};
+
+// Builds print menus; the report subsystem installs it. Without it the
+// print button has no menu entries.
+using PrintMenuProvider = std::function<void(QMenu *menu, int printId, QWidget *window)>;
+void SetPrintMenuProvider(PrintMenuProvider provider);
+void FillPrintMenu(QMenu *menu, int printId, QWidget *window);
+
+// A record window: tool bar with guarded commands, a form bound to the
+// current row, the list grid, browse and edit states, numbering, audit,
+// delete question, export and print.
+class RecordWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit RecordWindow(RecordSpec spec, QWidget *parent = nullptr);
+    ~RecordWindow() override;
+
+    const RecordSpec &spec() const { return m_spec; }
+    DataSet *data() const { return m_data; }
+    DataGrid *grid() const { return m_grid; }
+    QPushButton *button(const QString &name) const;
+    QWidget *editor(const QString &field) const;
+    QTabWidget *pages() const { return m_pages; }
+    bool isEditing() const { return m_editing; }
+    bool isNewRecord() const { return m_newRecord; }
+
+    // Reads the list (done when first shown).
+    void openList();
+    // Replaces the list by another statement (the search window's 显示).
+    void showRows(const QString &sql, const QVariantList &params);
+
+    // The commands, as the buttons run them.
+    void cmdNew();
+    void cmdCopy();
+    void cmdEdit();
+    void cmdSave();
+    void cmdCancel();
+    void cmdDelete();
+    void cmdAudit();
+    void cmdRefresh();
+    void cmdExport();
+    void cmdClose();
+
+    // Adds a command of the window's own to the tool bar: enabled in
+    // browse state, edit state or both, guarded by an authority code.
+    enum class When { Browse, Edit, Always };
+    QPushButton *addCommand(const QString &name, const QString &caption, const QString &authority, When when,
+                            std::function<void()> action);
+
+signals:
+    void closeRequested();
+    void stateChanged(bool editing);
+
+protected:
+    // Hooks for the window's own behaviour.
+    virtual void onNewRecord() {}
+    virtual void onEditRecord() {}
+    virtual bool validate(QString *message) { return true; }
+    virtual void beforeWrite() {}                      // inside Save, before the write
+    virtual QList<DataSet *> setsToWrite();            // the header and, for documents, its lines
+    virtual void deleteRecord();                        // writes the removal
+    virtual void afterStateChange(bool editing) {}
+    virtual QString nextNumber();
+
+    void showEvent(QShowEvent *e) override;
+    void setEditState(bool editing);
+    void updateAuditCaption();
+    bool isAudited() const;
+    QString currentNumber() const;
+    FieldBinder *binder() const { return m_binder; }
+    QToolBar *toolBar() const { return m_toolBar; }
+    QSplitter *splitter() const { return m_splitter; }
+    void buildForm();
+
+private:
+    struct CommandInfo {
+        QPointer<QPushButton> button;
+        When when;
+    };
+    QPushButton *makeButton(const QString &name, const QString &caption, When when, std::function<void()> action,
+                            const QString &authority);
+    bool guarded(const QString &code) const;
+    QWidget *makeEditor(const FieldSpec &f);
+    void applyStates();
+
+    RecordSpec m_spec;
+    DataSet *m_data = nullptr;
+    FieldBinder *m_binder = nullptr;
+    DataGrid *m_grid = nullptr;
+    QToolBar *m_toolBar = nullptr;
+    QTabWidget *m_pages = nullptr;
+    QSplitter *m_splitter = nullptr;
+    QMenu *m_printMenu = nullptr;
+    QHash<QString, CommandInfo> m_commands;
+    std::unique_ptr<PublishedDataset> m_published;
+    bool m_editing = false;
+    bool m_newRecord = false;
+    bool m_opened = false;
+    bool m_canPrint = false;
+};
+
+} // namespace qx::ui

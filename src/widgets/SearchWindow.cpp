@@ -1,0 +1,281 @@
+#include "SearchWindow.h"
+#include "DataGrid.h"
+#include "Export.h"
+#include "GridLayout.h"
+#include "MessageBox.h"
+#include "PublishedDataset.h"
+
+#include "core/Authority.h"
+#include "core/DataSet.h"
+#include "core/Database.h"
+#include "core/Error.h"
+#include "core/Lookup.h"
+#include "core/Session.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace qx::ui {
+
+SearchWindow::~SearchWindow() = default;
+
+SearchWindow::SearchWindow(SearchSpec spec, QWidget *parent) : QWidget(parent), m_spec(std::move(spec))
+{
+    setObjectName(m_spec.objectName);
+    setWindowTitle(m_spec.caption);
+    m_data = new DataSet(this);
+    if (!m_spec.reportDataset.isEmpty())
+        m_published = std::make_unique<PublishedDataset>(m_spec.reportDataset, m_data);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    m_toolBar = new QToolBar(this);
+    layout->addWidget(m_toolBar);
+    addButton(QStringLiteral("btnSearch"), QStringLiteral("查询 &F"), [this] { cmdSearch(); });
+    addButton(QStringLiteral("btnShow"), QStringLiteral("显示 &V"), [this] { cmdShow(); });
+    addButton(QStringLiteral("btnDelRow"), QStringLiteral("删行 &I"), [this] { cmdDeleteRow(); });
+    QPushButton *print = addButton(QStringLiteral("btnPrint"), QStringLiteral("打印 &P"), nullptr);
+    m_printMenu = new QMenu(print);
+    print->setMenu(m_printMenu);
+    addButton(QStringLiteral("btnExport"), QStringLiteral("导出 &E"), [this] { cmdExport(); });
+    m_toolBar->addSeparator();
+    addButton(QStringLiteral("btnFirst"), QStringLiteral("首项 &F"), [this] { Guard(this, [this] { m_data->first(); }); });
+    addButton(QStringLiteral("btnPrior"), QStringLiteral("前项 &P"), [this] { Guard(this, [this] { m_data->prior(); }); });
+    addButton(QStringLiteral("btnNext"), QStringLiteral("后项 &X"), [this] { Guard(this, [this] { m_data->next(); }); });
+    addButton(QStringLiteral("btnLast"), QStringLiteral("末项 &L"), [this] { Guard(this, [this] { m_data->last(); }); });
+    m_toolBar->addSeparator();
+    addButton(QStringLiteral("btnClose"), QStringLiteral("关闭 &C"), [this] { cmdClose(); });
+
+    auto *box = new QGroupBox(QStringLiteral("查询条件"), this);
+    auto *g = new QGridLayout(box);
+    g->setHorizontalSpacing(6);
+    g->setVerticalSpacing(5);
+    const int cols = std::max(1, m_spec.formColumns);
+    int slot = 0;
+    auto place = [&](const QString &caption, QWidget *w) {
+        auto *l = new QLabel(caption);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        l->setBuddy(w);
+        g->addWidget(l, slot / cols, (slot % cols) * 2);
+        g->addWidget(w, slot / cols, (slot % cols) * 2 + 1);
+        ++slot;
+    };
+    if (!m_spec.dateField.isEmpty()) {
+        m_from = new DateBox(box);
+        m_from->setObjectName(QStringLiteral("edtDateFrom"));
+        m_to = new DateBox(box);
+        m_to->setObjectName(QStringLiteral("edtDateTo"));
+        place(QStringLiteral("日期始于："), m_from);
+        auto *toRow = new QWidget(box);
+        auto *h = new QHBoxLayout(toRow);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->addWidget(m_to, 1);
+        auto *quick = new QToolButton(toRow);
+        quick->setObjectName(QStringLiteral("btnDateRange"));
+        quick->setText(QStringLiteral("…"));
+        quick->setToolTip(QStringLiteral("快速选择日期范围"));
+        quick->setPopupMode(QToolButton::InstantPopup);
+        auto *menu = new QMenu(quick);
+        menu->setObjectName(QStringLiteral("pmDateRange"));
+        for (const auto &[name, caption] : DateRangeItems()) {
+            QAction *a = menu->addAction(caption);
+            a->setObjectName(name);
+            connect(a, &QAction::triggered, this, [this, n = name] { setQuickRange(n); });
+        }
+        quick->setMenu(menu);
+        h->addWidget(quick);
+        place(QStringLiteral("日期止于："), toRow);
+    }
+    for (const SearchFilter &f : std::as_const(m_spec.filters)) {
+        QWidget *w = nullptr;
+        switch (f.kind) {
+        case SearchFilter::Kind::Like:
+        case SearchFilter::Kind::Exact: w = new QLineEdit(box); break;
+        case SearchFilter::Kind::PickList: w = new LookupCombo(LookupCombo::Source::PickList, f.list, box); break;
+        case SearchFilter::Kind::Operators: w = new LookupCombo(LookupCombo::Source::Operators, QString(), box); break;
+        case SearchFilter::Kind::Partner: w = new LookupCombo(LookupCombo::Source::Partners, QString(), box); break;
+        }
+        w->setObjectName(f.name.isEmpty() ? QStringLiteral("edt") + f.field : f.name);
+        if (auto *e = qobject_cast<QLineEdit *>(w))
+            connect(e, &QLineEdit::returnPressed, this, [this] { cmdSearch(); });
+        m_boxes.insert(f.field, w);
+        place(f.caption, w);
+    }
+    for (int c = 0; c < cols; ++c)
+        g->setColumnStretch(c * 2 + 1, 1);
+    layout->addWidget(box);
+
+    m_grid = new DataGrid(this);
+    m_grid->setObjectName(m_spec.gridName.isEmpty() ? QStringLiteral("dbgrdhSearch") : m_spec.gridName);
+    m_grid->setDataSet(m_data);
+    // Results may be corrected for printing; they are never written back.
+    m_grid->setEditable(true);
+    layout->addWidget(m_grid, 1);
+    TDicGrid settings;
+    Guard(this, [&] { BuildGrid(settings, m_grid, m_spec.gridId); });
+    connect(m_grid, &QAbstractItemView::doubleClicked, this, [this] { cmdShow(); });
+}
+
+QPushButton *SearchWindow::addButton(const QString &name, const QString &caption, std::function<void()> action)
+{
+    auto *b = new QPushButton(caption, m_toolBar);
+    b->setObjectName(name);
+    b->setFlat(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    m_toolBar->addWidget(b);
+    if (action)
+        connect(b, &QPushButton::clicked, this, action);
+    m_buttons.insert(name, b);
+    return b;
+}
+
+QPushButton *SearchWindow::button(const QString &name) const { return m_buttons.value(name); }
+QWidget *SearchWindow::filterBox(const QString &field) const { return m_boxes.value(field); }
+
+void SearchWindow::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    if (m_shown)
+        return;
+    m_shown = true;
+    const QDateTime now = QDateTime::currentDateTime();
+    if (m_from) {
+        m_from->setValue(now.addDays(-m_spec.defaultDays).date());
+        m_to->setValue(now.date());
+    }
+    Guard(this, [this] {
+        button(QStringLiteral("btnPrint"))->setEnabled(m_spec.codes.print.isEmpty() || !LacksAuthority(m_spec.codes.print, false));
+        FillPrintMenu(m_printMenu, m_spec.printId, this);
+    });
+}
+
+void SearchWindow::setQuickRange(const QString &itemName)
+{
+    if (!m_from)
+        return;
+    const auto range = SetDateRange(itemName);
+    if (!range.first.isValid())
+        return;
+    m_from->setValue(range.first.date());
+    m_to->setValue(range.second.date());
+}
+
+QString SearchWindow::filterText(const SearchFilter &f) const
+{
+    QWidget *w = m_boxes.value(f.field);
+    if (auto *e = qobject_cast<QLineEdit *>(w))
+        return e->text().trimmed();
+    if (auto *c = qobject_cast<QComboBox *>(w))
+        return c->currentText().trimmed();
+    return {};
+}
+
+QString SearchWindow::buildSql(QVariantList *params) const
+{
+    QString sql = m_spec.baseSql;
+    const Backend b = Db::backend();
+    for (const SearchFilter &f : m_spec.filters) {
+        const QString text = filterText(f);
+        if (text.isEmpty())
+            continue;
+        const QString col = dialect::identifier(f.field);
+        // Person boxes match the name as typed; the others anywhere in the text.
+        const bool whole = f.kind == SearchFilter::Kind::Exact || f.kind == SearchFilter::Kind::Operators;
+        sql += QStringLiteral(" and %1%2?").arg(col, dialect::like(b));
+        *params << (whole ? text : QString(QStringLiteral("%") + text + QStringLiteral("%")));
+    }
+    const SessionState &s = session();
+    if (!m_spec.makerField.isEmpty()) {
+        const bool all = !m_spec.codes.all.isEmpty() && !LacksAuthority(m_spec.codes.all, false);
+        const bool dept = !m_spec.codes.ownDept.isEmpty() && !LacksAuthority(m_spec.codes.ownDept, false);
+        if (m_spec.deptMeansAll) {
+            if (!dept) {
+                sql += QStringLiteral(" and %1 = ?").arg(dialect::identifier(m_spec.makerField));
+                *params << s.CurrentOperatorName;
+            }
+        } else if (!all && !dept) {
+            sql += QStringLiteral(" and %1 = ?").arg(dialect::identifier(m_spec.makerField));
+            *params << s.CurrentOperatorName;
+        } else if (!all && dept) {
+            sql += QStringLiteral(" and %1 = ?").arg(dialect::identifier(m_spec.deptField));
+            *params << s.CurrentOperatorDept;
+        }
+    }
+    if (m_from && !m_spec.dateField.isEmpty()) {
+        const QString d = dialect::identifier(m_spec.dateField);
+        const QVariant from = m_from->value();
+        const QVariant to = m_to->value();
+        if (!from.isNull() && !to.isNull()) {
+            sql += QStringLiteral(" and %1 between ? and ?").arg(d);
+            *params << from.toDate() << to.toDate();
+            if (from.toDate() == to.toDate()) {
+                sql += QStringLiteral(" and %1 = ?").arg(d);
+                *params << from.toDate();
+            }
+        } else if (!from.isNull()) {
+            sql += QStringLiteral(" and %1 >= ?").arg(d);
+            *params << from.toDate();
+        } else if (!to.isNull()) {
+            sql += QStringLiteral(" and %1 <= ?").arg(d);
+            *params << to.toDate();
+        }
+    }
+    return sql + m_spec.orderBy;
+}
+
+void SearchWindow::cmdSearch()
+{
+    Guard(this, [this] {
+        QVariantList params;
+        const QString sql = buildSql(&params);
+        m_data->setQuery(sql, params);
+        m_data->open();
+    });
+}
+
+void SearchWindow::cmdShow()
+{
+    if (!m_data->isOpen() || m_data->currentRow() < 0)
+        return;
+    bool refused = false;
+    Guard(this, [&] { refused = !m_spec.codes.view.isEmpty() && LacksAuthority(m_spec.codes.view, true); });
+    if (refused)
+        return;
+    QVariantMap row;
+    for (int c = 0; c < m_data->fieldCount(); ++c)
+        row.insert(m_data->fieldNames().at(c), m_data->field(c));
+    if (m_spec.show)
+        Guard(this, [&] { m_spec.show(row); });
+}
+
+void SearchWindow::cmdDeleteRow()
+{
+    // Only the list loses the row; the database keeps it.
+    if (m_data->isOpen() && m_data->currentRow() >= 0)
+        Guard(this, [this] { m_data->deleteRow(); });
+}
+
+void SearchWindow::cmdExport()
+{
+    bool refused = false;
+    Guard(this, [&] { refused = !m_spec.codes.exportGrid.isEmpty() && LacksAuthority(m_spec.codes.exportGrid, true); });
+    if (refused)
+        return;
+    Guard(this, [this] { ExportGrid(m_grid, m_spec.exportName.isEmpty() ? m_spec.caption : m_spec.exportName, true); });
+}
+
+void SearchWindow::cmdClose()
+{
+    emit closeRequested();
+    close();
+}
+
+} // namespace qx::ui

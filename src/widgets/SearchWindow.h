@@ -1,0 +1,112 @@
+#pragma once
+#include "FieldBinding.h"
+#include "RecordWindow.h"
+
+#include <QVariantMap>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QGridLayout;
+class QPushButton;
+class QToolBar;
+
+namespace qx {
+class DataSet;
+}
+
+namespace qx::ui {
+
+class DataGrid;
+class PublishedDataset;
+
+// One filter box of a search window.
+struct SearchFilter {
+    enum class Kind { Like, Exact, PickList, Operators, Partner };
+    QString field;   // column compared
+    QString caption; // "收件单位："
+    Kind kind = Kind::Like;
+    QString list;    // pick-list type
+    QString name;    // objectName of the box; default "edt" + field
+};
+
+struct SearchCodes {
+    QString view, exportGrid, print, ownDept, all; // B1, B2, B3, B4, B5
+};
+
+// What a search window asks and shows.
+struct SearchSpec {
+    QString objectName;
+    QString caption;
+    // Everything before the conditions, ending in "where 1=1"; the maker's
+    // department is reachable as OperatorDept through a join.
+    QString baseSql;
+    QString orderBy;           // " order by SendID"
+    QString dateField;         // filtered by "日期始于：" and "日期止于："
+    QString makerField;        // scope: own records
+    QString deptField = QStringLiteral("OperatorDept");
+    bool deptMeansAll = false; // no "all" code: the department code opens everything
+    SearchCodes codes;
+    QList<SearchFilter> filters;
+    int formColumns = 4;
+    int defaultDays = 30;      // "日期始于：" starts this many days back
+    int gridId = -1;
+    QString gridName;
+    int printId = -1;
+    QString reportDataset;
+    QString exportName;
+    // 显示: opens the register on the chosen result row.
+    std::function<void(const QVariantMap &row)> show;
+};
+
+// A search window: filter boxes turned into bound conditions, date range
+// with quick ranges, the scope rule of the B5/B4 codes, results editable
+// in memory only.
+class SearchWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit SearchWindow(SearchSpec spec, QWidget *parent = nullptr);
+    ~SearchWindow() override;
+
+    const SearchSpec &spec() const { return m_spec; }
+    DataSet *results() const { return m_data; }
+    DataGrid *grid() const { return m_grid; }
+    QPushButton *button(const QString &name) const;
+    QWidget *filterBox(const QString &field) const;
+    DateBox *dateFrom() const { return m_from; }
+    DateBox *dateTo() const { return m_to; }
+
+    // The statement and values the current filters give.
+    QString buildSql(QVariantList *params) const;
+
+    void cmdSearch();
+    void cmdShow();
+    void cmdDeleteRow();
+    void cmdExport();
+    void cmdClose();
+    void setQuickRange(const QString &itemName);
+
+signals:
+    void closeRequested();
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    QString filterText(const SearchFilter &f) const;
+
+private:
+    QPushButton *addButton(const QString &name, const QString &caption, std::function<void()> action);
+
+    SearchSpec m_spec;
+    DataSet *m_data = nullptr;
+    DataGrid *m_grid = nullptr;
+    QToolBar *m_toolBar = nullptr;
+    DateBox *m_from = nullptr;
+    DateBox *m_to = nullptr;
+    QHash<QString, QWidget *> m_boxes;
+    QHash<QString, QPushButton *> m_buttons;
+    QMenu *m_printMenu = nullptr;
+    bool m_shown = false;
+    std::unique_ptr<PublishedDataset> m_published;
+};
+
+} // namespace qx::ui
