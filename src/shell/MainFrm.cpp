@@ -552,6 +552,11 @@ void TfrmMain::openModule(const QString &tabName)
                     form->setParent(page);
                 lay->addWidget(form);
                 form->show();
+                // A module's own 关闭 closes its tab (after the click has returned).
+                if (form->metaObject()->indexOfSignal("closeRequested()") >= 0) {
+                    connect(form, SIGNAL(closeRequested()), this, SLOT(closeModulePage()), Qt::QueuedConnection);
+                    form->setProperty("qxModulePage", QVariant::fromValue(static_cast<QObject *>(page)));
+                }
             }
         }
         for (int i = 0; i < pgc->count(); ++i)
@@ -569,6 +574,16 @@ void TfrmMain::runCommand(const QString &authority, const QString &command, cons
             return;
         RunCommand(command, this, args);
     });
+}
+
+void TfrmMain::closeModulePage()
+{
+    auto *page = qobject_cast<QWidget *>(sender() ? sender()->property("qxModulePage").value<QObject *>() : nullptr);
+    if (!m_pgc || !page)
+        return;
+    const int index = m_pgc->indexOf(page);
+    if (index >= 0)
+        closeTab(index);
 }
 
 void TfrmMain::closeTab(int index)

@@ -37,6 +37,11 @@ public:
     QWidget *modulePage(const QString &tabName) const { return m_pages.value(tabName); }
     // OnTabClose: frees the page with its module; the last one frees pgcMain.
     void closeTab(int index);
+
+private slots:
+    void closeModulePage();
+
+public:
     void closeAllModules();
 
     void toggleNavigation();

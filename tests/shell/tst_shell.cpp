@@ -21,6 +21,7 @@
 #include "shell/Skins.h"
 #include "shell/WebMsg.h"
 #include "widgets/MessageBox.h"
+#include "widgets/RecordWindow.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -471,6 +472,22 @@ private slots:
         QVERIFY(child<QWidget>(mainWin(), "rzpnlMain")->isVisible());
         // A closed module opens anew.
         mainWin()->openModule(QStringLiteral("TsQuote"));
+        QCOMPARE(mainWin()->pgcMain()->count(), 1);
+
+        // A module's own close command closes its tab.
+        ResetRegistry();
+        RegisterModule(QStringLiteral("TsSend"), [](QWidget *page) -> QWidget * {
+            ui::RecordSpec spec;
+            spec.objectName = QStringLiteral("TfrmSend");
+            spec.table = QStringLiteral("TSend");
+            spec.listSql = QStringLiteral("select * from TSend");
+            return new ui::RecordWindow(spec, page);
+        });
+        mainWin()->openModule(QStringLiteral("TsSend"));
+        QCOMPARE(mainWin()->pgcMain()->count(), 2);
+        QPointer<QWidget> sendPage = mainWin()->pgcMain()->currentWidget();
+        click(sendPage, "btnClose");
+        QTRY_VERIFY(!sendPage);
         QCOMPARE(mainWin()->pgcMain()->count(), 1);
     }
 
