@@ -1,5 +1,7 @@
 #include "Register.h"
+#include "ClientFrm.h"
 #include "DicDialog.h"
+#include "GoodsFrm.h"
 #include "TypeFrm.h"
 
 #include "core/Authority.h"
@@ -23,6 +25,9 @@ void RegisterMasterData()
         (new TfrmPostalArea(parent))->exec();
     });
     RegisterPicker(QStringLiteral("TfrmChooseType"), [] { TfrmChooseType::instance(); });
+    RegisterModule(QStringLiteral("TsGoods"), [](QWidget *page) -> QWidget * { return new TfrmGoods(page); });
+    RegisterModule(QStringLiteral("TsClient"), [](QWidget *page) -> QWidget * { return new TfrmClient(PartnerKind::Client, page); });
+    RegisterModule(QStringLiteral("TsSupplier"), [](QWidget *page) -> QWidget * { return new TfrmSupplier(page); });
 }
 
 } // namespace qx::masterdata
