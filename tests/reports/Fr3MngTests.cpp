@@ -350,6 +350,18 @@ private slots:
         click("btnSave");
         QCOMPARE(stored(), (QStringList{"甲", "乙二", "丙"}));
         QVERIFY(!m_w->isEditing());
+        // A grid cell still being typed in counts as well.
+        click("btnEdit");
+        ui::DataGrid *grid = m_w->entryGrid();
+        const QModelIndex cell = grid->model()->index(2, grid->columnOf(QStringLiteral("mniCaption")));
+        grid->setCurrentIndex(cell);
+        grid->edit(cell);
+        auto *editor = qobject_cast<QLineEdit *>(grid->indexWidget(cell));
+        QVERIFY(editor);
+        editor->setText(QStringLiteral("丙二"));
+        click("btnSave");
+        QCOMPARE(stored(), (QStringList{"甲", "乙二", "丙二"}));
+        QVERIFY(m_messages.size() == 1);
     }
 
     void movesTradeNumbersWithTheNeighbour_data()

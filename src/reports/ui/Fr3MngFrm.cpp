@@ -342,6 +342,15 @@ bool TfrmFr3Mng::checkPending(int skipRow)
     return true;
 }
 
+// The tool buttons take no focus, so a cell still being typed in is
+// handed over before anything is checked or written.
+void TfrmFr3Mng::commitCellEdit()
+{
+    const QModelIndex cell = m_entryGrid->currentIndex();
+    if (QWidget *editor = cell.isValid() ? m_entryGrid->indexWidget(cell) : nullptr)
+        emit m_entryGrid->itemDelegate()->commitData(editor);
+}
+
 void TfrmFr3Mng::writeEntries()
 {
     try {
@@ -438,6 +447,7 @@ void TfrmFr3Mng::cmdSave()
 {
     if (!m_editing)
         return;
+    commitCellEdit();
     if (!checkPending())
         return;
     if (!ui::Guard(this, [this] { m_entries->applyUpdates(); })) {
@@ -464,6 +474,7 @@ bool TfrmFr3Mng::importTemplate(const QString &file)
 {
     if (!m_editing || !m_entries->isOpen() || m_entries->currentRow() < 0)
         return false;
+    commitCellEdit();
     QByteArray content;
     const bool read = ui::Guard(this, [&] {
         QFile f(file);
@@ -516,6 +527,7 @@ void TfrmFr3Mng::move(int step)
 {
     if (!m_editing || !m_entries->isOpen())
         return;
+    commitCellEdit();
     const int row = m_entries->currentRow();
     if (row < 0)
         return;

@@ -79,6 +79,7 @@ private:
     void loadEntries();
     void rebuildTestMenu();
     void resumeEdit();
+    void commitCellEdit();
     bool checkPending(int skipRow = -1);
     void writeEntries();
     void move(int step);
