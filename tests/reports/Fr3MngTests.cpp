@@ -361,7 +361,7 @@ private slots:
         editor->setText(QStringLiteral("丙二"));
         click("btnSave");
         QCOMPARE(stored(), (QStringList{"甲", "乙二", "丙二"}));
-        QVERIFY(m_messages.size() == 1);
+        QCOMPARE(m_messages.size(), 1);
     }
 
     void movesTradeNumbersWithTheNeighbour_data()
