@@ -1,5 +1,7 @@
 #include "Register.h"
+#include "ChooseFrm.h"
 #include "ClientFrm.h"
+#include "CompanyFrm.h"
 #include "DicDialog.h"
 #include "GoodsFrm.h"
 #include "TypeFrm.h"
@@ -25,6 +27,13 @@ void RegisterMasterData()
         (new TfrmPostalArea(parent))->exec();
     });
     RegisterPicker(QStringLiteral("TfrmChooseType"), [] { TfrmChooseType::instance(); });
+    RegisterCommand(QStringLiteral("TfrmCompany"), [](QWidget *parent, const QStringList &) { (new TfrmCompany(parent))->exec(); });
+    RegisterCommand(QStringLiteral("TfrmAccount"), [](QWidget *parent, const QStringList &) { (new TfrmAccount(parent))->exec(); });
+    RegisterPicker(QStringLiteral("TfrmChooseGoodsForBill"), [] { TfrmChooseGoodsForBill::installGridHook(); });
+    RegisterPicker(QStringLiteral("TfrmChooseClientOrSupplier"), [] { TfrmChooseClientOrSupplier::instance(); });
+    // Created by the forms that open them, each time.
+    RegisterPicker(QStringLiteral("TfrmChooseGoodsForCbb"), [] {});
+    RegisterPicker(QStringLiteral("TfrmChooseBankForPayAndRec"), [] {});
     RegisterModule(QStringLiteral("TsGoods"), [](QWidget *page) -> QWidget * { return new TfrmGoods(page); });
     RegisterModule(QStringLiteral("TsClient"), [](QWidget *page) -> QWidget * { return new TfrmClient(PartnerKind::Client, page); });
     RegisterModule(QStringLiteral("TsSupplier"), [](QWidget *page) -> QWidget * { return new TfrmSupplier(page); });

@@ -1,0 +1,140 @@
+#pragma once
+// Drop-down pickers: goods for document lines and for the sample form,
+// trading partners, bank accounts; and the duplicate finder of partners.
+#include "widgets/GridLayout.h"
+
+#include <QVariantMap>
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+
+namespace qx {
+class DataSet;
+}
+namespace qx::ui {
+class DataGrid;
+class FieldBinder;
+class NumberBox;
+} // namespace qx::ui
+
+namespace qx::masterdata {
+
+// A grid of candidates with 确定 and 取消; accepting hands back named values.
+class PickerPanel : public QWidget {
+    Q_OBJECT
+public:
+    DataSet *data() const { return m_data; }
+    ui::DataGrid *grid() const { return m_grid; }
+    // Accepts the current row (the message when there is none).
+    bool acceptCurrent();
+    void cancel();
+    QVariantMap lastValues() const { return m_last; }
+
+signals:
+    void accepted(const QVariantMap &values);
+    void cancelled();
+
+protected:
+    PickerPanel(const QString &objectName, const QString &gridName, int gridId, const QString &emptyMessage, QWidget *parent);
+    virtual QVariantMap valuesOf() const = 0;
+    void keyPressEvent(QKeyEvent *e) override;
+    void addButtons(class QBoxLayout *into);
+    void load(const QString &sql, const QVariantList &params);
+
+    DataSet *m_data;
+    ui::DataGrid *m_grid;
+    ui::TDicGrid m_settings;
+    QString m_empty;
+    QVariantMap m_last;
+};
+
+// Goods for quote and contract lines: also a price and a quantity.
+class TfrmChooseGoodsForBill : public PickerPanel {
+    Q_OBJECT
+public:
+    explicit TfrmChooseGoodsForBill(QWidget *parent = nullptr);
+    void search(const QString &text);
+    ui::NumberBox *price() const { return m_price; }
+    ui::NumberBox *number() const { return m_number; }
+    ui::NumberBox *money() const { return m_money; }
+    // Installs this picker as the grids' goods drop-down (button style 18).
+    static void installGridHook();
+
+protected:
+    QVariantMap valuesOf() const override;
+    void showEvent(QShowEvent *e) override;
+
+private:
+    void updateMoney();
+    QLineEdit *m_find;
+    ui::NumberBox *m_price, *m_number, *m_money;
+};
+
+// Goods for the sample form.
+class TfrmChooseGoodsForCbb : public PickerPanel {
+    Q_OBJECT
+public:
+    explicit TfrmChooseGoodsForCbb(QWidget *parent = nullptr);
+
+protected:
+    QVariantMap valuesOf() const override;
+    void showEvent(QShowEvent *e) override;
+};
+
+// Clients and suppliers together, searched by a fragment of their names.
+class TfrmChooseClientOrSupplier : public PickerPanel {
+    Q_OBJECT
+public:
+    static TfrmChooseClientOrSupplier *instance();
+    explicit TfrmChooseClientOrSupplier(QWidget *parent = nullptr);
+    void reload();
+    void search(const QString &text);
+    QLineEdit *findBox() const { return m_find; }
+    void mergeByKeyword();
+    void mergeByCurrent();
+
+protected:
+    QVariantMap valuesOf() const override;
+    void showEvent(QShowEvent *e) override;
+
+private:
+    QLineEdit *m_find;
+};
+
+// Bank accounts for payments and receipts.
+class TfrmChooseBankForPayAndRec : public PickerPanel {
+    Q_OBJECT
+public:
+    explicit TfrmChooseBankForPayAndRec(QWidget *parent = nullptr);
+
+protected:
+    QVariantMap valuesOf() const override;
+    void showEvent(QShowEvent *e) override;
+};
+
+// Lists the clients or suppliers whose names contain a fragment; changes nothing.
+class TfrmMergeClientOrSupplier : public QWidget {
+    Q_OBJECT
+public:
+    static TfrmMergeClientOrSupplier *instance();
+    explicit TfrmMergeClientOrSupplier(QWidget *parent = nullptr);
+    void setKind(bool suppliers);
+    bool suppliers() const;
+    void search();
+    QLineEdit *findBox() const { return m_find; }
+    DataSet *data() const { return m_data; }
+
+private:
+    DataSet *m_data;
+    ui::DataGrid *m_grid;
+    ui::TDicGrid m_settings;
+    ui::FieldBinder *m_binder;
+    QLineEdit *m_find;
+    QRadioButton *m_clients, *m_suppliers;
+};
+
+} // namespace qx::masterdata
