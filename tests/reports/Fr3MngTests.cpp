@@ -569,7 +569,9 @@ private slots:
         QPointer<QWidget> form = m->factory(page);
         lay->addWidget(form);
         tabs.addTab(page, QStringLiteral("报表配置"));
-        connect(&tabs, &QTabWidget::tabCloseRequested, &tabs, [&](int i) { delete tabs.widget(i); });
+        // As the main window does it.
+        connect(static_cast<TfrmFr3Mng *>(form.data()), &TfrmFr3Mng::closeRequested, &tabs, [&] { delete tabs.widget(tabs.indexOf(page)); },
+                Qt::QueuedConnection);
         tabs.show();
         QCOMPARE(form->objectName(), QStringLiteral("TfrmFr3Mng"));
         QVERIFY(static_cast<TfrmFr3Mng *>(form.data())->currentPrintId() >= 0);

@@ -24,8 +24,6 @@
 #include <QShortcut>
 #include <QShowEvent>
 #include <QSplitter>
-#include <QTabWidget>
-#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -424,22 +422,8 @@ void TfrmFr3Mng::cmdClose()
 {
     if (m_editing)
         return;
+    // The main window closes the tab page, with this window, once the click has returned.
     emit closeRequested();
-    // As a tab page of the main window the tab goes, and the page with it;
-    // that happens once this click has returned.
-    for (QWidget *page = this; page; page = page->parentWidget()) {
-        QWidget *stack = page->parentWidget();
-        auto *tabs = qobject_cast<QTabWidget *>(stack ? stack->parentWidget() : nullptr);
-        if (tabs && tabs->indexOf(page) >= 0) {
-            QPointer<QWidget> p(page);
-            QTimer::singleShot(0, tabs, [tabs, p] {
-                const int i = p ? tabs->indexOf(p) : -1;
-                if (i >= 0)
-                    emit tabs->tabCloseRequested(i);
-            });
-            return;
-        }
-    }
     close();
 }
 

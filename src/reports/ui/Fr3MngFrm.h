@@ -68,7 +68,7 @@ public:
     void openLists();
 
 signals:
-    void closeRequested();
+    void closeRequested(); // 关闭: the main window closes the tab
 
 protected:
     void showEvent(QShowEvent *e) override;
