@@ -1,4 +1,5 @@
 #pragma once
+#include "core/Format.h"
 #include "core/Error.h"
 
 #include <QList>
@@ -98,7 +99,6 @@ private:
 
 // Value display: numbers like "#,##0.00" (sections ";" for negative and
 // zero, "%" multiplies by 100), dates like "yyyy-MM-dd".
-QString FormatNumber(double value, const QString &pattern);
 QString FormatDate(const QVariant &value, const QString &pattern);
 // Plain text of a value (numbers without exponent, dates ISO, yes/no as 是/否).
 QString ValueText(const QVariant &value);

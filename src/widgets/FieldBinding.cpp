@@ -1,8 +1,8 @@
 #include "FieldBinding.h"
 #include "core/DataSet.h"
+#include "core/Format.h"
 #include "core/Error.h"
 #include "core/Lookup.h"
-#include "DataGrid.h"
 #include "MessageBox.h"
 
 #include <QAbstractItemView>
@@ -19,7 +19,7 @@ namespace qx::ui {
 namespace {
 QString formatted(const QVariant &v, const QString &format)
 {
-    return v.isNull() ? QString() : FormatNumber(v.toDouble(), format);
+    return v.isNull() ? QString() : qx::FormatNumber(v.toDouble(), format);
 }
 } // namespace
 

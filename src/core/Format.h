@@ -1,0 +1,16 @@
+#pragma once
+#include <QString>
+
+namespace qx {
+
+// A number as plain text: no exponent, no trailing zeros.
+QString NumberText(double value);
+
+// A number by a display format as grids, boxes and reports use them:
+// "0" digits always shown, "#" digits only when needed, "," groups
+// thousands, "%" multiplies by 100; up to three sections for positive,
+// negative and zero values ("#,##0.00;(#,##0.00);-"); literal text around
+// the digits is kept. An empty format gives NumberText.
+QString FormatNumber(double value, const QString &format);
+
+} // namespace qx
