@@ -371,7 +371,7 @@ MasterEditor::MasterEditor(MasterEditorSpec spec, MasterList *list)
         m_canPrint = m_spec.codePrint.isEmpty() || !LacksAuthority(m_spec.codePrint, false);
         fillPrintMenu(m_printMenu, m_spec.printId, this);
     });
-    resize(820, 560);
+    resize(1000, 580);
 }
 
 QPushButton *MasterEditor::button(const QString &name) const { return findChild<QPushButton *>(name); }
