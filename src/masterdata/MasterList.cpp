@@ -68,7 +68,8 @@ MasterList::MasterList(MasterListSpec spec, QWidget *parent) : QWidget(parent), 
     m_toolBar->addWidget(new QLabel(m_spec.searchCaption, m_toolBar));
     m_search = new QLineEdit(m_toolBar);
     m_search->setObjectName(m_spec.searchName);
-    m_search->setMaximumWidth(160);
+    m_search->setMinimumWidth(120);
+    m_search->setMaximumWidth(180);
     m_toolBar->addWidget(m_search);
     QPushButton *find = ToolButton(m_toolBar, QStringLiteral("btnFind"), QStringLiteral("查找 &F"), m_spec.codeFind, [this] { cmdFind(); });
     connect(m_search, &QLineEdit::returnPressed, find, &QPushButton::click);
