@@ -15,6 +15,8 @@
 #include "widgets/GridLayout.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QThreadPool>
 #include <QFile>
 #include <QProcess>
 #include <QSqlQuery>
@@ -172,22 +174,50 @@ int main(int argc, char **argv)
     layout();
 
     // First screen of a grid over 1,000,000 rows: open, build, show, paint.
+    // The footer's sums come in the background; each run starts once the
+    // previous run's have arrived.
     int rowsRead = 0;
-    const double first = medianMs(5, [&] {
+    std::vector<double> firstScreen;
+    for (int run = 0; run < 5; ++run) {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QElapsedTimer t;
+        t.start();
+        {
+            DataSet data;
+            data.setQuery(QStringLiteral("select * from TSend order by SendID"));
+            DataGrid grid;
+            grid.resize(1200, 700);
+            grid.setDataSet(&data);
+            TDicGrid s;
+            BuildGrid(s, &grid, 6);
+            data.open();
+            grid.show();
+            grid.grab();
+            rowsRead = data.rowCount();
+            firstScreen.push_back(t.nsecsElapsed() / 1e6);
+        }
+    }
+    std::sort(firstScreen.begin(), firstScreen.end());
+    figure("grid.first_screen_1m_rows", firstScreen[firstScreen.size() / 2], "ms");
+    figure("grid.first_screen_1m_rows_read", rowsRead, "rows");
+    {
+        // The footer sum of all 1,000,000 rows, as it arrives.
+        QThreadPool::globalInstance()->waitForDone();
         DataSet data;
         data.setQuery(QStringLiteral("select * from TSend order by SendID"));
         DataGrid grid;
-        grid.resize(1200, 700);
         grid.setDataSet(&data);
         TDicGrid s;
         BuildGrid(s, &grid, 6);
         data.open();
-        grid.show();
-        grid.grab();
-        rowsRead = data.rowCount();
-    });
-    figure("grid.first_screen_1m_rows", first, "ms");
-    figure("grid.first_screen_1m_rows_read", rowsRead, "rows");
+        QElapsedTimer t;
+        t.start();
+        grid.refreshFooter();
+        while (grid.footerPending())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        figure("grid.footer_sums_1m_rows_background", t.nsecsElapsed() / 1e6, "ms");
+    }
 
     // Footer sums over 100,000 rows: three sum columns.
     {
@@ -198,13 +228,15 @@ int main(int argc, char **argv)
         TDicGrid s;
         BuildGrid(s, &grid, 6);
         data.open();
-        const auto sums = [&] {
-            grid.setFooter(grid.footer()); // forget the figures shown
-            grid.footerText(QStringLiteral("SendPrice"));
-        };
-        figure("grid.footer_sums_100k_rows_unread", medianMs(7, sums), "ms");
+        // Rows not read yet: the database's figures arrive in the background.
+        const double unread = medianMs(5, [&] {
+            grid.refreshFooter();
+            while (grid.footerPending())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        });
+        figure("grid.footer_sums_100k_rows_unread_background", unread, "ms");
         data.fetchAll();
-        figure("grid.footer_sums_100k_rows_in_memory", medianMs(7, sums), "ms");
+        figure("grid.footer_sums_100k_rows_in_memory", medianMs(7, [&] { grid.refreshFooter(); }), "ms");
     }
 
     // Export of 100,000 rows x 20 columns.

@@ -185,11 +185,11 @@ void TvnTV::FilterGridByCategory(const QTreeWidget *tree, DataGrid *grid, bool b
         return;
     const QTreeWidgetItem *i = tree ? tree->currentItem() : nullptr;
     if (!i || i->data(0, RootRole).toBool()) {
-        grid->dataSet()->setFilter(QString(), QString());
+        grid->setDataFilter(QString(), QString());
         return;
     }
     const QString value = byCode ? SelectedCategoryCode(tree) : SelectedCategoryName(tree);
-    grid->dataSet()->setFilter(field, value + QLatin1Char('%'));
+    grid->setDataFilter(field, value + QLatin1Char('%'));
 }
 
 } // namespace qx::ui

@@ -24,10 +24,14 @@
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QSet>
+#include <QThreadPool>
 #include <QTimer>
+#include <QUuid>
+#include <QSqlError>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <cmath>
+#include <cstdio>
 
 namespace qx::ui {
 
@@ -44,13 +48,6 @@ const QColor kTitleLine(0xB4, 0xB4, 0xB4);
 const QColor kTitleFlatLine(0xCD, 0xD2, 0xD8);
 const QColor kFooterDefault(0xF2, 0xF2, 0xF2);
 const QColor kEmptyText(0x80, 0x80, 0x80);
-
-QString shortest(double v)
-{
-    if (v == 0)
-        return QStringLiteral("0");
-    return QString::number(v, 'f', QLocale::FloatingPointShortest);
-}
 
 bool isNumeric(qx::ColType t) { return t == qx::ColType::Int || t == qx::ColType::Float; }
 
@@ -81,7 +78,7 @@ struct FilterCond {
     enum Op { Contains, Eq, Ne, Lt, Le, Gt, Ge };
     int col = -1;
     qx::ColType type = qx::ColType::Text;
-    QString format;
+    CellFormat format;
     Op op = Contains;
     QString text;
     bool hasNum = false;
@@ -112,7 +109,7 @@ FilterCond parseFilter(const QString &raw)
 bool matches(const FilterCond &c, const QVariant &v)
 {
     if (c.op == FilterCond::Contains)
-        return CellText(v, c.type, c.format).contains(c.text, Qt::CaseInsensitive);
+        return c.format.text(v).contains(c.text, Qt::CaseInsensitive);
     int cmp;
     if (isNumeric(c.type) && c.hasNum) {
         if (v.isNull())
@@ -125,7 +122,7 @@ bool matches(const FilterCond &c, const QVariant &v)
         const QDate d = qx::toDate(v);
         cmp = d < c.date ? -1 : (d > c.date ? 1 : 0);
     } else {
-        cmp = QString::compare(CellText(v, c.type, c.format), c.text, Qt::CaseInsensitive);
+        cmp = QString::compare(c.format.text(v), c.text, Qt::CaseInsensitive);
     }
     switch (c.op) {
     case FilterCond::Eq: return cmp == 0;
@@ -149,84 +146,72 @@ DataGrid::GoodsDropDownFactory &goodsFactory()
 
 // ------------------------------------------------------------ formatting
 
-QString FormatNumber(double value, const QString &format)
+CellFormat::CellFormat(qx::ColType type, const QString &displayFormat, bool drawMemoText)
+    : m_type(type == qx::ColType::Auto ? qx::ColType::Int : type), m_format(displayFormat), m_drawMemoText(drawMemoText)
 {
-    if (!std::isfinite(value))
-        return QString();
-    if (format.isEmpty())
-        return shortest(value);
-    const QString f = format.section(QLatin1Char(';'), 0, 0);
-    // Literal text before and after the digits is kept as it is.
-    int first = -1, last = -1;
-    for (int i = 0; i < f.size(); ++i) {
-        const QChar ch = f.at(i);
-        if (ch == QLatin1Char('0') || ch == QLatin1Char('#') || ch == QLatin1Char('.') || ch == QLatin1Char(',')) {
-            if (first < 0)
-                first = i;
-            last = i;
-        }
-    }
-    if (first < 0)
-        return f;
-    const QString prefix = f.left(first);
-    const QString suffix = f.mid(last + 1);
-    const QString body = f.mid(first, last - first + 1);
-    const int dot = body.indexOf(QLatin1Char('.'));
-    const QString intPart = dot < 0 ? body : body.left(dot);
-    const QString fracPart = dot < 0 ? QString() : body.mid(dot + 1);
-    const bool group = intPart.contains(QLatin1Char(','));
-    const int minInt = int(intPart.count(QLatin1Char('0')));
-    const int minFrac = int(fracPart.count(QLatin1Char('0')));
-    const int maxFrac = minFrac + int(fracPart.count(QLatin1Char('#')));
-
-    QString s = QString::number(std::fabs(value), 'f', maxFrac);
-    QString ip = s, fp;
-    if (const int d = s.indexOf(QLatin1Char('.')); d >= 0) {
-        ip = s.left(d);
-        fp = s.mid(d + 1);
-    }
-    while (fp.size() > minFrac && fp.endsWith(QLatin1Char('0')))
-        fp.chop(1);
-    if (ip == QLatin1String("0") && minInt == 0)
-        ip.clear();
-    while (ip.size() < minInt)
-        ip.prepend(QLatin1Char('0'));
-    if (group && ip.size() > 3) {
-        for (int i = int(ip.size()) - 3; i > 0; i -= 3)
-            ip.insert(i, QLatin1Char(','));
-    }
-    QString out = ip;
-    if (!fp.isEmpty())
-        out += QLatin1Char('.') + fp;
-    if (out.isEmpty())
-        out = QStringLiteral("0");
-    bool nonZero = false;
-    for (QChar ch : out)
-        if (ch.isDigit() && ch != QLatin1Char('0'))
-            nonZero = true;
-    if (value < 0 && nonZero)
-        out.prepend(QLatin1Char('-'));
-    return prefix + out + suffix;
+    bool fixed = displayFormat.startsWith(QLatin1Char('0'))
+                 && (displayFormat.size() == 1 || (displayFormat.size() > 2 && displayFormat.at(1) == QLatin1Char('.')));
+    for (int i = 2; fixed && i < displayFormat.size(); ++i)
+        fixed = displayFormat.at(i) == QLatin1Char('0');
+    if (displayFormat.isEmpty())
+        m_fixedDecimals = -1;
+    else if (fixed)
+        m_fixedDecimals = displayFormat.size() > 1 ? int(displayFormat.size()) - 2 : 0;
+    else
+        m_fixedDecimals = -2; // anything else goes through the kernel's formatter
 }
 
-QString CellText(const QVariant &value, qx::ColType type, const QString &displayFormat, bool drawMemoText)
+static QString fixedNumber(double v, int decimals)
+{
+    QString s = QString::number(std::fabs(v), 'f', decimals);
+    if (v < 0)
+        for (QChar ch : std::as_const(s))
+            if (ch >= u'1' && ch <= u'9') {
+                s.prepend(QLatin1Char('-'));
+                break;
+            }
+    return s;
+}
+
+static QString isoDate(const QDate &d)
+{
+    if (!d.isValid())
+        return QString();
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year(), d.month(), d.day());
+    return QString::fromLatin1(buf);
+}
+
+QString CellFormat::text(const QVariant &value) const
 {
     if (!value.isValid() || value.isNull())
         return QString();
-    switch (type) {
+    switch (m_type) {
     case qx::ColType::Int:
     case qx::ColType::Auto:
-        if (displayFormat.isEmpty())
-            return QString::number(value.toLongLong());
-        return FormatNumber(value.toDouble(), displayFormat);
-    case qx::ColType::Float: return FormatNumber(value.toDouble(), displayFormat);
+    case qx::ColType::Float:
+        if (m_fixedDecimals >= 0)
+            return fixedNumber(value.toDouble(), m_fixedDecimals);
+        if (m_fixedDecimals == -1)
+            return m_type == qx::ColType::Float ? qx::NumberText(value.toDouble()) : QString::number(value.toLongLong());
+        return qx::FormatNumber(value.toDouble(), m_format);
     case qx::ColType::Bool: return value.toBool() ? QStringLiteral("是") : QStringLiteral("否");
-    case qx::ColType::Date: return qx::toDate(value).toString(QStringLiteral("yyyy-MM-dd"));
-    case qx::ColType::DateTime: return qx::toDateTime(value).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    case qx::ColType::Date:
+        return isoDate(value.typeId() == QMetaType::QDate ? value.toDate() : qx::toDate(value));
+    case qx::ColType::DateTime: {
+        const QDateTime t = value.typeId() == QMetaType::QDateTime ? value.toDateTime() : qx::toDateTime(value);
+        if (!t.isValid())
+            return QString();
+        char buf[24];
+        std::snprintf(buf, sizeof buf, " %02d:%02d:%02d", t.time().hour(), t.time().minute(), t.time().second());
+        return isoDate(t.date()) + QString::fromLatin1(buf);
+    }
     case qx::ColType::Memo: {
         const QString s = value.toString();
-        if (!drawMemoText)
+        if (!m_drawMemoText)
             return s.isEmpty() ? QString() : QStringLiteral("(备注)");
+        if (!s.contains(QLatin1Char('\n')))
+            return s;
         QString one = s;
         one.replace(QLatin1String("\r\n"), QLatin1String(" "));
         one.replace(QLatin1Char('\n'), QLatin1Char(' '));
@@ -236,8 +221,13 @@ QString CellText(const QVariant &value, qx::ColType type, const QString &display
     case qx::ColType::Text: break;
     }
     if (value.typeId() == QMetaType::Double)
-        return FormatNumber(value.toDouble(), displayFormat);
+        return m_format.isEmpty() ? qx::NumberText(value.toDouble()) : qx::FormatNumber(value.toDouble(), m_format);
     return value.toString();
+}
+
+QString CellText(const QVariant &value, qx::ColType type, const QString &displayFormat, bool drawMemoText)
+{
+    return CellFormat(type, displayFormat, drawMemoText).text(value);
 }
 
 // ------------------------------------------------------------ model
@@ -510,7 +500,7 @@ void GridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) cons
         if (v.isNull())
             e->clear();
         else if (type == qx::ColType::Float)
-            e->setText(shortest(v.toDouble()));
+            e->setText(qx::NumberText(v.toDouble()));
         else
             e->setText(v.toString());
         e->selectAll();
@@ -1099,6 +1089,8 @@ DataGrid::~DataGrid()
         delete m_find;
 }
 
+static QList<GridColumn> autoColumnsFor(const qx::DataSet *data);
+
 void DataGrid::setGoodsDropDownFactory(GoodsDropDownFactory factory) { goodsFactory() = std::move(factory); }
 const DataGrid::GoodsDropDownFactory &DataGrid::goodsDropDownFactory() { return goodsFactory(); }
 
@@ -1111,15 +1103,8 @@ void DataGrid::setDataSet(qx::DataSet *data)
     qx::DataSetModel *oldSource = m_source;
     GridModel *oldModel = m_model;
     m_source = data ? new qx::DataSetModel(data, this) : nullptr;
-    if (m_autoColumns) {
-        m_columns.clear();
-        if (data && data->isOpen())
-            for (const QString &f : data->fieldNames()) {
-                GridColumn c;
-                c.field = c.caption = f;
-                m_columns << c;
-            }
-    }
+    if (m_autoColumns)
+        m_columns = autoColumnsFor(data);
     m_model = new GridModel(this, m_source);
     setModel(m_model);
     delete oldModel;
@@ -1192,23 +1177,30 @@ void DataGrid::addColumn(const GridColumn &column)
 
 void DataGrid::clearColumns() { setColumns({}); }
 
-void DataGrid::setAutoColumns()
+// One column per field, as wide as its kind of value needs.
+static QList<GridColumn> autoColumnsFor(const qx::DataSet *data)
 {
     QList<GridColumn> cols;
-    if (m_data && m_data->isOpen()) {
-        for (const QString &f : m_data->fieldNames()) {
-            GridColumn c;
-            c.field = c.caption = f;
-            switch (m_data->fieldType(m_data->fieldIndex(f))) {
-            case qx::ColType::Int:
-            case qx::ColType::Float: c.width = 80; break;
-            case qx::ColType::Date: c.width = 90; break;
-            case qx::ColType::DateTime: c.width = 140; break;
-            default: c.width = 110; break;
-            }
-            cols << c;
+    if (!data || !data->isOpen())
+        return cols;
+    for (const QString &f : data->fieldNames()) {
+        GridColumn c;
+        c.field = c.caption = f;
+        switch (data->fieldType(data->fieldIndex(f))) {
+        case qx::ColType::Int:
+        case qx::ColType::Float: c.width = 80; break;
+        case qx::ColType::Date: c.width = 90; break;
+        case qx::ColType::DateTime: c.width = 140; break;
+        default: c.width = 110; break;
         }
+        cols << c;
     }
+    return cols;
+}
+
+void DataGrid::setAutoColumns()
+{
+    const QList<GridColumn> cols = autoColumnsFor(m_data);
     m_model->beginColumnChange();
     m_columns = cols;
     m_autoColumns = true;
@@ -1408,20 +1400,143 @@ void DataGrid::invalidateFooter()
         });
 }
 
+// True when the data set shows fewer rows than it has read: a row past the
+// shown ones exists at the source. Rows always have some value (their key).
+static bool viewIsFiltered(const qx::DataSet &data)
+{
+    const int next = data.rowCount();
+    for (int c = 0; c < data.fieldCount(); ++c)
+        if (data.sourceValue(next, c).isValid())
+            return true;
+    return false;
+}
+
 void DataGrid::computeFooter() const
 {
     m_footerCache.clear();
     m_footerDirty = false;
+    ++m_footerGeneration;
+    QList<int> sumCols;
     for (int i = 0; i < m_columns.size(); ++i) {
         const GridColumn &c = m_columns.at(i);
-        if (m_footer.textColumn == i && !m_footer.text.isEmpty()) {
+        if (m_footer.textColumn == i && !m_footer.text.isEmpty())
             m_footerCache.insert(c.field.toLower(), m_footer.text);
-        } else if (c.sum && m_data && m_data->isOpen() && m_data->fieldIndex(c.field) >= 0) {
-            double total = 0;
-            Guard(const_cast<DataGrid *>(this), [&] { total = m_data->sum(c.field); });
-            m_footerCache.insert(c.field.toLower(), FormatNumber(total, c.displayFormat));
+        else if (c.sum && m_data && m_data->isOpen() && m_data->fieldIndex(c.field) >= 0)
+            sumCols << i;
+    }
+    if (sumCols.isEmpty())
+        return;
+    qx::DataSet *data = m_data;
+    const bool unread = data->canFetchMore();
+    if (unread && m_footerInBackground && !isDataFiltered() && !data->hasPendingChanges()) {
+        // Rows not read yet: the database adds them up, away from the screen.
+        QStringList fields;
+        for (int i : sumCols)
+            fields << m_columns.at(i).field;
+        try {
+            startFooterQuery(fields);
+            for (const QString &f : std::as_const(fields))
+                m_footerCache.insert(f.toLower(), QStringLiteral("…"));
+            return;
+        } catch (const qx::Error &) {
+            // A field name the database would not take as it is: add up in memory.
         }
     }
+    if (unread)
+        Guard(const_cast<DataGrid *>(this), [&] { data->fetchAll(); });
+    // One pass over the rows for every summed column.
+    std::vector<int> dc;
+    std::vector<double> totals(size_t(sumCols.size()), 0.0);
+    for (int i : sumCols)
+        dc.push_back(data->fieldIndex(m_columns.at(i).field));
+    const int rows = data->rowCount();
+    for (int r = 0; r < rows; ++r)
+        for (size_t k = 0; k < dc.size(); ++k)
+            totals[k] += data->value(r, dc[k]).toDouble();
+    for (int k = 0; k < sumCols.size(); ++k) {
+        const GridColumn &c = m_columns.at(sumCols.at(k));
+        m_footerCache.insert(c.field.toLower(), qx::FormatNumber(totals[size_t(k)], c.displayFormat));
+    }
+}
+
+void DataGrid::startFooterQuery(const QStringList &fields) const
+{
+    QStringList sums;
+    for (const QString &f : fields)
+        sums << QStringLiteral("sum(%1)").arg(qx::dialect::identifier(f));
+    const QString sql = QStringLiteral("select %1 from (%2) quovix_footer").arg(sums.join(QStringLiteral(", ")), m_data->sql());
+    const QVariantList params = m_data->params();
+    const qx::Backend backend = qx::Db::backend();
+    const int generation = m_footerGeneration;
+    QPointer<DataGrid> self(const_cast<DataGrid *>(this));
+    QThreadPool::globalInstance()->start([self, sql, params, backend, generation, fields] {
+        QVariantList values;
+        QString error;
+        const QString name = QStringLiteral("qxFooter_") + QUuid::createUuid().toString(QUuid::Id128);
+        {
+            QSqlDatabase db = QSqlDatabase::cloneDatabase(QLatin1String(qx::Db::kWorking), name);
+            if (!db.open()) {
+                error = db.lastError().text();
+            } else {
+                QSqlQuery q(db);
+                bool ok = q.prepare(sql);
+                for (const QVariant &v : params)
+                    q.addBindValue(qx::dialect::bindValue(backend, v));
+                ok = ok && q.exec();
+                if (ok && q.next()) {
+                    for (int i = 0; i < fields.size(); ++i)
+                        values << q.value(i);
+                } else {
+                    error = q.lastError().text();
+                }
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+        QMetaObject::invokeMethod(
+            qApp, [self, generation, fields, values, error] {
+                if (self)
+                    self->footerQueryDone(generation, fields, values, error);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void DataGrid::footerQueryDone(int generation, const QStringList &fields, const QVariantList &values, const QString &error)
+{
+    if (generation != m_footerGeneration || m_footerDirty)
+        return; // the rows changed meanwhile; a newer figure is on its way
+    if (!error.isEmpty()) {
+        // Let the data set do it on the spot, reporting what goes wrong.
+        m_footerInBackground = false;
+        computeFooter();
+        m_footerInBackground = true;
+    } else {
+        for (int i = 0; i < fields.size(); ++i) {
+            const GridColumn *c = column(fields.at(i));
+            m_footerCache.insert(fields.at(i).toLower(), qx::FormatNumber(values.value(i).toDouble(), c ? c->displayFormat : QString()));
+        }
+    }
+    m_footerBar->update();
+    emit footerChanged();
+}
+
+void DataGrid::refreshFooter()
+{
+    m_footerDirty = true;
+    if (m_footer.visible) {
+        computeFooter();
+        m_footerBar->update();
+    }
+}
+
+bool DataGrid::footerPending() const
+{
+    if (m_footerDirty && m_footer.visible)
+        computeFooter();
+    for (const QString &v : std::as_const(m_footerCache))
+        if (v == QStringLiteral("…"))
+            return true;
+    return false;
 }
 
 QString DataGrid::footerText(const QString &field) const
@@ -1444,8 +1559,11 @@ void DataGrid::setGridBackground(const QColor &color)
 
 void DataGrid::setEditable(bool editable)
 {
-    if (!editable && state() == EditingState)
-        closePersistentEditor(currentIndex());
+    // An editor still open when the window leaves editing is dropped, not saved.
+    if (!editable)
+        for (QWidget *w : viewport()->findChildren<QWidget *>())
+            if (w->property("qxGridEditor").toBool() && w->isVisible())
+                closeEditor(w, QAbstractItemDelegate::RevertModelCache);
     m_editable = editable;
     applyOptions();
 }
@@ -1555,8 +1673,8 @@ void DataGrid::applyFilters()
         FilterCond c = parseFilter(it.value());
         c.col = col;
         c.type = m_data->fieldType(col);
-        if (const GridColumn *gc = column(it.key()))
-            c.format = gc->displayFormat;
+        const GridColumn *gc = column(it.key());
+        c.format = CellFormat(c.type, gc ? gc->displayFormat : QString());
         conds.push_back(c);
     }
     Guard(this, [&] {
@@ -1573,6 +1691,20 @@ void DataGrid::applyFilters()
     });
     invalidateFooter();
     emit filterChanged();
+}
+
+void DataGrid::setDataFilter(const QString &field, const QString &likePattern)
+{
+    if (!m_data)
+        return;
+    m_likeFilter = !field.isEmpty() && !likePattern.isEmpty() && likePattern != QLatin1String("%");
+    m_data->setFilter(field, likePattern);
+    invalidateFooter();
+}
+
+bool DataGrid::isDataFiltered() const
+{
+    return !m_filters.isEmpty() || m_likeFilter || (m_data && m_data->isOpen() && viewIsFiltered(*m_data));
 }
 
 QStringList DataGrid::filterValues(const QString &field) const

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/DataSet.h"
+#include "core/Format.h"
 
 #include <QColor>
 #include <QHash>
@@ -63,10 +64,23 @@ struct GridFooter {
     QString text;
 };
 
+// How the values of one column are written as text, prepared once for
+// writing many cells (display formats as qx::FormatNumber reads them).
+class CellFormat {
+public:
+    CellFormat(qx::ColType type = qx::ColType::Text, const QString &displayFormat = QString(), bool drawMemoText = true);
+    QString text(const QVariant &value) const;
+    qx::ColType type() const { return m_type; }
+
+private:
+    qx::ColType m_type;
+    QString m_format;
+    int m_fixedDecimals = -1; // "0", "0.00": the common formats, written directly
+    bool m_drawMemoText;
+};
+
 // Text of a value as grids and exported files show it.
 QString CellText(const QVariant &value, qx::ColType type, const QString &displayFormat, bool drawMemoText = true);
-// Delphi-style number formats: "0", "0.00", "0.##", "#,##0.00".
-QString FormatNumber(double value, const QString &format);
 
 // Item delegate of every grid: cell text, cell buttons and editors. The
 // layout's row colouring derives from it (PaintBandedRow).
@@ -137,8 +151,12 @@ public:
     const GridOptions &options() const { return m_options; }
     void setFooter(const GridFooter &footer);
     const GridFooter &footer() const { return m_footer; }
-    // What the footer cell of a column shows (static text or its sum).
+    // What the footer cell of a column shows (static text or its sum). Sums
+    // of rows not read yet come from the database in the background and
+    // show "…" until they arrive (footerChanged).
     QString footerText(const QString &field) const;
+    bool footerPending() const;
+    void refreshFooter(); // figures again now
     // Background of the area without cells.
     void setGridBackground(const QColor &color);
 
@@ -165,6 +183,11 @@ public:
     void clearFilterTexts();
     // Distinct texts of the column in the grid's rows, for the filter lists.
     QStringList filterValues(const QString &field) const;
+    // The data set's LIKE filter (the category filter), known to the grid so
+    // that footer sums and exports of rows not read yet respect it.
+    void setDataFilter(const QString &field, const QString &likePattern);
+    // True when the grid shows only some of its data set's rows.
+    bool isDataFiltered() const;
 
     // ---- find
     void showFindDialog();
@@ -192,6 +215,7 @@ signals:
     void appendRequested();
     void titleClicked(const QString &field);
     void filterChanged();
+    void footerChanged();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -220,6 +244,8 @@ private:
     void onDataCurrentChanged(int row);
     void invalidateFooter();
     void computeFooter() const;
+    void startFooterQuery(const QStringList &fields) const;
+    void footerQueryDone(int generation, const QStringList &fields, const QVariantList &values, const QString &error);
     int firstVisibleColumn() const;
     bool isFrozenColumn(int modelColumn) const;
     int frozenWidth() const;
@@ -245,12 +271,15 @@ private:
     QString m_emptyText;
     QList<SortField> m_sort;
     QHash<QString, QString> m_filters; // lower-case field -> text
+    bool m_likeFilter = false;
     bool m_syncing = false;
     bool m_inGeometry = false;
     bool m_fitting = false;
     QList<int> m_fitBase; // widths before auto-fit
 
     mutable bool m_footerDirty = true;
+    mutable int m_footerGeneration = 0;
+    bool m_footerInBackground = true;
     mutable QHash<QString, QString> m_footerCache;
 };
 

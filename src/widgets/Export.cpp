@@ -16,6 +16,9 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QToolBar>
 
 #include <xlsxwriter.h>
@@ -28,29 +31,83 @@ namespace {
 
 constexpr qsizetype kFlushBytes = 1 << 20;
 constexpr int kXlsxMaxRows = 1048576;
+using qx::Backend;
+using qx::ColType;
+using qx::Db;
+namespace dialect = qx::dialect;
 constexpr int kXlsxMaxString = 32767;
 
 bool isNumber(qx::ColType t) { return t == qx::ColType::Int || t == qx::ColType::Float || t == qx::ColType::Auto; }
 
-// Shown rows to write: the given ones, or every row after reading them all.
-void forEachRow(qx::DataSet *data, const QList<int> &rows, const std::function<void(int)> &f)
-{
-    if (rows.isEmpty()) {
-        data->fetchAll();
-        for (int r = 0; r < data->rowCount(); ++r)
-            f(r);
-    } else {
-        for (int r : rows)
-            if (r >= 0 && r < data->rowCount())
-                f(r);
+// The values of the rows to write, column by column: the given shown rows,
+// or every row. Rows the data set has not read yet are read straight from
+// its statement, without keeping them, when the grid shows the statement's
+// rows as they come (no filter, sort or unsaved change).
+class RowScan {
+public:
+    RowScan(qx::DataSet *data, const QList<ExportColumn> &columns, const QList<int> &rows, bool stream)
+        : m_data(data), m_columns(columns), m_rows(rows)
+    {
+        for (const ExportColumn &c : columns)
+            m_dc << data->fieldIndex(c.field);
+        m_stream = stream && rows.isEmpty() && data->canFetchMore() && !data->hasPendingChanges() && data->sortKeys().isEmpty();
     }
-}
+    void run(const std::function<void(const QVariant *)> &f)
+    {
+        std::vector<QVariant> values(size_t(m_columns.size()));
+        if (m_stream) {
+            QSqlQuery q(Db::working());
+            q.setForwardOnly(true);
+            bool ok = q.prepare(m_data->sql());
+            const Backend b = Db::backend();
+            for (const QVariant &v : m_data->params())
+                q.addBindValue(dialect::bindValue(b, v));
+            ok = ok && q.exec();
+            if (!ok)
+                throw Error(QStringLiteral("数据库操作失败：%1").arg(q.lastError().text()));
+            const QSqlRecord rec = q.record();
+            std::vector<int> at;
+            std::vector<ColType> types;
+            for (int i = 0; i < m_columns.size(); ++i) {
+                at.push_back(rec.indexOf(m_columns.at(i).field));
+                types.push_back(m_data->fieldType(m_dc.at(i)));
+            }
+            while (q.next()) {
+                for (size_t i = 0; i < values.size(); ++i)
+                    values[i] = at[i] < 0 ? QVariant() : qx::DataSet::normalise(types[i], q.value(at[i]));
+                f(values.data());
+            }
+            return;
+        }
+        const auto row = [&](int r) {
+            for (size_t i = 0; i < values.size(); ++i)
+                values[i] = m_data->value(r, m_dc.at(int(i)));
+            f(values.data());
+        };
+        if (m_rows.isEmpty()) {
+            m_data->fetchAll();
+            for (int r = 0; r < m_data->rowCount(); ++r)
+                row(r);
+        } else {
+            for (int r : m_rows)
+                if (r >= 0 && r < m_data->rowCount())
+                    row(r);
+        }
+    }
 
-QList<int> dataColumns(const QList<ExportColumn> &columns, qx::DataSet *data)
+private:
+    qx::DataSet *m_data;
+    QList<ExportColumn> m_columns;
+    QList<int> m_rows;
+    QList<int> m_dc;
+    bool m_stream = false;
+};
+
+std::vector<CellFormat> formatsOf(const QList<ExportColumn> &columns)
 {
-    QList<int> out;
+    std::vector<CellFormat> out;
     for (const ExportColumn &c : columns)
-        out << data->fieldIndex(c.field);
+        out.emplace_back(c.type, c.format, c.drawMemoText);
     return out;
 }
 
@@ -195,10 +252,11 @@ QList<ExportColumn> ExportColumns(const DataGrid *grid)
     return out;
 }
 
-void WriteCsv(const QList<ExportColumn> &columns, qx::DataSet *data, const QString &path, const QList<int> &rows)
+namespace {
+
+void writeCsv(const QList<ExportColumn> &columns, RowScan &scan, const QString &path)
 {
-    checkData(data);
-    const QList<int> dc = dataColumns(columns, data);
+    const std::vector<CellFormat> fmt = formatsOf(columns);
     Output out(path);
     out.add(QByteArray("\xEF\xBB\xBF"));
     QString line;
@@ -209,13 +267,12 @@ void WriteCsv(const QList<ExportColumn> &columns, qx::DataSet *data, const QStri
     }
     line += QLatin1String("\r\n");
     out.add(line);
-    forEachRow(data, rows, [&](int r) {
+    scan.run([&](const QVariant *v) {
         line.clear();
-        for (int i = 0; i < columns.size(); ++i) {
+        for (size_t i = 0; i < fmt.size(); ++i) {
             if (i)
                 line += QLatin1Char(',');
-            const ExportColumn &c = columns.at(i);
-            line += csvField(defuse(CellText(data->value(r, dc.at(i)), c.type, c.format, c.drawMemoText), c.type));
+            line += csvField(defuse(fmt[i].text(v[i]), fmt[i].type()));
         }
         line += QLatin1String("\r\n");
         out.add(line);
@@ -223,10 +280,9 @@ void WriteCsv(const QList<ExportColumn> &columns, qx::DataSet *data, const QStri
     out.finish();
 }
 
-void WriteText(const QList<ExportColumn> &columns, qx::DataSet *data, const QString &path, const QList<int> &rows)
+void writeText(const QList<ExportColumn> &columns, RowScan &scan, const QString &path)
 {
-    checkData(data);
-    const QList<int> dc = dataColumns(columns, data);
+    const std::vector<CellFormat> fmt = formatsOf(columns);
     const auto clean = [](QString s) {
         for (QChar &c : s)
             if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
@@ -243,13 +299,12 @@ void WriteText(const QList<ExportColumn> &columns, qx::DataSet *data, const QStr
     }
     line += QLatin1String("\r\n");
     out.add(line);
-    forEachRow(data, rows, [&](int r) {
+    scan.run([&](const QVariant *v) {
         line.clear();
-        for (int i = 0; i < columns.size(); ++i) {
+        for (size_t i = 0; i < fmt.size(); ++i) {
             if (i)
                 line += QLatin1Char('\t');
-            const ExportColumn &c = columns.at(i);
-            line += clean(defuse(CellText(data->value(r, dc.at(i)), c.type, c.format, c.drawMemoText), c.type));
+            line += clean(defuse(fmt[i].text(v[i]), fmt[i].type()));
         }
         line += QLatin1String("\r\n");
         out.add(line);
@@ -257,11 +312,9 @@ void WriteText(const QList<ExportColumn> &columns, qx::DataSet *data, const QStr
     out.finish();
 }
 
-void WriteHtml(const QList<ExportColumn> &columns, qx::DataSet *data, const QString &path, const QList<int> &rows,
-               const QString &title)
+void writeHtml(const QList<ExportColumn> &columns, RowScan &scan, const QString &path, const QString &title)
 {
-    checkData(data);
-    const QList<int> dc = dataColumns(columns, data);
+    const std::vector<CellFormat> fmt = formatsOf(columns);
     Output out(path);
     QString head = QStringLiteral(
         "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>%1</title>\n"
@@ -274,12 +327,11 @@ void WriteHtml(const QList<ExportColumn> &columns, qx::DataSet *data, const QStr
     head += QStringLiteral("</tr></thead>\n<tbody>\n");
     out.add(head);
     QString line;
-    forEachRow(data, rows, [&](int r) {
+    scan.run([&](const QVariant *v) {
         line = QStringLiteral("<tr>");
-        for (int i = 0; i < columns.size(); ++i) {
-            const ExportColumn &c = columns.at(i);
-            line += isNumber(c.type) ? QStringLiteral("<td class=\"n\">") : QStringLiteral("<td>");
-            line += CellText(data->value(r, dc.at(i)), c.type, c.format, c.drawMemoText).toHtmlEscaped();
+        for (size_t i = 0; i < fmt.size(); ++i) {
+            line += isNumber(fmt[i].type()) ? QStringLiteral("<td class=\"n\">") : QStringLiteral("<td>");
+            line += fmt[i].text(v[i]).toHtmlEscaped();
             line += QStringLiteral("</td>");
         }
         line += QStringLiteral("</tr>\n");
@@ -289,10 +341,9 @@ void WriteHtml(const QList<ExportColumn> &columns, qx::DataSet *data, const QStr
     out.finish();
 }
 
-void WriteRtf(const QList<ExportColumn> &columns, qx::DataSet *data, const QString &path, const QList<int> &rows)
+void writeRtf(const QList<ExportColumn> &columns, RowScan &scan, const QString &path)
 {
-    checkData(data);
-    const QList<int> dc = dataColumns(columns, data);
+    const std::vector<CellFormat> fmt = formatsOf(columns);
     Output out(path);
     // One table row definition, widths in twips (15 per pixel).
     QString rowDef = QStringLiteral("\\trowd\\trgaph60\\trleft0");
@@ -311,12 +362,11 @@ void WriteRtf(const QList<ExportColumn> &columns, qx::DataSet *data, const QStri
         line += QStringLiteral("\\pard\\intbl\\qc{\\b ") + rtfText(c.title) + QStringLiteral("}\\cell\n");
     line += QStringLiteral("\\row\n");
     out.add(line);
-    forEachRow(data, rows, [&](int r) {
+    scan.run([&](const QVariant *v) {
         line = rowDef;
-        for (int i = 0; i < columns.size(); ++i) {
-            const ExportColumn &c = columns.at(i);
-            line += isNumber(c.type) ? QStringLiteral("\\pard\\intbl\\qr ") : QStringLiteral("\\pard\\intbl\\ql ");
-            line += rtfText(CellText(data->value(r, dc.at(i)), c.type, c.format, c.drawMemoText));
+        for (size_t i = 0; i < fmt.size(); ++i) {
+            line += isNumber(fmt[i].type()) ? QStringLiteral("\\pard\\intbl\\qr ") : QStringLiteral("\\pard\\intbl\\ql ");
+            line += rtfText(fmt[i].text(v[i]));
             line += QStringLiteral("\\cell\n");
         }
         line += QStringLiteral("\\row\n");
@@ -326,16 +376,8 @@ void WriteRtf(const QList<ExportColumn> &columns, qx::DataSet *data, const QStri
     out.finish();
 }
 
-void WriteXlsx(const QList<ExportColumn> &columns, qx::DataSet *data, const QString &path, const QList<int> &rows)
+void writeXlsx(const QList<ExportColumn> &columns, RowScan &scan, const QString &path)
 {
-    checkData(data);
-    if (rows.isEmpty())
-        data->fetchAll();
-    const int count = rows.isEmpty() ? data->rowCount() : int(rows.size());
-    if (count + 1 > kXlsxMaxRows)
-        throw Error(QStringLiteral("共 %1 行，超过 Excel 工作表的行数上限（%2 行），请先筛选后再导出。").arg(count).arg(kXlsxMaxRows - 1));
-    const QList<int> dc = dataColumns(columns, data);
-
     // Rows go out as they are written: the workbook never holds them all.
     lxw_workbook_options opt{};
     opt.constant_memory = LXW_TRUE;
@@ -355,7 +397,8 @@ void WriteXlsx(const QList<ExportColumn> &columns, qx::DataSet *data, const QStr
     lxw_format *dateTime = workbook_add_format(wb);
     format_set_num_format(dateTime, "yyyy-mm-dd hh:mm:ss");
     QHash<QString, lxw_format *> numberFormats;
-    QList<lxw_format *> colFormat;
+    std::vector<lxw_format *> colFormat;
+    const std::vector<CellFormat> fmt = formatsOf(columns);
     for (int i = 0; i < columns.size(); ++i) {
         const ExportColumn &c = columns.at(i);
         lxw_format *f = nullptr;
@@ -371,7 +414,7 @@ void WriteXlsx(const QList<ExportColumn> &columns, qx::DataSet *data, const QStr
                 numberFormats.insert(c.format, f);
             }
         }
-        colFormat << f;
+        colFormat.push_back(f);
         worksheet_set_column(ws, lxw_col_t(i), lxw_col_t(i), std::max(6.0, c.width / 7.0 + 1), nullptr);
     }
     for (int i = 0; i < columns.size(); ++i)
@@ -379,47 +422,110 @@ void WriteXlsx(const QList<ExportColumn> &columns, qx::DataSet *data, const QStr
     worksheet_freeze_panes(ws, 1, 0);
 
     lxw_row_t out = 1;
+    bool tooMany = false;
     QByteArray utf8;
-    forEachRow(data, rows, [&](int r) {
-        for (int i = 0; i < columns.size(); ++i) {
-            const ExportColumn &c = columns.at(i);
-            const QVariant v = data->value(r, dc.at(i));
-            if (v.isNull() || !v.isValid())
-                continue;
-            const lxw_col_t col = lxw_col_t(i);
-            switch (c.type) {
-            case qx::ColType::Int:
-            case qx::ColType::Auto:
-            case qx::ColType::Float: worksheet_write_number(ws, out, col, v.toDouble(), colFormat.at(i)); break;
-            case qx::ColType::Bool: worksheet_write_boolean(ws, out, col, v.toBool(), nullptr); break;
-            case qx::ColType::Date: {
-                const QDate d = qx::toDate(v);
-                lxw_datetime dt{d.year(), d.month(), d.day(), 0, 0, 0};
-                worksheet_write_datetime(ws, out, col, &dt, colFormat.at(i));
-                break;
+    const size_t n = fmt.size();
+    try {
+        scan.run([&](const QVariant *v) {
+            if (out >= lxw_row_t(kXlsxMaxRows)) {
+                tooMany = true;
+                return;
             }
-            case qx::ColType::DateTime: {
-                const QDateTime t = qx::toDateTime(v);
-                lxw_datetime dt{t.date().year(), t.date().month(), t.date().day(), t.time().hour(), t.time().minute(),
-                                t.time().second() + t.time().msec() / 1000.0};
-                worksheet_write_datetime(ws, out, col, &dt, colFormat.at(i));
-                break;
+            for (size_t i = 0; i < n; ++i) {
+                if (v[i].isNull() || !v[i].isValid())
+                    continue;
+                const lxw_col_t col = lxw_col_t(i);
+                switch (fmt[i].type()) {
+                case qx::ColType::Int:
+                case qx::ColType::Auto:
+                case qx::ColType::Float: worksheet_write_number(ws, out, col, v[i].toDouble(), colFormat[i]); break;
+                case qx::ColType::Bool: worksheet_write_boolean(ws, out, col, v[i].toBool(), nullptr); break;
+                case qx::ColType::Date: {
+                    const QDate d = v[i].typeId() == QMetaType::QDate ? v[i].toDate() : qx::toDate(v[i]);
+                    lxw_datetime dt{d.year(), d.month(), d.day(), 0, 0, 0};
+                    worksheet_write_datetime(ws, out, col, &dt, colFormat[i]);
+                    break;
+                }
+                case qx::ColType::DateTime: {
+                    const QDateTime t = qx::toDateTime(v[i]);
+                    lxw_datetime dt{t.date().year(), t.date().month(), t.date().day(), t.time().hour(), t.time().minute(),
+                                    t.time().second() + t.time().msec() / 1000.0};
+                    worksheet_write_datetime(ws, out, col, &dt, colFormat[i]);
+                    break;
+                }
+                default: {
+                    QString s = fmt[i].text(v[i]);
+                    if (s.size() > kXlsxMaxString)
+                        s.truncate(kXlsxMaxString);
+                    utf8 = s.toUtf8();
+                    worksheet_write_string(ws, out, col, utf8.constData(), nullptr);
+                    break;
+                }
+                }
             }
-            default: {
-                QString s = CellText(v, c.type, c.format, true);
-                if (s.size() > kXlsxMaxString)
-                    s.truncate(kXlsxMaxString);
-                utf8 = s.toUtf8();
-                worksheet_write_string(ws, out, col, utf8.constData(), nullptr);
-                break;
-            }
-            }
-        }
-        ++out;
-    });
+            ++out;
+        });
+    } catch (...) {
+        workbook_close(wb);
+        QFile::remove(path);
+        throw;
+    }
     const lxw_error err = workbook_close(wb);
+    if (tooMany) {
+        QFile::remove(path);
+        throw Error(QStringLiteral("数据超过 Excel 工作表的行数上限（%1 行），请先筛选后再导出。").arg(kXlsxMaxRows - 1));
+    }
     if (err != LXW_NO_ERROR)
         throw Error(QStringLiteral("写入文件“%1”失败：%2").arg(QDir::toNativeSeparators(path), QString::fromUtf8(lxw_strerror(err))));
+}
+
+void write(ExportFormat format, const QList<ExportColumn> &columns, RowScan &scan, const QString &path, const QString &title)
+{
+    switch (format) {
+    case ExportFormat::Xlsx: writeXlsx(columns, scan, path); break;
+    case ExportFormat::Csv: writeCsv(columns, scan, path); break;
+    case ExportFormat::Html: writeHtml(columns, scan, path, title); break;
+    case ExportFormat::Rtf: writeRtf(columns, scan, path); break;
+    case ExportFormat::Text: writeText(columns, scan, path); break;
+    }
+}
+
+} // namespace
+
+void WriteCsv(const QList<ExportColumn> &columns, qx::DataSet *data, const QString &path, const QList<int> &rows)
+{
+    checkData(data);
+    RowScan scan(data, columns, rows, false);
+    writeCsv(columns, scan, path);
+}
+
+void WriteText(const QList<ExportColumn> &columns, qx::DataSet *data, const QString &path, const QList<int> &rows)
+{
+    checkData(data);
+    RowScan scan(data, columns, rows, false);
+    writeText(columns, scan, path);
+}
+
+void WriteHtml(const QList<ExportColumn> &columns, qx::DataSet *data, const QString &path, const QList<int> &rows,
+               const QString &title)
+{
+    checkData(data);
+    RowScan scan(data, columns, rows, false);
+    writeHtml(columns, scan, path, title);
+}
+
+void WriteRtf(const QList<ExportColumn> &columns, qx::DataSet *data, const QString &path, const QList<int> &rows)
+{
+    checkData(data);
+    RowScan scan(data, columns, rows, false);
+    writeRtf(columns, scan, path);
+}
+
+void WriteXlsx(const QList<ExportColumn> &columns, qx::DataSet *data, const QString &path, const QList<int> &rows)
+{
+    checkData(data);
+    RowScan scan(data, columns, rows, false);
+    writeXlsx(columns, scan, path);
 }
 
 void ExportGridTo(DataGrid *grid, const QString &path, ExportFormat format, bool allRows)
@@ -443,13 +549,8 @@ void ExportGridTo(DataGrid *grid, const QString &path, ExportFormat format, bool
         }
     }
     const QList<ExportColumn> cols = ExportColumns(grid);
-    switch (format) {
-    case ExportFormat::Xlsx: WriteXlsx(cols, data, path, rows); break;
-    case ExportFormat::Csv: WriteCsv(cols, data, path, rows); break;
-    case ExportFormat::Html: WriteHtml(cols, data, path, rows, QFileInfo(path).completeBaseName()); break;
-    case ExportFormat::Rtf: WriteRtf(cols, data, path, rows); break;
-    case ExportFormat::Text: WriteText(cols, data, path, rows); break;
-    }
+    RowScan scan(data, cols, rows, !grid->isDataFiltered());
+    write(format, cols, scan, path, QFileInfo(path).completeBaseName());
 }
 
 void ExportGrid(DataGrid *grid, const QString &defaultName, bool allRows)
@@ -489,10 +590,16 @@ void PrintGrid(DataGrid *grid, const QString &title, QPrinter *printer)
     if (!grid || !printer)
         return;
     qx::DataSet *data = grid->dataSet();
-    if (data && data->isOpen())
+    if (data && data->isOpen()) {
         data->fetchAll();
+        grid->refreshFooter();
+    }
     const QList<ExportColumn> cols = ExportColumns(grid);
-    const QList<int> dc = data && data->isOpen() ? dataColumns(cols, data) : QList<int>();
+    QList<int> dc;
+    if (data && data->isOpen())
+        for (const ExportColumn &c : cols)
+            dc << data->fieldIndex(c.field);
+    const std::vector<CellFormat> fmt = formatsOf(cols);
     const int rowCount = data && data->isOpen() ? data->rowCount() : 0;
 
     QPainter p;
@@ -569,7 +676,7 @@ void PrintGrid(DataGrid *grid, const QString &title, QPrinter *printer)
         for (int k = 0; k < room && line < lines; ++k, ++line, y += rowH) {
             if (line < rowCount) {
                 drawRow(y, [&](int i) {
-                    return CellText(data->value(line, dc.at(i)), cols.at(i).type, cols.at(i).format, true);
+                    return fmt.at(size_t(i)).text(data->value(line, dc.at(i)));
                 }, false, QColor());
             } else {
                 p.setFont(bold);

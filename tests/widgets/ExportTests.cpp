@@ -207,6 +207,42 @@ private slots:
         QVERIFY(lines.at(1).startsWith(QStringLiteral("S005,")));
     }
 
+    // Rows the data set has not read are written too, straight from its
+    // statement, unless the grid shows only some of them.
+    void rowsNotReadYet()
+    {
+        for (int i = 0; i < 300; ++i)
+            InsertRow(QStringLiteral("TSend"), {{QStringLiteral("SendCode"), QStringLiteral("X%1").arg(i, 3, 10, QLatin1Char('0'))},
+                                                {QStringLiteral("SendGoods"), i < 100 ? QStringLiteral("甲类") : QStringLiteral("乙类")},
+                                                {QStringLiteral("SendDate"), QDate(2026, 1, 1).addDays(i)}});
+        gridfx::addLayout(6);
+        gridfx::addShipmentColumns(6);
+        DataSet data;
+        data.setQuery(QStringLiteral("select * from TSend where SendCode like ? order by SendCode"), {QStringLiteral("X%")});
+        data.setBatchSize(50);
+        data.open();
+        DataGrid grid;
+        grid.setDataSet(&data);
+        TDicGrid s;
+        BuildGrid(s, &grid, 6);
+        const auto lines = [&](const QString &name) {
+            return readUtf8(path(name)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        };
+        ExportGridTo(&grid, path(QStringLiteral("all.csv")), ExportFormat::Csv);
+        QStringList all = lines(QStringLiteral("all.csv"));
+        QCOMPARE(all.size(), 301);
+        QCOMPARE(all.at(300), QStringLiteral("X299,2026-10-27,乙类,,,,"));
+        QVERIFY(data.canFetchMore()); // written without being kept
+        // A category filter that every row read so far passes still counts.
+        grid.setDataFilter(QStringLiteral("SendGoods"), QStringLiteral("甲%"));
+        QCOMPARE(data.rowCount(), 50);
+        ExportGridTo(&grid, path(QStringLiteral("some.xlsx")), ExportFormat::Xlsx);
+        const QHash<QString, Cell> cells = readSheet(unzipEntry(path(QStringLiteral("some.xlsx")), QStringLiteral("xl/worksheets/sheet1.xml")));
+        QVERIFY(cells.contains(QStringLiteral("A101")));
+        QVERIFY(!cells.contains(QStringLiteral("A102")));
+        QCOMPARE(cells.value(QStringLiteral("A101")).text, QStringLiteral("X099"));
+    }
+
     void html()
     {
         auto r = rig();

@@ -80,27 +80,43 @@ private slots:
         QCOMPARE(DecimalFormat(n), expected);
     }
 
-    void formatNumber_data()
+    // Cell texts as grids and exported files write them.
+    void cellText_data()
     {
-        QTest::addColumn<double>("value");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<int>("type");
         QTest::addColumn<QString>("format");
+        QTest::addColumn<bool>("memoText");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("sum with two decimals") << 12.5 << "0.00" << "12.50";
-        QTest::newRow("no format") << 12.5 << "" << "12.5";
-        QTest::newRow("optional decimals") << 3.10 << "0.##" << "3.1";
-        QTest::newRow("optional decimals, whole") << 3.0 << "0.##" << "3";
-        QTest::newRow("rounding") << 2.345 << "0.0" << "2.3";
-        QTest::newRow("grouping") << 1234567.891 << "#,##0.00" << "1,234,567.89";
-        QTest::newRow("negative") << -0.5 << "0.00" << "-0.50";
-        QTest::newRow("negative zero") << -0.001 << "0.00" << "0.00";
-        QTest::newRow("literal suffix") << 5.0 << "0.0元" << "5.0元";
+        const int f = int(ColType::Float), d = int(ColType::Date);
+        QTest::newRow("two decimals") << QVariant(12.5) << f << "0.00" << true << "12.50";
+        QTest::newRow("no format") << QVariant(12.5) << f << "" << true << "12.5";
+        QTest::newRow("whole number format") << QVariant(7.25) << f << "0" << true << "7";
+        QTest::newRow("negative zero") << QVariant(-0.001) << f << "0.00" << true << "0.00";
+        QTest::newRow("negative") << QVariant(-3.5) << f << "0.0" << true << "-3.5";
+        QTest::newRow("grouping") << QVariant(1234.5) << f << "#,##0.00" << true << "1,234.50";
+        QTest::newRow("integer") << QVariant(qint64(42)) << int(ColType::Int) << "" << true << "42";
+        QTest::newRow("null") << QVariant() << f << "0.00" << true << "";
+        QTest::newRow("date") << QVariant(QDate(2026, 5, 4)) << d << "" << true << "2026-05-04";
+        QTest::newRow("date as text") << QVariant(QStringLiteral("2026-05-04")) << d << "" << true << "2026-05-04";
+        QTest::newRow("date and time") << QVariant(QDateTime(QDate(2026, 5, 4), QTime(8, 30))) << int(ColType::DateTime) << ""
+                                       << true << "2026-05-04 08:30:00";
+        QTest::newRow("yes") << QVariant(true) << int(ColType::Bool) << "" << true << "是";
+        QTest::newRow("memo on one line") << QVariant(QStringLiteral("第一行\r\n第二行")) << int(ColType::Memo) << "" << true << "第一行 第二行";
+        QTest::newRow("memo marker") << QVariant(QStringLiteral("内容")) << int(ColType::Memo) << "" << false << "(备注)";
+        QTest::newRow("empty memo") << QVariant(QString()) << int(ColType::Memo) << "" << false << "";
     }
-    void formatNumber()
+    void cellText()
     {
-        QFETCH(double, value);
+        QFETCH(QVariant, value);
+        QFETCH(int, type);
         QFETCH(QString, format);
+        QFETCH(bool, memoText);
         QFETCH(QString, expected);
-        QCOMPARE(FormatNumber(value, format), expected);
+        QCOMPARE(CellText(value, ColType(type), format, memoText), expected);
+        // The prepared formats write what the kernel's formatter writes.
+        if (type == int(ColType::Float) && !value.isNull())
+            QCOMPARE(CellText(value, ColType::Float, format), qx::FormatNumber(value.toDouble(), format));
     }
 };
 
@@ -819,13 +835,22 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(data->canFetchMore());
         QVERIFY(data->rowCount() < 1000);
-        QCOMPARE(g.footerText(QStringLiteral("SendShipping")), QStringLiteral("6262.50"));
+        // Added up by the database in the background, without reading the rows.
         QCOMPARE(g.footerText(QStringLiteral("SendCode")), QStringLiteral("合计"));
+        QTRY_COMPARE(g.footerText(QStringLiteral("SendShipping")), QStringLiteral("6262.50"));
+        QVERIFY(!g.footerPending());
         QVERIFY(data->canFetchMore());
         // Scrolling to the end reads more.
         g.verticalScrollBar()->setValue(g.verticalScrollBar()->maximum());
         QCoreApplication::processEvents();
         QVERIFY(data->rowCount() > 200);
+        QVERIFY(data->canFetchMore());
+        // A filtered view is added up from its own rows, however it was filtered.
+        data->setFilter(QStringLiteral("SendCode"), QStringLiteral("L0001%"));
+        QCOMPARE(g.footerText(QStringLiteral("SendShipping")), QStringLiteral("12.50"));
+        data->setFilter(QString(), QString());
+        g.setFilterText(QStringLiteral("SendCode"), QStringLiteral("L0000"));
+        QCOMPARE(g.footerText(QStringLiteral("SendShipping")), QStringLiteral("12.50"));
     }
 
     // A full layout drawn as a person sees it: every title fits its column,
