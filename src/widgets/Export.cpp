@@ -16,12 +16,18 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QSet>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QToolBar>
 
+#include <sqlite3.h>
 #include <xlsxwriter.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
 
 #include <functional>
 
@@ -52,6 +58,8 @@ public:
             m_dc << data->fieldIndex(c.field);
         m_stream = stream && rows.isEmpty() && data->canFetchMore() && !data->hasPendingChanges() && data->sortKeys().isEmpty();
     }
+    bool streams() const { return m_stream; }
+    qx::DataSet *data() const { return m_data; }
     void run(const std::function<void(const QVariant *)> &f)
     {
         std::vector<QVariant> values(size_t(m_columns.size()));
@@ -205,6 +213,230 @@ QString rtfText(const QString &s)
     return out;
 }
 
+
+// ---- delimited text straight from SQLite
+
+void appendNumberText(QByteArray &out, double d)
+{
+    char buf[64];
+    if (std::fabs(d) < 1e15 && d == std::trunc(d)) {
+        const auto r = std::to_chars(buf, buf + sizeof buf, qint64(d));
+        out.append(buf, r.ptr - buf);
+        return;
+    }
+    const auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed, 10);
+    char *end = r.ptr;
+    while (end > buf && end[-1] == '0')
+        --end;
+    if (end > buf && end[-1] == '.')
+        --end;
+    out.append(buf, end - buf);
+}
+
+void appendFixed(QByteArray &out, double d, int decimals)
+{
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(d), std::chars_format::fixed, decimals);
+    if (d < 0)
+        for (const char *c = buf; c < r.ptr; ++c)
+            if (*c >= '1' && *c <= '9') {
+                out.append('-');
+                break;
+            }
+    out.append(buf, r.ptr - buf);
+}
+
+bool digits(const char *s, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (s[i] < '0' || s[i] > '9')
+            return false;
+    return true;
+}
+bool isoDateAt(const char *s, int len) { return len >= 10 && digits(s, 4) && s[4] == '-' && digits(s + 5, 2) && s[7] == '-' && digits(s + 8, 2); }
+bool isoTimeAt(const char *s, int len)
+{
+    return len >= 19 && (s[10] == 'T' || s[10] == ' ') && digits(s + 11, 2) && s[13] == ':' && digits(s + 14, 2) && s[16] == ':'
+           && digits(s + 17, 2);
+}
+
+// One text cell of a delimited file: the formula guard, then quoting (csv)
+// or blanks for separators and line ends (txt).
+void appendTextCell(QByteArray &out, const char *s, int len, bool csv)
+{
+    const bool guard = len > 0 && (s[0] == '=' || s[0] == '+' || s[0] == '-' || s[0] == '@' || s[0] == '\t' || s[0] == '\r');
+    if (!csv) {
+        if (guard)
+            out.append('\'');
+        for (int i = 0; i < len; ++i)
+            out.append(s[i] == '\t' || s[i] == '\n' || s[i] == '\r' ? ' ' : s[i]);
+        return;
+    }
+    bool quote = len > 0 && ((guard ? false : s[0] == ' ') || s[len - 1] == ' ');
+    for (int i = 0; i < len && !quote; ++i)
+        quote = s[i] == ',' || s[i] == '"' || s[i] == '\n' || s[i] == '\r';
+    if (!quote) {
+        if (guard)
+            out.append('\'');
+        out.append(s, len);
+        return;
+    }
+    out.append('"');
+    if (guard)
+        out.append('\'');
+    for (int i = 0; i < len; ++i) {
+        if (s[i] == '"')
+            out.append('"');
+        out.append(s[i]);
+    }
+    out.append('"');
+}
+
+sqlite3 *sqliteHandle(const QSqlDatabase &db)
+{
+    const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(v.constData());
+}
+
+// Writes every row of the data set's statement as csv or txt lines, reading
+// the database's own text without Qt values in between. False when the
+// working connection is not SQLite.
+bool streamDelimitedSqlite(const QList<ExportColumn> &columns, qx::DataSet *data, Output &out, bool csv)
+{
+    sqlite3 *h = sqliteHandle(Db::working());
+    if (!h)
+        return false;
+    const QByteArray sql = data->sql().toUtf8();
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)
+        throw Error(QStringLiteral("数据库操作失败：%1").arg(QString::fromUtf8(sqlite3_errmsg(h))));
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> guard(st, sqlite3_finalize);
+    const QVariantList params = data->params();
+    for (int i = 0; i < params.size(); ++i) {
+        const QVariant v = dialect::bindValue(Backend::Sqlite, params.at(i));
+        int rc;
+        if (v.isNull())
+            rc = sqlite3_bind_null(st, i + 1);
+        else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::UInt
+                 || v.typeId() == QMetaType::Bool)
+            rc = sqlite3_bind_int64(st, i + 1, v.toLongLong());
+        else if (v.typeId() == QMetaType::Double)
+            rc = sqlite3_bind_double(st, i + 1, v.toDouble());
+        else if (v.typeId() == QMetaType::QByteArray) {
+            const QByteArray b = v.toByteArray();
+            rc = sqlite3_bind_blob(st, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        } else {
+            const QByteArray b = v.toString().toUtf8();
+            rc = sqlite3_bind_text(st, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        }
+        if (rc != SQLITE_OK)
+            throw Error(QStringLiteral("数据库操作失败：%1").arg(QString::fromUtf8(sqlite3_errmsg(h))));
+    }
+    struct Plan {
+        int at = -1;
+        ColType type;
+        int fixed; // decimals of "0.00"-style formats; -1 none; -2 another format
+        CellFormat format;
+        bool drawMemo;
+    };
+    std::vector<Plan> plans;
+    const int n = sqlite3_column_count(st);
+    for (const ExportColumn &c : columns) {
+        Plan p{-1, c.type == ColType::Auto ? ColType::Int : c.type, -2, CellFormat(c.type, c.format, c.drawMemoText), c.drawMemoText};
+        for (int k = 0; k < n; ++k)
+            if (QString::fromUtf8(sqlite3_column_name(st, k)).compare(c.field, Qt::CaseInsensitive) == 0) {
+                p.at = k;
+                break;
+            }
+        if (c.format.isEmpty())
+            p.fixed = -1;
+        else if (c.format == QLatin1String("0"))
+            p.fixed = 0;
+        else if (c.format.startsWith(QLatin1String("0.")) && c.format.count(QLatin1Char('0')) == c.format.size() - 1)
+            p.fixed = int(c.format.size()) - 2;
+        plans.push_back(p);
+    }
+    const char sep = csv ? ',' : '\t';
+    QByteArray line;
+    for (;;) {
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW)
+            throw Error(QStringLiteral("数据库操作失败：%1").arg(QString::fromUtf8(sqlite3_errmsg(h))));
+        line.clear();
+        for (size_t i = 0; i < plans.size(); ++i) {
+            if (i)
+                line.append(sep);
+            const Plan &p = plans[i];
+            if (p.at < 0)
+                continue;
+            const int t = sqlite3_column_type(st, p.at);
+            if (t == SQLITE_NULL)
+                continue;
+            const bool number = t == SQLITE_INTEGER || t == SQLITE_FLOAT;
+            if ((p.type == ColType::Int || p.type == ColType::Float) && number && p.fixed != -2) {
+                if (p.fixed >= 0)
+                    appendFixed(line, sqlite3_column_double(st, p.at), p.fixed);
+                else if (t == SQLITE_INTEGER)
+                    appendNumberText(line, double(sqlite3_column_int64(st, p.at)));
+                else if (p.type == ColType::Float)
+                    appendNumberText(line, sqlite3_column_double(st, p.at));
+                else
+                    goto general;
+                continue;
+            }
+            if (t == SQLITE_TEXT && p.type != ColType::Int && p.type != ColType::Float && p.type != ColType::Bool
+                && p.type != ColType::Blob) {
+                const char *s = reinterpret_cast<const char *>(sqlite3_column_text(st, p.at));
+                const int len = sqlite3_column_bytes(st, p.at);
+                if (p.type == ColType::Date) {
+                    if (!isoDateAt(s, len))
+                        goto general;
+                    line.append(s, 10);
+                } else if (p.type == ColType::DateTime) {
+                    if (!isoTimeAt(s, len) || !isoDateAt(s, len))
+                        goto general;
+                    line.append(s, 10);
+                    line.append(' ');
+                    line.append(s + 11, 8);
+                } else if (p.type == ColType::Memo && !p.drawMemo) {
+                    if (len > 0)
+                        line.append("(备注)");
+                } else if (p.type == ColType::Memo && (memchr(s, '\n', size_t(len)) || memchr(s, '\r', size_t(len)))) {
+                    goto general;
+                } else {
+                    appendTextCell(line, s, len, csv);
+                }
+                continue;
+            }
+        general: {
+            // Anything unusual goes the ordinary way.
+            QVariant raw;
+            switch (t) {
+            case SQLITE_INTEGER: raw = qlonglong(sqlite3_column_int64(st, p.at)); break;
+            case SQLITE_FLOAT: raw = sqlite3_column_double(st, p.at); break;
+            case SQLITE_BLOB:
+                raw = QByteArray(static_cast<const char *>(sqlite3_column_blob(st, p.at)), sqlite3_column_bytes(st, p.at));
+                break;
+            default:
+                raw = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, p.at)), sqlite3_column_bytes(st, p.at));
+            }
+            const QString text = p.format.text(qx::DataSet::normalise(p.type, raw));
+            const QByteArray utf8 = text.toUtf8();
+            if (isNumber(p.type) || p.type == ColType::Bool || p.type == ColType::Date || p.type == ColType::DateTime)
+                line.append(csv ? csvField(text).toUtf8() : utf8);
+            else
+                appendTextCell(line, utf8.constData(), int(utf8.size()), csv);
+        }
+        }
+        line.append("\r\n");
+        out.add(line);
+    }
+    return true;
+}
 } // namespace
 
 QStringList ExportFilters()
@@ -267,6 +499,10 @@ void writeCsv(const QList<ExportColumn> &columns, RowScan &scan, const QString &
     }
     line += QLatin1String("\r\n");
     out.add(line);
+    if (scan.streams() && streamDelimitedSqlite(columns, scan.data(), out, true)) {
+        out.finish();
+        return;
+    }
     scan.run([&](const QVariant *v) {
         line.clear();
         for (size_t i = 0; i < fmt.size(); ++i) {
@@ -299,6 +535,10 @@ void writeText(const QList<ExportColumn> &columns, RowScan &scan, const QString 
     }
     line += QLatin1String("\r\n");
     out.add(line);
+    if (scan.streams() && streamDelimitedSqlite(columns, scan.data(), out, false)) {
+        out.finish();
+        return;
+    }
     scan.run([&](const QVariant *v) {
         line.clear();
         for (size_t i = 0; i < fmt.size(); ++i) {

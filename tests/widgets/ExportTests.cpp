@@ -243,6 +243,57 @@ private slots:
         QCOMPARE(cells.value(QStringLiteral("A101")).text, QStringLiteral("X099"));
     }
 
+    // Rows read straight from the statement are written exactly as rows read
+    // through the data set.
+    void streamedRowsWrittenAlike_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::newRow("csv") << int(ExportFormat::Csv);
+        QTest::newRow("txt") << int(ExportFormat::Text);
+        QTest::newRow("htm") << int(ExportFormat::Html);
+    }
+    void streamedRowsWrittenAlike()
+    {
+        QFETCH(int, format);
+        const QStringList texts{QStringLiteral("逗号,引号\"在内"), QStringLiteral("=SUM(A1)"), QStringLiteral("-减号"),
+                                QStringLiteral(" 前后空格 "), QStringLiteral("制表\t符"), QStringLiteral("普通")};
+        for (int i = 0; i < 120; ++i) {
+            QVariantMap row{{QStringLiteral("SendCode"), QStringLiteral("Y%1").arg(i, 3, 10, QLatin1Char('0'))},
+                            {QStringLiteral("SendGoods"), texts.at(i % texts.size())},
+                            {QStringLiteral("SendNumber"), i % 4 == 0 ? QVariant() : QVariant(i * 1.5 - 30)},
+                            {QStringLiteral("SendPrice"), i % 3 == 0 ? QVariant(-0.001) : QVariant(i / 7.0)},
+                            {QStringLiteral("SendShipping"), 1e6 + i},
+                            {QStringLiteral("SendRemark"), i % 5 == 0 ? QVariant(QStringLiteral("第一行\n第二行")) : QVariant()}};
+            if (i % 6)
+                row.insert(QStringLiteral("SendDate"), QDate(2025, 12, 25).addDays(i));
+            InsertRow(QStringLiteral("TSend"), row);
+        }
+        gridfx::addLayout(6, {{QStringLiteral("EhDrawMemoText"), 1}});
+        gridfx::addShipmentColumns(6);
+        DataSet data;
+        data.setQuery(QStringLiteral("select * from TSend where SendCode like ? order by SendCode"), {QStringLiteral("Y%")});
+        data.setBatchSize(30);
+        data.open();
+        DataGrid grid;
+        grid.setDataSet(&data);
+        TDicGrid s;
+        BuildGrid(s, &grid, 6);
+        const QString ext = ExportExtension(ExportFormat(format));
+        ExportGridTo(&grid, path(QStringLiteral("streamed.") + ext), ExportFormat(format));
+        QVERIFY(data.canFetchMore());
+        const QList<ExportColumn> cols = ExportColumns(&grid);
+        if (ExportFormat(format) == ExportFormat::Csv)
+            WriteCsv(cols, &data, path(QStringLiteral("read.") + ext));
+        else if (ExportFormat(format) == ExportFormat::Text)
+            WriteText(cols, &data, path(QStringLiteral("read.") + ext));
+        else
+            WriteHtml(cols, &data, path(QStringLiteral("read.") + ext), {}, QStringLiteral("streamed"));
+        QVERIFY(!data.canFetchMore());
+        const QString streamed = readUtf8(path(QStringLiteral("streamed.") + ext));
+        QCOMPARE(streamed.count(QStringLiteral("\n")), ExportFormat(format) == ExportFormat::Html ? 129 : 121);
+        QCOMPARE(streamed, readUtf8(path(QStringLiteral("read.") + ext)));
+    }
+
     void html()
     {
         auto r = rig();
