@@ -884,7 +884,8 @@ void PrintGrid(DataGrid *grid, const QString &title, QPrinter *printer)
             p.drawRect(r);
             p.setPen(Qt::black);
             const QString t = text(i);
-            const Qt::Alignment a = heading ? Qt::AlignCenter
+            const bool footerText = !heading && fill.isValid() && !grid->footer().text.isEmpty() && t == grid->footer().text;
+            const Qt::Alignment a = heading || footerText ? Qt::AlignCenter
                                             : ((cols.at(i).type == qx::ColType::Int || cols.at(i).type == qx::ColType::Float)
                                                    ? Qt::AlignRight | Qt::AlignVCenter
                                                    : Qt::AlignLeft | Qt::AlignVCenter);

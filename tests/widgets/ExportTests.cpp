@@ -426,6 +426,8 @@ private slots:
         auto r = rig();
         const QString file = path(QStringLiteral("grid.pdf"));
         SaveGridPdf(r->grid.get(), QStringLiteral("货物寄送明细表"), file);
+        if (!qEnvironmentVariableIsEmpty("QUOVIX_SHOT_DIR"))
+            QFile::copy(file, QDir(qEnvironmentVariable("QUOVIX_SHOT_DIR")).filePath(QStringLiteral("grid-print.pdf")));
         QProcess p;
         p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
         QVERIFY(p.waitForFinished(30000));
