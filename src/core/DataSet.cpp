@@ -154,23 +154,7 @@ void DataSet::setUpdateTable(const QString &table, const QStringList &keyFields)
 
 QVariant DataSet::normalise(ColType type, const QVariant &v)
 {
-    if (v.isNull())
-        return QVariant();
-    switch (type) {
-    case ColType::Int:
-    case ColType::Auto: return v.toLongLong();
-    case ColType::Float: return v.toDouble();
-    case ColType::Bool:
-        if (v.typeId() == QMetaType::QString)
-            return v.toString() == QLatin1String("1") || v.toString().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
-        return v.toBool();
-    case ColType::Date: return toDate(v);
-    case ColType::DateTime: return toDateTime(v);
-    case ColType::Blob: return v.toByteArray();
-    case ColType::Text:
-    case ColType::Memo: return v.toString();
-    }
-    return v;
+    return schema::toColumnValue(type == ColType::Auto ? ColType::Int : type, v);
 }
 
 void DataSet::open()
@@ -472,6 +456,15 @@ void DataSet::setState(State s)
     emit stateChanged(s);
 }
 
+DataSet::RowPtr DataSet::newRow() const
+{
+    auto r = std::make_shared<Row>();
+    for (int c = 0; c < fieldCount(); ++c)
+        r->values << QVariant();
+    r->status = RowStatus::Inserted;
+    return r;
+}
+
 void DataSet::append()
 {
     if (m_state == State::Inactive)
@@ -479,10 +472,7 @@ void DataSet::append()
     if (m_state == State::Edit || m_state == State::Insert)
         post();
     fetchAll();
-    auto r = std::make_shared<Row>();
-    for (int c = 0; c < fieldCount(); ++c)
-        r->values << QVariant();
-    r->status = RowStatus::Inserted;
+    RowPtr r = newRow();
     m_rows.push_back(r);
     const int row = rowCount();
     emit aboutToInsertRow(row);
@@ -503,10 +493,7 @@ void DataSet::insert()
     if (m_state == State::Edit || m_state == State::Insert)
         post();
     fetchAll();
-    auto r = std::make_shared<Row>();
-    for (int c = 0; c < fieldCount(); ++c)
-        r->values << QVariant();
-    r->status = RowStatus::Inserted;
+    RowPtr r = newRow();
     const int row = m_current;
     const int source = m_view[row];
     m_rows.insert(m_rows.begin() + source, r);

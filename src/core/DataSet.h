@@ -152,6 +152,7 @@ private:
 
     class Reader;
 
+    RowPtr newRow() const;
     void resetRows();
     void readBatch(int n);
     void rebuildView(bool keepCurrent);

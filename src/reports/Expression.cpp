@@ -795,17 +795,8 @@ QString ValueText(const QVariant &v)
     case QMetaType::QByteArray: return QString();
     default: break;
     }
-    if (IsNumber(v)) {
-        const double d = v.toDouble();
-        if (std::fabs(d) < 1e15 && d == std::trunc(d))
-            return QString::number(qint64(d));
-        QString s = QString::number(d, 'f', 10);
-        while (s.endsWith(QLatin1Char('0')))
-            s.chop(1);
-        if (s.endsWith(QLatin1Char('.')))
-            s.chop(1);
-        return s;
-    }
+    if (IsNumber(v))
+        return NumberText(v.toDouble());
     return v.toString();
 }
 
