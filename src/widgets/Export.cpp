@@ -486,40 +486,15 @@ QList<ExportColumn> ExportColumns(const DataGrid *grid)
 
 namespace {
 
-void writeCsv(const QList<ExportColumn> &columns, RowScan &scan, const QString &path)
+// CSV and tab-separated text differ only in the separator and in how a
+// field is made safe for it.
+void writeDelimited(const QList<ExportColumn> &columns, RowScan &scan, const QString &path, bool csv)
 {
     const std::vector<CellFormat> fmt = formatsOf(columns);
-    Output out(path);
-    out.add(QByteArray("\xEF\xBB\xBF"));
-    QString line;
-    for (int i = 0; i < columns.size(); ++i) {
-        if (i)
-            line += QLatin1Char(',');
-        line += csvField(columns.at(i).title);
-    }
-    line += QLatin1String("\r\n");
-    out.add(line);
-    if (scan.streams() && streamDelimitedSqlite(columns, scan.data(), out, true)) {
-        out.finish();
-        return;
-    }
-    scan.run([&](const QVariant *v) {
-        line.clear();
-        for (size_t i = 0; i < fmt.size(); ++i) {
-            if (i)
-                line += QLatin1Char(',');
-            line += csvField(defuse(fmt[i].text(v[i]), fmt[i].type()));
-        }
-        line += QLatin1String("\r\n");
-        out.add(line);
-    });
-    out.finish();
-}
-
-void writeText(const QList<ExportColumn> &columns, RowScan &scan, const QString &path)
-{
-    const std::vector<CellFormat> fmt = formatsOf(columns);
-    const auto clean = [](QString s) {
+    const QChar sep = csv ? QLatin1Char(',') : QLatin1Char('\t');
+    const auto field = [csv](QString s) {
+        if (csv)
+            return csvField(s);
         for (QChar &c : s)
             if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
                 c = QLatin1Char(' ');
@@ -530,12 +505,12 @@ void writeText(const QList<ExportColumn> &columns, RowScan &scan, const QString 
     QString line;
     for (int i = 0; i < columns.size(); ++i) {
         if (i)
-            line += QLatin1Char('\t');
-        line += clean(columns.at(i).title);
+            line += sep;
+        line += field(columns.at(i).title);
     }
     line += QLatin1String("\r\n");
     out.add(line);
-    if (scan.streams() && streamDelimitedSqlite(columns, scan.data(), out, false)) {
+    if (scan.streams() && streamDelimitedSqlite(columns, scan.data(), out, csv)) {
         out.finish();
         return;
     }
@@ -543,8 +518,8 @@ void writeText(const QList<ExportColumn> &columns, RowScan &scan, const QString 
         line.clear();
         for (size_t i = 0; i < fmt.size(); ++i) {
             if (i)
-                line += QLatin1Char('\t');
-            line += clean(defuse(fmt[i].text(v[i]), fmt[i].type()));
+                line += sep;
+            line += field(defuse(fmt[i].text(v[i]), fmt[i].type()));
         }
         line += QLatin1String("\r\n");
         out.add(line);
@@ -723,10 +698,10 @@ void write(ExportFormat format, const QList<ExportColumn> &columns, RowScan &sca
 {
     switch (format) {
     case ExportFormat::Xlsx: writeXlsx(columns, scan, path); break;
-    case ExportFormat::Csv: writeCsv(columns, scan, path); break;
+    case ExportFormat::Csv: writeDelimited(columns, scan, path, true); break;
     case ExportFormat::Html: writeHtml(columns, scan, path, title); break;
     case ExportFormat::Rtf: writeRtf(columns, scan, path); break;
-    case ExportFormat::Text: writeText(columns, scan, path); break;
+    case ExportFormat::Text: writeDelimited(columns, scan, path, false); break;
     }
 }
 
@@ -736,14 +711,14 @@ void WriteCsv(const QList<ExportColumn> &columns, qx::DataSet *data, const QStri
 {
     checkData(data);
     RowScan scan(data, columns, rows, false);
-    writeCsv(columns, scan, path);
+    writeDelimited(columns, scan, path, true);
 }
 
 void WriteText(const QList<ExportColumn> &columns, qx::DataSet *data, const QString &path, const QList<int> &rows)
 {
     checkData(data);
     RowScan scan(data, columns, rows, false);
-    writeText(columns, scan, path);
+    writeDelimited(columns, scan, path, false);
 }
 
 void WriteHtml(const QList<ExportColumn> &columns, qx::DataSet *data, const QString &path, const QList<int> &rows,
