@@ -96,25 +96,31 @@ void PickerPanel::keyPressEvent(QKeyEvent *e)
     QWidget::keyPressEvent(e);
 }
 
+QVBoxLayout *PickerPanel::searchLayout(const QString &findName, std::function<void(const QString &)> run)
+{
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(4, 4, 4, 4);
+    auto *top = new QHBoxLayout;
+    m_find = new QLineEdit(this);
+    m_find->setObjectName(findName);
+    auto *find = new QPushButton(QStringLiteral(" 查询 &S"), this);
+    find->setObjectName(QStringLiteral("btnFind"));
+    connect(find, &QPushButton::clicked, this, [this, run] { run(m_find->text()); });
+    connect(m_find, &QLineEdit::returnPressed, find, &QPushButton::click);
+    top->addWidget(m_find, 1);
+    top->addWidget(find);
+    lay->addLayout(top);
+    lay->addWidget(m_grid, 1);
+    return lay;
+}
+
 // ---------------------------------------------------------------- goods for lines
 
 TfrmChooseGoodsForBill::TfrmChooseGoodsForBill(QWidget *parent)
     : PickerPanel(QStringLiteral("TfrmChooseGoodsForBill"), QStringLiteral("dbgrdhTGoods"), 4,
                   QStringLiteral("候选内容为空，请通过查询或新建商品后再试。"), parent)
 {
-    auto *lay = new QVBoxLayout(this);
-    lay->setContentsMargins(4, 4, 4, 4);
-    auto *top = new QHBoxLayout;
-    m_find = new QLineEdit(this);
-    m_find->setObjectName(QStringLiteral("edtGoodsName"));
-    auto *find = new QPushButton(QStringLiteral(" 查询 &S"), this);
-    find->setObjectName(QStringLiteral("btnFind"));
-    connect(find, &QPushButton::clicked, this, [this] { search(m_find->text()); });
-    connect(m_find, &QLineEdit::returnPressed, find, &QPushButton::click);
-    top->addWidget(m_find, 1);
-    top->addWidget(find);
-    lay->addLayout(top);
-    lay->addWidget(m_grid, 1);
+    QVBoxLayout *lay = searchLayout(QStringLiteral("edtGoodsName"), [this](const QString &t) { search(t); });
     auto *bottom = new QHBoxLayout;
     auto number = [&](const char *name, const QString &caption) {
         auto *n = new ui::NumberBox(this);
@@ -258,19 +264,7 @@ TfrmChooseClientOrSupplier::TfrmChooseClientOrSupplier(QWidget *parent)
     : PickerPanel(QStringLiteral("TfrmChooseClientOrSupplier"), QStringLiteral("dbgrdhTClientAndSupplier"), -1,
                   QStringLiteral("候选内容为空，请通过查询或新建往来单位后再试。"), parent)
 {
-    auto *lay = new QVBoxLayout(this);
-    lay->setContentsMargins(4, 4, 4, 4);
-    auto *top = new QHBoxLayout;
-    m_find = new QLineEdit(this);
-    m_find->setObjectName(QStringLiteral("edtClientName"));
-    auto *find = new QPushButton(QStringLiteral(" 查询 &S"), this);
-    find->setObjectName(QStringLiteral("btnFind"));
-    connect(find, &QPushButton::clicked, this, [this] { search(m_find->text()); });
-    connect(m_find, &QLineEdit::returnPressed, find, &QPushButton::click);
-    top->addWidget(m_find, 1);
-    top->addWidget(find);
-    lay->addLayout(top);
-    lay->addWidget(m_grid, 1);
+    QVBoxLayout *lay = searchLayout(QStringLiteral("edtClientName"), [this](const QString &t) { search(t); });
     m_grid->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto *byKey = new QAction(QStringLiteral("合并往来[关键字]"), m_grid);
     byKey->setObjectName(QStringLiteral("mniMergeKeyword"));

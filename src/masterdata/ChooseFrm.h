@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // Drop-down pickers: goods for document lines and for the sample form,
 // trading partners, bank accounts; and the duplicate finder of partners.
 #include "widgets/GridLayout.h"
@@ -44,8 +45,12 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
     void addButtons(class QBoxLayout *into);
     void load(const QString &sql, const QVariantList &params);
+    // The search box with its 查询 button above the grid; returns the layout
+    // so a picker can add its own rows below.
+    class QVBoxLayout *searchLayout(const QString &findName, std::function<void(const QString &)> run);
 
     DataSet *m_data;
+    QLineEdit *m_find = nullptr;
     ui::DataGrid *m_grid;
     ui::TDicGrid m_settings;
     QString m_empty;
@@ -70,7 +75,6 @@ protected:
 
 private:
     void updateMoney();
-    QLineEdit *m_find;
     ui::NumberBox *m_price, *m_number, *m_money;
 };
 
@@ -100,9 +104,6 @@ public:
 protected:
     QVariantMap valuesOf() const override;
     void showEvent(QShowEvent *e) override;
-
-private:
-    QLineEdit *m_find;
 };
 
 // Bank accounts for payments and receipts.
