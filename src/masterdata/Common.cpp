@@ -15,30 +15,6 @@ namespace qx::masterdata {
 
 QString CountText(int n) { return QStringLiteral("记录总数：%1 条").arg(n); }
 
-QPushButton *ToolButton(QToolBar *bar, const QString &name, const QString &caption, const QString &authority,
-                        std::function<void()> action, QAction *before)
-{
-    auto *b = new QPushButton(caption, bar);
-    b->setObjectName(name);
-    b->setFlat(true);
-    b->setFocusPolicy(Qt::NoFocus);
-    if (before)
-        bar->insertWidget(before, b);
-    else
-        bar->addWidget(b);
-    if (action)
-        QObject::connect(b, &QPushButton::clicked, bar, [b, authority, action] {
-            QWidget *w = b->window();
-            bool refused = false;
-            if (!authority.isEmpty())
-                if (!ui::Guard(w, [&] { refused = LacksAuthority(authority, true); }))
-                    return;
-            if (!refused)
-                ui::Guard(w, action);
-        });
-    return b;
-}
-
 TipTicker::TipTicker(QLabel *label, const QString &tipsType, QObject *parent)
     : QObject(parent), m_label(label), m_type(tipsType), m_timer(new QTimer(this))
 {

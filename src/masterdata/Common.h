@@ -1,4 +1,5 @@
 #pragma once
+#include "widgets/ToolButton.h"
 // Pieces every master-data window shares: tool buttons, the rotating tip
 // line, the count label and closing a module tab.
 #include <QObject>
@@ -21,8 +22,7 @@ QString CountText(int n);
 // A flat tool-bar button found by its object name; `authority` (when not
 // empty) is asked interactively before the action runs, and any error of
 // the action is shown in an "错误" box.
-QPushButton *ToolButton(QToolBar *bar, const QString &name, const QString &caption, const QString &authority,
-                        std::function<void()> action, QAction *before = nullptr);
+using ui::ToolButton;
 
 // Shows the tips of a key one after another every 10 seconds in the label.
 class TipTicker : public QObject {

@@ -4,6 +4,7 @@
 #include "GridLayout.h"
 #include "MessageBox.h"
 #include "PublishedDataset.h"
+#include "ToolButton.h"
 
 #include "core/Authority.h"
 #include "core/DataSet.h"
@@ -117,17 +118,7 @@ RecordWindow::~RecordWindow() = default;
 QPushButton *RecordWindow::makeButton(const QString &name, const QString &caption, When when, std::function<void()> action,
                                       const QString &authority)
 {
-    auto *b = new QPushButton(caption, m_toolBar);
-    b->setObjectName(name);
-    b->setFlat(true);
-    b->setFocusPolicy(Qt::NoFocus);
-    m_toolBar->addWidget(b);
-    if (action)
-        connect(b, &QPushButton::clicked, this, [this, authority, action] {
-            if (!authority.isEmpty() && guarded(authority))
-                return;
-            action();
-        });
+    QPushButton *b = ToolButton(m_toolBar, name, caption, authority, std::move(action));
     m_commands.insert(name, {b, when});
     return b;
 }
@@ -135,7 +126,7 @@ QPushButton *RecordWindow::makeButton(const QString &name, const QString &captio
 QPushButton *RecordWindow::addCommand(const QString &name, const QString &caption, const QString &authority, When when,
                                       std::function<void()> action)
 {
-    QPushButton *b = makeButton(name, caption, when, [this, action] { Guard(this, action); }, authority);
+    QPushButton *b = makeButton(name, caption, when, std::move(action), authority);
     applyStates();
     return b;
 }

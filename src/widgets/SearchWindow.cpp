@@ -4,6 +4,7 @@
 #include "GridLayout.h"
 #include "MessageBox.h"
 #include "PublishedDataset.h"
+#include "ToolButton.h"
 
 #include "core/Authority.h"
 #include "core/DataSet.h"
@@ -126,13 +127,7 @@ SearchWindow::SearchWindow(SearchSpec spec, QWidget *parent) : QWidget(parent), 
 
 QPushButton *SearchWindow::addButton(const QString &name, const QString &caption, std::function<void()> action)
 {
-    auto *b = new QPushButton(caption, m_toolBar);
-    b->setObjectName(name);
-    b->setFlat(true);
-    b->setFocusPolicy(Qt::NoFocus);
-    m_toolBar->addWidget(b);
-    if (action)
-        connect(b, &QPushButton::clicked, this, action);
+    QPushButton *b = ToolButton(m_toolBar, name, caption, QString(), std::move(action));
     m_buttons.insert(name, b);
     return b;
 }

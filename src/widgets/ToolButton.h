@@ -1,0 +1,17 @@
+#pragma once
+#include <QString>
+#include <functional>
+
+class QAction;
+class QPushButton;
+class QToolBar;
+
+namespace qx::ui {
+
+// A flat tool-bar button found by its object name. A click first asks for
+// the authority code (interactive check; empty = unguarded), then runs the
+// action; errors of either are shown and stop the command.
+QPushButton *ToolButton(QToolBar *bar, const QString &name, const QString &caption, const QString &authority,
+                        std::function<void()> action, QAction *before = nullptr);
+
+} // namespace qx::ui
