@@ -7,6 +7,9 @@
 #include <QSqlField>
 #include <QSqlRecord>
 #include <algorithm>
+#include <atomic>
+#include <unordered_map>
+#include <QPointer>
 
 namespace qx {
 
@@ -91,6 +94,9 @@ bool sameValue(const QVariant &a, const QVariant &b)
     return a == b;
 }
 
+std::atomic<quint64> g_rowIds{0};
+quint64 nextRowId() { return ++g_rowIds; }
+
 } // namespace
 
 // A statement being read in batches on a reader connection of its own.
@@ -161,27 +167,16 @@ void DataSet::open()
 {
     if (m_sql.isEmpty())
         throw Error(QStringLiteral("数据集没有查询语句。"));
+    if (m_master) {
+        resetPartitions();
+        followMaster();
+        return;
+    }
     auto reader = std::make_unique<Reader>(m_sql, m_params);
     const QSqlRecord rec = reader->query().record();
     QStringList fields;
     std::vector<ColType> types;
-    const TableDef *table = m_table.isEmpty() ? nullptr : SchemaRegistry::working().table(m_table);
-    for (int i = 0; i < rec.count(); ++i) {
-        QString name = rec.fieldName(i);
-        ColType type = typeFromMeta(rec.field(i).metaType().id());
-        if (const ColumnDef *c = table ? table->column(name) : nullptr) {
-            name = c->name;
-            type = c->type == ColType::Auto ? ColType::Int : c->type;
-        } else {
-            auto it = knownFields().constFind(name.toLower());
-            if (it != knownFields().constEnd()) {
-                name = it->name;
-                type = it->type;
-            }
-        }
-        fields << name;
-        types.push_back(type);
-    }
+    describe(rec, fields, types);
     if (m_state == State::Edit || m_state == State::Insert)
         cancel();
     resetRows();
@@ -222,6 +217,11 @@ void DataSet::resetRows()
 
 void DataSet::refresh()
 {
+    if (m_master) {
+        resetPartitions();
+        followMaster();
+        return;
+    }
     QVariantList key;
     const bool hadCurrent = m_current >= 0 && !m_table.isEmpty() && !keyFields().isEmpty();
     if (hadCurrent)
@@ -272,6 +272,7 @@ void DataSet::readBatch(int n)
             break;
         }
         auto r = std::make_shared<Row>();
+        r->id = nextRowId();
         r->values.reserve(cols);
         for (int c = 0; c < cols; ++c)
             r->values << normalise(m_types[c], q.value(c));
@@ -307,6 +308,8 @@ void DataSet::fetchAll()
 
 bool DataSet::passes(int sourceRow) const
 {
+    if (m_master && m_rows[sourceRow]->parent != m_activeParent)
+        return false;
     if (!m_filterField.isEmpty()) {
         const int col = fieldIndex(m_filterField);
         if (col >= 0 && !m_filterRe.match(m_rows[sourceRow]->values.at(col).toString()).hasMatch())
@@ -375,6 +378,20 @@ DataSet::RowStatus DataSet::rowStatus(int row) const
     return m_rows[m_view[row]]->status;
 }
 
+QVariant DataSet::originalValue(int row, int col) const
+{
+    if (row < 0 || row >= rowCount() || col < 0 || col >= fieldCount())
+        return {};
+    return m_rows[m_view[row]]->original.value(col);
+}
+
+quint64 DataSet::rowId(int row) const
+{
+    if (row < 0 || row >= rowCount())
+        return 0;
+    return m_rows[m_view[row]]->id;
+}
+
 void DataSet::makeCurrent(int row, bool force)
 {
     if (row == m_current && !force)
@@ -429,6 +446,16 @@ void DataSet::setField(int col, const QVariant &v)
         return;
     m_buffer[col] = value;
     emit valueChanged(m_current, col);
+    if (m_fieldHook && !m_inFieldHook) {
+        m_inFieldHook = true;
+        try {
+            m_fieldHook(*this, m_fields.at(col));
+        } catch (...) {
+            m_inFieldHook = false;
+            throw;
+        }
+        m_inFieldHook = false;
+    }
 }
 
 void DataSet::setField(const QString &name, const QVariant &v)
@@ -462,6 +489,17 @@ DataSet::RowPtr DataSet::newRow() const
     for (int c = 0; c < fieldCount(); ++c)
         r->values << QVariant();
     r->status = RowStatus::Inserted;
+    r->id = nextRowId();
+    if (m_master) {
+        // A child of the master's current row, carrying its link values.
+        r->parent = m_activeParent;
+        const int mrow = m_master->currentRow();
+        for (const Link &l : m_links) {
+            const int c = fieldIndex(l.field);
+            if (c >= 0 && mrow >= 0)
+                r->values[c] = normalise(m_types[c], m_master->field(l.masterField));
+        }
+    }
     return r;
 }
 
@@ -471,7 +509,8 @@ void DataSet::append()
         throw Error(QStringLiteral("数据集尚未打开。"));
     if (m_state == State::Edit || m_state == State::Insert)
         post();
-    fetchAll();
+    if (m_master && m_activeParent == 0)
+        throw Error(QStringLiteral("请先选择或新建上级记录。"));
     RowPtr r = newRow();
     m_rows.push_back(r);
     const int row = rowCount();
@@ -492,7 +531,6 @@ void DataSet::insert()
     }
     if (m_state == State::Edit || m_state == State::Insert)
         post();
-    fetchAll();
     RowPtr r = newRow();
     const int row = m_current;
     const int source = m_view[row];
@@ -528,7 +566,12 @@ void DataSet::post()
         setState(State::Browse);
         return;
     }
-    emit beforePost(); // a check may throw and keep the row in edit
+    if (m_postCheck) {
+        // The row stays in edit when the check refuses it.
+        const QString refusal = m_postCheck(*this);
+        if (!refusal.isEmpty())
+            throw Error(refusal);
+    }
     Row &r = *m_editing;
     bool changed = false;
     for (int c = 0; c < m_buffer.size(); ++c)
@@ -548,6 +591,8 @@ void DataSet::cancel()
         RowPtr r = m_editing;
         m_editing.reset();
         m_buffer.clear();
+        for (DataSet *d : std::as_const(m_details))
+            d->dropParent(r->id);
         // Browse before the row goes: views react to the removal by moving
         // the current row, which must not try to post this one.
         setState(State::Browse);
@@ -608,6 +653,9 @@ void DataSet::deleteRow()
     m_rows.erase(m_rows.begin() + source);
     if (r->status != RowStatus::Inserted)
         m_deleted.push_back(r);
+    // The children go with it: in the database by the cascade when saved.
+    for (DataSet *d : std::as_const(m_details))
+        d->dropParent(r->id);
     emit rowRemoved(row);
     makeCurrent(std::min(row, rowCount() - 1), true);
 }
@@ -627,6 +675,28 @@ void DataSet::swapRows(int a, int b)
         makeCurrent(b);
     else if (m_current == b)
         makeCurrent(a);
+}
+
+bool DataSet::numberRows(const QString &orderField)
+{
+    const int col = fieldIndex(orderField);
+    if (col < 0)
+        throw Error(QStringLiteral("数据集中没有字段“%1”。").arg(orderField));
+    if (m_state == State::Edit || m_state == State::Insert)
+        post();
+    bool changed = false;
+    for (int r = 0; r < rowCount(); ++r) {
+        Row &row = *m_rows[m_view[r]];
+        const QVariant pos = normalise(m_types[col], r + 1);
+        if (sameValue(row.values.value(col), pos))
+            continue;
+        row.values[col] = pos;
+        if (row.status == RowStatus::Unchanged)
+            row.status = RowStatus::Modified;
+        changed = true;
+        emit valueChanged(r, col);
+    }
+    return changed;
 }
 
 bool DataSet::hasPendingChanges() const
@@ -657,93 +727,446 @@ QVariantList DataSet::keyOf(const Row &r) const
     return out;
 }
 
-void DataSet::writePending(QSqlDatabase db, std::vector<std::pair<RowPtr, QVariantList>> &newKeys)
+// ---------------------------------------------------------------- master and detail
+
+void DataSet::setMaster(DataSet *master, const QList<Link> &links, bool cascade)
+{
+    if (m_master)
+        throw Error(QStringLiteral("数据集已经有上级数据集。"));
+    m_master = master;
+    m_links = links;
+    m_cascade = cascade;
+    master->m_details << this;
+    connect(master, &DataSet::currentChanged, this, [this] { followMaster(); });
+    connect(master, &DataSet::opened, this, [this] {
+        resetPartitions();
+        followMaster();
+    });
+    connect(master, &DataSet::closed, this, [this] {
+        resetPartitions();
+        emit currentChanged(m_current);
+    });
+    connect(master, &QObject::destroyed, this, [this] { m_master = nullptr; });
+}
+
+void DataSet::describe(const QSqlRecord &rec, QStringList &fields, std::vector<ColType> &types) const
+{
+    const TableDef *table = m_table.isEmpty() ? nullptr : SchemaRegistry::working().table(m_table);
+    for (int i = 0; i < rec.count(); ++i) {
+        QString name = rec.fieldName(i);
+        ColType type = typeFromMeta(rec.field(i).metaType().id());
+        if (const ColumnDef *c = table ? table->column(name) : nullptr) {
+            name = c->name;
+            type = c->type == ColType::Auto ? ColType::Int : c->type;
+        } else {
+            auto it = knownFields().constFind(name.toLower());
+            if (it != knownFields().constEnd()) {
+                name = it->name;
+                type = it->type;
+            }
+        }
+        fields << name;
+        types.push_back(type);
+    }
+}
+
+bool DataSet::masterHasRow(quint64 id) const
+{
+    if (!m_master)
+        return false;
+    for (const RowPtr &r : m_master->m_rows)
+        if (r->id == id)
+            return true;
+    return false;
+}
+
+void DataSet::followMaster()
+{
+    if (!m_master || m_sql.isEmpty())
+        return;
+    const int mrow = m_master->isOpen() ? m_master->currentRow() : -1;
+    const quint64 pid = mrow >= 0 ? m_master->rowId(mrow) : 0;
+    if (m_state != State::Inactive && pid == m_activeParent)
+        return;
+    if (m_state == State::Edit || m_state == State::Insert)
+        post();
+    const bool needRows = pid != 0 && !m_loadedParents.contains(pid);
+    const bool needFields = m_fields.isEmpty();
+    if (needRows || needFields) {
+        QVariantList params;
+        for (const Link &l : std::as_const(m_links))
+            params << (mrow >= 0 ? m_master->field(l.masterField) : QVariant());
+        params << m_params;
+        // A parent not saved yet has no rows to read; the statement still
+        // tells the fields.
+        const bool saved = mrow >= 0 && m_master->rowStatus(mrow) != RowStatus::Inserted;
+        Reader reader(m_sql, params);
+        QSqlQuery &q = reader.query();
+        if (needFields) {
+            QStringList fields;
+            std::vector<ColType> types;
+            describe(q.record(), fields, types);
+            m_fields = fields;
+            m_types = std::move(types);
+        }
+        std::vector<RowPtr> fresh;
+        if (needRows && saved) {
+            const int cols = fieldCount();
+            while (q.next()) {
+                auto r = std::make_shared<Row>();
+                r->id = nextRowId();
+                r->parent = pid;
+                r->values.reserve(cols);
+                for (int c = 0; c < cols; ++c)
+                    r->values << normalise(m_types[c], q.value(c));
+                r->original = r->values;
+                fresh.push_back(std::move(r));
+            }
+            if (q.lastError().isValid())
+                throw Error(QStringLiteral("数据库操作失败：%1").arg(q.lastError().text()));
+        }
+        for (RowPtr &r : fresh)
+            m_rows.push_back(std::move(r));
+        if (pid != 0)
+            m_loadedParents.insert(pid);
+    }
+    m_activeParent = pid;
+    rebuildView(false);
+    m_current = m_view.empty() ? -1 : 0;
+    setState(State::Browse);
+    emit currentChanged(m_current);
+}
+
+void DataSet::resetPartitions()
+{
+    m_editing.reset();
+    m_buffer.clear();
+    emit aboutToReset();
+    m_reader.reset();
+    m_rows.clear();
+    m_deleted.clear();
+    m_deletedInFlight.clear();
+    m_view.clear();
+    m_loadedParents.clear();
+    m_activeParent = 0;
+    m_current = -1;
+    emit rowsReset();
+    if (m_state == State::Edit || m_state == State::Insert)
+        setState(State::Browse);
+    for (DataSet *d : std::as_const(m_details))
+        d->resetPartitions();
+}
+
+void DataSet::dropParent(quint64 parentId)
+{
+    if (m_editing && m_editing->parent == parentId) {
+        m_editing.reset();
+        m_buffer.clear();
+        setState(State::Browse);
+    }
+    std::vector<RowPtr> kept;
+    std::vector<quint64> gone;
+    kept.reserve(m_rows.size());
+    for (const RowPtr &r : m_rows) {
+        if (r->parent == parentId)
+            gone.push_back(r->id);
+        else
+            kept.push_back(r);
+    }
+    const bool wasLoaded = m_loadedParents.remove(parentId);
+    if (gone.empty() && !wasLoaded)
+        return;
+    if (m_cascade)
+        std::erase_if(m_deleted, [&](const RowPtr &r) { return r->parent == parentId; });
+    m_rows = std::move(kept);
+    rebuildView(parentId != m_activeParent);
+    if (parentId == m_activeParent) {
+        m_current = -1;
+        emit currentChanged(m_current);
+    }
+    for (DataSet *d : std::as_const(m_details))
+        for (quint64 id : gone)
+            d->dropParent(id);
+}
+
+DataSet::RowPtr DataSet::rowById(quint64 id) const
+{
+    for (const RowPtr &r : m_rows)
+        if (r->id == id)
+            return r;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- writing
+
+QStringList DataSet::keyFieldsChecked() const
+{
+    const QStringList keys = keyFields();
+    for (const QString &k : keys)
+        if (fieldIndex(k) < 0)
+            throw Error(QStringLiteral("数据集中没有主键字段“%1”。").arg(k));
+    return keys;
+}
+
+void DataSet::cascadeDelete(QSqlDatabase db, const QString &condition, const QVariantList &params)
+{
+    if (m_table.isEmpty())
+        return;
+    const QString table = Db::checkedTable(m_table, db);
+    // Grandchildren first: they are found through the rows about to go.
+    for (DataSet *g : std::as_const(m_details)) {
+        if (!g->m_cascade || g->m_table.isEmpty() || g->m_links.isEmpty())
+            continue;
+        const QString gt = Db::checkedTable(g->m_table, db);
+        QStringList parts;
+        QVariantList gp;
+        for (const Link &l : std::as_const(g->m_links)) {
+            parts << QStringLiteral("%1 in (select %2 from %3 where %4)")
+                         .arg(Db::checkedColumn(gt, l.field, db), Db::checkedColumn(table, l.masterField, db), table, condition);
+            gp << params;
+        }
+        g->cascadeDelete(db, parts.join(QStringLiteral(" and ")), gp);
+    }
+    Query(QStringLiteral("delete from %1 where %2").arg(table, condition), params, db);
+}
+
+void DataSet::writePending(QSqlDatabase db)
 {
     if (m_table.isEmpty())
         throw Error(QStringLiteral("数据集没有指定保存的表。"));
     const QString table = Db::checkedTable(m_table, db);
-    const QStringList keys = keyFields();
+    const QStringList keys = keyFieldsChecked();
     const TableDef *def = SchemaRegistry::working().table(m_table);
     const QString autoCol = def ? def->autoColumn() : QString();
+    const int autoIdx = autoCol.isEmpty() ? -1 : fieldIndex(autoCol);
+    const Backend backend = Db::backend(db);
+    std::vector<int> keyIdx;
     for (const QString &k : keys)
-        if (fieldIndex(k) < 0)
-            throw Error(QStringLiteral("数据集中没有主键字段“%1”。").arg(k));
+        keyIdx.push_back(fieldIndex(k));
 
-    auto whereKey = [&](const Row &r, QVariantList &params) {
-        QStringList parts;
-        for (const QString &k : keys) {
-            const QVariant v = r.original.value(fieldIndex(k));
-            if (v.isNull()) {
-                parts << Db::checkedColumn(table, k, db) + QStringLiteral(" is null");
-            } else {
-                parts << Db::checkedColumn(table, k, db) + QStringLiteral(" = ?");
-                params << v;
-            }
-        }
-        return parts.join(QStringLiteral(" and "));
-    };
     // Columns of the data set that the table really has.
     std::vector<int> writable;
     for (int c = 0; c < fieldCount(); ++c)
         if (Db::hasColumn(table, m_fields.at(c), db))
             writable.push_back(c);
 
-    if ((!m_deleted.empty()) && keys.isEmpty())
+    // Statements are prepared once per shape and reused for every row.
+    QHash<QString, QSqlQuery> prepared;
+    auto run = [&](const QString &sql, const QVariantList &params) -> QSqlQuery & {
+        auto it = prepared.find(sql);
+        if (it == prepared.end()) {
+            QSqlQuery q(db);
+            if (!q.prepare(sql))
+                throw DbError(QStringLiteral("数据库操作失败：%1").arg(q.lastError().databaseText().trimmed().isEmpty() ? q.lastError().text() : q.lastError().databaseText().trimmed()),
+                              q.lastError().nativeErrorCode(), isUniqueViolation(q.lastError()));
+            it = prepared.insert(sql, q);
+        }
+        QSqlQuery &q = it.value();
+        for (int i = 0; i < params.size(); ++i)
+            q.bindValue(i, dialect::bindValue(backend, params.at(i)));
+        if (!q.exec())
+            throw DbError(QStringLiteral("数据库操作失败：%1").arg(q.lastError().databaseText().trimmed().isEmpty() ? q.lastError().text() : q.lastError().databaseText().trimmed()),
+                          q.lastError().nativeErrorCode(), isUniqueViolation(q.lastError()));
+        return q;
+    };
+    auto whereKey = [&](const Row &r, QVariantList &params) {
+        QStringList parts;
+        for (int i = 0; i < keys.size(); ++i) {
+            const QVariant v = r.original.value(keyIdx[static_cast<size_t>(i)]);
+            if (v.isNull()) {
+                parts << keys.at(i) + QStringLiteral(" is null");
+            } else {
+                parts << keys.at(i) + QStringLiteral(" = ?");
+                params << v;
+            }
+        }
+        return parts.join(QStringLiteral(" and "));
+    };
+
+    // Link values come from the parent as it is being written (a new
+    // parent's key, a renumbered header).
+    std::unordered_map<quint64, const Row *> parents;
+    std::vector<std::pair<int, int>> linkCols;
+    if (m_master) {
+        for (const RowPtr &r : m_master->m_rows)
+            parents.emplace(r->id, r.get());
+        for (const Link &l : std::as_const(m_links)) {
+            const int mine = fieldIndex(l.field), theirs = m_master->fieldIndex(l.masterField);
+            if (mine >= 0 && theirs >= 0)
+                linkCols.emplace_back(mine, theirs);
+        }
+    }
+
+    if (!m_deleted.empty() && keys.isEmpty())
         throw Error(QStringLiteral("表“%1”没有主键，无法删除记录。").arg(table));
     for (const RowPtr &r : m_deleted) {
+        for (DataSet *d : std::as_const(m_details)) {
+            if (!d->m_cascade || d->m_links.isEmpty())
+                continue;
+            QStringList parts;
+            QVariantList params;
+            const QString dt = Db::checkedTable(d->m_table, db);
+            for (const Link &l : std::as_const(d->m_links)) {
+                parts << Db::checkedColumn(dt, l.field, db) + QStringLiteral(" = ?");
+                params << r->original.value(fieldIndex(l.masterField));
+            }
+            d->cascadeDelete(db, parts.join(QStringLiteral(" and ")), params);
+        }
         QVariantList params;
         const QString where = whereKey(*r, params);
-        Query(QStringLiteral("delete from %1 where %2").arg(table, where), params, db);
+        run(QStringLiteral("delete from %1 where %2").arg(table, where), params);
     }
+
     for (const RowPtr &r : m_rows) {
-        if (r->status == RowStatus::Modified) {
+        if (!r->written.isEmpty())
+            continue; // written already in this transaction
+        QVariantList values = r->values;
+        bool linkChanged = false;
+        if (!linkCols.empty()) {
+            auto p = parents.find(r->parent);
+            if (p != parents.end()) {
+                const QVariantList &pv = p->second->written.isEmpty() ? p->second->values : p->second->written;
+                for (const auto &[mine, theirs] : linkCols) {
+                    const QVariant v = normalise(m_types[mine], pv.value(theirs));
+                    if (!v.isNull() && !sameValue(values.at(mine), v)) {
+                        values[mine] = v;
+                        linkChanged = true;
+                    }
+                }
+            }
+        }
+        if (r->status == RowStatus::Inserted) {
+            QStringList cols, marks;
+            QVariantList params;
+            for (int c : writable) {
+                if (c == autoIdx && values.at(c).isNull())
+                    continue;
+                cols << m_fields.at(c);
+                marks << QStringLiteral("?");
+                params << values.at(c);
+            }
+            QString sql = cols.isEmpty() ? QStringLiteral("insert into %1 default values").arg(table)
+                                         : QStringLiteral("insert into %1 (%2) values (%3)")
+                                               .arg(table, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+            const bool wantKey = autoIdx >= 0 && values.at(autoIdx).isNull();
+            if (wantKey && backend == Backend::Postgres)
+                sql += QStringLiteral(" returning ") + autoCol;
+            QSqlQuery &q = run(sql, params);
+            if (wantKey) {
+                const QVariant id = backend == Backend::Postgres ? (q.next() ? q.value(0) : QVariant()) : q.lastInsertId();
+                values[autoIdx] = normalise(m_types[autoIdx], id);
+            }
+            if (backend == Backend::Postgres)
+                q.finish();
+            r->written = values;
+        } else if (r->status == RowStatus::Modified || linkChanged) {
             if (keys.isEmpty())
                 throw Error(QStringLiteral("表“%1”没有主键，无法保存修改。").arg(table));
             QStringList sets;
             QVariantList params;
             for (int c : writable) {
-                if (m_fields.at(c).compare(autoCol, Qt::CaseInsensitive) == 0)
+                if (c == autoIdx)
                     continue;
-                if (sameValue(r->values.at(c), r->original.at(c)) && r->values.at(c).typeId() == r->original.at(c).typeId())
+                if (sameValue(values.at(c), r->original.at(c)) && values.at(c).typeId() == r->original.at(c).typeId())
                     continue;
                 sets << m_fields.at(c) + QStringLiteral(" = ?");
-                params << r->values.at(c);
+                params << values.at(c);
             }
-            if (sets.isEmpty())
-                continue;
-            const QString where = whereKey(*r, params);
-            QSqlQuery q = Query(QStringLiteral("update %1 set %2 where %3").arg(table, sets.join(QStringLiteral(", ")), where), params, db);
-            if (q.numRowsAffected() == 0)
-                throw Error(QStringLiteral("要保存的记录已被其他操作员删除，请刷新后再试。"));
-        } else if (r->status == RowStatus::Inserted) {
-            QVariantMap values;
-            for (int c : writable) {
-                if (m_fields.at(c).compare(autoCol, Qt::CaseInsensitive) == 0 && r->values.at(c).isNull())
-                    continue;
-                values.insert(m_fields.at(c), r->values.at(c));
+            if (!sets.isEmpty()) {
+                const QString where = whereKey(*r, params);
+                QSqlQuery &q = run(QStringLiteral("update %1 set %2 where %3").arg(table, sets.join(QStringLiteral(", ")), where), params);
+                if (q.numRowsAffected() == 0)
+                    throw Error(QStringLiteral("要保存的记录已被其他操作员删除，请刷新后再试。"));
             }
-            const qint64 id = InsertRow(table, values, db);
-            QVariantList assigned;
-            if (!autoCol.isEmpty() && fieldIndex(autoCol) >= 0 && r->values.at(fieldIndex(autoCol)).isNull())
-                assigned << id;
-            newKeys.emplace_back(r, assigned);
+            r->written = values;
         }
     }
+    for (RowPtr &r : m_deleted)
+        m_deletedInFlight.push_back(std::move(r));
+    m_deleted.clear();
 }
 
-void DataSet::acceptPending(const std::vector<std::pair<RowPtr, QVariantList>> &newKeys)
+void DataSet::acceptWritten()
 {
-    const TableDef *def = SchemaRegistry::working().table(m_table);
-    const int autoIdx = def && !def->autoColumn().isEmpty() ? fieldIndex(def->autoColumn()) : -1;
-    for (const auto &[row, key] : newKeys) {
-        if (autoIdx >= 0 && !key.isEmpty()) {
-            row->values[autoIdx] = key.first();
-            const int source = sourceIndexOf(row);
-            for (size_t v = 0; v < m_view.size(); ++v)
-                if (m_view[v] == source)
-                    emit valueChanged(static_cast<int>(v), autoIdx);
+    std::vector<int> viewOf(m_rows.size(), -1);
+    for (size_t v = 0; v < m_view.size(); ++v)
+        viewOf[static_cast<size_t>(m_view[v])] = static_cast<int>(v);
+    std::vector<std::pair<int, int>> changed;
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        Row &r = *m_rows[i];
+        if (!r.written.isEmpty()) {
+            for (int c = 0; c < r.written.size() && c < r.values.size(); ++c) {
+                if (sameValue(r.values.at(c), r.written.at(c)))
+                    continue;
+                r.values[c] = r.written.at(c);
+                if (viewOf[i] >= 0)
+                    changed.emplace_back(viewOf[i], c);
+            }
+            r.written.clear();
+            r.original = r.values;
+            r.status = RowStatus::Unchanged;
+        } else if (r.status == RowStatus::Modified) {
+            // Nothing to write after all (values set back as they were).
+            r.original = r.values;
+            r.status = RowStatus::Unchanged;
         }
     }
+    m_deletedInFlight.clear();
+    for (const auto &[row, col] : changed)
+        emit valueChanged(row, col);
+}
+
+void DataSet::forgetWritten()
+{
+    for (const RowPtr &r : m_rows)
+        r->written.clear();
+    for (RowPtr &r : m_deletedInFlight)
+        m_deleted.push_back(std::move(r));
+    m_deletedInFlight.clear();
+}
+
+void DataSet::applyUpdates() { applyAll({this}); }
+
+void DataSet::applyAll(const QList<DataSet *> &sets)
+{
+    // Masters before their details, so children see their parents' keys.
+    QList<DataSet *> order;
+    std::function<void(DataSet *)> visit = [&](DataSet *d) {
+        if (order.contains(d))
+            return;
+        if (d->m_master && sets.contains(d->m_master))
+            visit(d->m_master);
+        order << d;
+    };
+    for (DataSet *d : sets)
+        visit(d);
+    for (DataSet *d : std::as_const(order))
+        d->post();
+    QList<QPointer<DataSet>> guarded;
+    for (DataSet *d : std::as_const(order))
+        guarded << d;
+    QSqlDatabase db = Db::working();
+    Transaction tx(db);
+    Transaction::onEnd(
+        db,
+        [guarded] {
+            for (const QPointer<DataSet> &d : guarded)
+                if (d)
+                    d->acceptWritten();
+        },
+        [guarded] {
+            for (const QPointer<DataSet> &d : guarded)
+                if (d)
+                    d->forgetWritten();
+        });
+    for (DataSet *d : std::as_const(order))
+        d->writePending(db);
+    tx.commit();
+}
+
+void DataSet::acceptChanges()
+{
+    post();
     for (const RowPtr &r : m_rows) {
         r->original = r->values;
         r->status = RowStatus::Unchanged;
@@ -751,42 +1174,29 @@ void DataSet::acceptPending(const std::vector<std::pair<RowPtr, QVariantList>> &
     m_deleted.clear();
 }
 
-void DataSet::applyUpdates() { applyAll({this}); }
-
-void DataSet::applyAll(const QList<DataSet *> &sets)
-{
-    for (DataSet *d : sets)
-        d->post();
-    QSqlDatabase db = Db::working();
-    std::vector<std::vector<std::pair<RowPtr, QVariantList>>> keys(static_cast<size_t>(sets.size()));
-    {
-        Transaction tx(db);
-        for (int i = 0; i < sets.size(); ++i)
-            sets[i]->writePending(db, keys[static_cast<size_t>(i)]);
-        tx.commit();
-    }
-    for (int i = 0; i < sets.size(); ++i)
-        sets[i]->acceptPending(keys[static_cast<size_t>(i)]);
-}
-
 void DataSet::cancelUpdates()
 {
     if (m_state == State::Edit || m_state == State::Insert)
         cancel();
     std::vector<RowPtr> kept;
+    std::vector<quint64> gone;
     for (const RowPtr &r : m_rows) {
-        if (r->status == RowStatus::Inserted)
+        if (r->status == RowStatus::Inserted) {
+            gone.push_back(r->id);
             continue;
+        }
         r->values = r->original;
         r->status = RowStatus::Unchanged;
         kept.push_back(r);
     }
-    for (const RowPtr &r : m_deleted) {
+    for (const RowPtr &r : m_deleted)
         kept.push_back(r);
-    }
     m_deleted.clear();
     m_rows = std::move(kept);
     rebuildView(true);
+    for (DataSet *d : std::as_const(m_details))
+        for (quint64 id : gone)
+            d->dropParent(id);
 }
 
 int DataSet::findRow(const QVariantMap &values)
@@ -833,6 +1243,7 @@ void DataSet::setFilter(const QString &field, const QString &likePattern)
     m_filterPattern = likePattern;
     m_filterRe = likeToRegex(likePattern);
     rebuildView(true);
+    emit filterChanged();
 }
 
 void DataSet::setRowFilter(RowPredicate predicate)
@@ -841,6 +1252,7 @@ void DataSet::setRowFilter(RowPredicate predicate)
         post();
     m_rowFilter = std::move(predicate);
     rebuildView(true);
+    emit filterChanged();
 }
 
 void DataSet::clearFilter()
@@ -849,6 +1261,7 @@ void DataSet::clearFilter()
     m_filterPattern.clear();
     m_rowFilter = nullptr;
     rebuildView(true);
+    emit filterChanged();
 }
 
 void DataSet::sortBy(const QList<SortKey> &keys)
@@ -866,7 +1279,7 @@ double DataSet::sum(const QString &fieldName)
     const int col = fieldIndex(fieldName);
     if (col < 0)
         return 0;
-    const bool filtered = !m_filterField.isEmpty() || m_rowFilter;
+    const bool filtered = isFiltered() || m_master;
     if (canFetchMore() && !filtered && !hasPendingChanges()) {
         // Not every row is read yet: let the database add them up.
         const QString f = dialect::identifier(m_fields.at(col));

@@ -4,7 +4,9 @@
 #include <QAbstractTableModel>
 #include <QObject>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStringList>
 #include <QVariant>
 #include <functional>
@@ -77,6 +79,39 @@ public:
     // Edits a cell: moves there, starts editing when browsing, sets the value.
     void setValue(int row, int col, const QVariant &value);
 
+    // Value of a cell as it was read or last saved.
+    QVariant originalValue(int row, int col) const;
+    // Process-wide identity of a shown row (detail sets follow it).
+    quint64 rowId(int row) const;
+
+    // ---- master and detail
+    // A detail set shows the rows of its master's current row: its query
+    // takes the master's values of the linked fields as its first
+    // parameters (then params()). Rows read or added under each master row
+    // are kept with their pending changes while the master moves, and one
+    // save writes the master's rows first, giving new children the keys and
+    // numbers their parents were written with. With cascade, deleting a
+    // master row deletes its children in the database (and theirs) in the
+    // same transaction; without it the children stay.
+    struct Link {
+        QString field;       // in this set
+        QString masterField; // in the master
+    };
+    void setMaster(DataSet *master, const QList<Link> &links, bool cascade = true);
+    DataSet *master() const { return m_master; }
+    QList<Link> links() const { return m_links; }
+    bool cascades() const { return m_cascade; }
+
+    // ---- calculated fields and checks
+    // Runs after a field of the row being edited changed (not again for the
+    // fields the hook itself sets): amount = price × quantity while typing.
+    using FieldHook = std::function<void(DataSet &, const QString &field)>;
+    void setFieldHook(FieldHook hook) { m_fieldHook = std::move(hook); }
+    // Asked before an edited row is kept: a non-empty answer refuses it
+    // with that message (post() throws qx::Error, the row stays in edit).
+    using PostCheck = std::function<QString(const DataSet &)>;
+    void setPostCheck(PostCheck check) { m_postCheck = std::move(check); }
+
     // ---- states
     State state() const { return m_state; }
     void append();             // a new row at the end, Insert state
@@ -86,14 +121,24 @@ public:
     void cancel();             // drops the edits (a new row disappears)
     void deleteRow();          // removes the current row, pending
     void swapRows(int a, int b); // reorders rows in memory (line order)
+    // Gives the shown rows the positions 1…n in the field; returns whether
+    // any changed (pending until written).
+    bool numberRows(const QString &orderField);
 
     // ---- pending changes
     bool hasPendingChanges() const;
     // Writes inserts, updates and deletes in one transaction. On failure
     // nothing is written and the pending changes stay as they were.
+    // Inside an open transaction the rows count as saved only once the
+    // outermost transaction commits; after a rollback they are pending
+    // again, exactly as before.
     void applyUpdates();
     void cancelUpdates();
-    // Several data sets written in one transaction (a header and its lines).
+    // Takes the pending changes as saved without writing them (they were
+    // written some other way).
+    void acceptChanges();
+    // Several data sets written in one transaction (a header and its lines),
+    // masters before their details.
     static void applyAll(const QList<DataSet *> &sets);
 
     // ---- finding, filtering, sorting
@@ -108,6 +153,9 @@ public:
     using RowPredicate = std::function<bool(const DataSet &, int sourceRow)>;
     void setRowFilter(RowPredicate predicate);
     void clearFilter();
+    // Whether rows are hidden by a filter (the footer sums then add up
+    // what is shown).
+    bool isFiltered() const { return !m_filterField.isEmpty() || m_rowFilter != nullptr; }
     struct SortKey {
         int col;
         bool ascending;
@@ -140,13 +188,16 @@ signals:
     void valueChanged(int row, int col);
     void currentChanged(int row);
     void stateChanged(qx::DataSet::State state);
-    void beforePost();                  // checks may throw qx::Error to refuse
+    void filterChanged();
 
 private:
     struct Row {
         QVariantList values;
         QVariantList original; // as read, for updates by key
         RowStatus status = RowStatus::Unchanged;
+        quint64 id = 0;
+        quint64 parent = 0;    // master row (detail sets)
+        QVariantList written;  // as written by a transaction not yet committed
     };
     using RowPtr = std::shared_ptr<Row>;
 
@@ -162,9 +213,19 @@ private:
     void makeCurrent(int row, bool force = false);
     QVariantList keyOf(const Row &r) const;
     QStringList keyFields() const;
-    void writePending(QSqlDatabase db, std::vector<std::pair<RowPtr, QVariantList>> &newKeys);
-    void acceptPending(const std::vector<std::pair<RowPtr, QVariantList>> &newKeys);
-
+    void writePending(QSqlDatabase db);
+    void acceptWritten();
+    void forgetWritten();
+    void cascadeDelete(QSqlDatabase db, const QString &condition, const QVariantList &params);
+    QVariantList effectiveValues(const Row &r, bool *linkChanged) const;
+    RowPtr rowById(quint64 id) const;
+    void describe(const QSqlRecord &rec, QStringList &fields, std::vector<ColType> &types) const;
+    QStringList keyFieldsChecked() const;
+    void followMaster();
+    void resetPartitions();
+    void dropParent(quint64 parentId);
+    void addRows(std::vector<RowPtr> &fresh);
+    bool masterHasRow(quint64 id) const;
     QString m_sql;
     QVariantList m_params;
     QString m_table;
@@ -182,6 +243,17 @@ private:
     State m_state = State::Inactive;
     QVariantList m_buffer;
     RowPtr m_editing;
+
+    DataSet *m_master = nullptr;
+    QList<Link> m_links;
+    bool m_cascade = true;
+    QList<DataSet *> m_details;
+    quint64 m_activeParent = 0;
+    QSet<quint64> m_loadedParents;
+    std::vector<RowPtr> m_deletedInFlight; // deletes written, not yet committed
+    FieldHook m_fieldHook;
+    PostCheck m_postCheck;
+    bool m_inFieldHook = false;
 
     QString m_filterField;
     QString m_filterPattern;

@@ -8,6 +8,7 @@
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
+#include <vector>
 
 namespace qx {
 
@@ -344,7 +345,8 @@ QSqlQuery Query(const QString &sql, const QVariantList &params, QSqlDatabase db)
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!run(q, sql, params, Db::backend(db)))
-        throw Error(QStringLiteral("数据库操作失败：%1").arg(sqlError(q.lastError())));
+        throw DbError(QStringLiteral("数据库操作失败：%1").arg(sqlError(q.lastError())), q.lastError().nativeErrorCode(),
+                      isUniqueViolation(q.lastError()));
     return q;
 }
 
@@ -443,20 +445,61 @@ QDateTime toDateTime(const QVariant &v)
 
 // ---------------------------------------------------------------- transaction
 
-namespace {
-QHash<QString, int> &transactionDepth()
+bool isUniqueViolation(const QSqlError &e)
 {
-    static QHash<QString, int> d;
+    const QString code = e.nativeErrorCode();
+    // PostgreSQL unique_violation; SQLite SQLITE_CONSTRAINT_UNIQUE and
+    // SQLITE_CONSTRAINT_PRIMARYKEY (older drivers give only the base code).
+    if (code == QLatin1String("23505") || code == QLatin1String("2067") || code == QLatin1String("1555"))
+        return true;
+    const QString t = e.databaseText();
+    return t.contains(QLatin1String("UNIQUE constraint failed"), Qt::CaseInsensitive)
+        || t.contains(QLatin1String("duplicate key value"), Qt::CaseInsensitive);
+}
+
+namespace {
+struct EndHooks {
+    std::vector<std::function<void()>> committed, rolledBack;
+};
+struct TxState {
+    int depth = 0;
+    std::vector<EndHooks> levels; // one per open level, outermost first
+};
+QHash<QString, TxState> &transactionStates()
+{
+    static QHash<QString, TxState> d;
     return d;
+}
+void runAll(std::vector<std::function<void()>> &fns)
+{
+    auto copy = std::move(fns);
+    fns.clear();
+    for (auto &f : copy)
+        if (f)
+            f();
 }
 } // namespace
 
+bool Transaction::isOpen(QSqlDatabase db) { return transactionStates().value(db.connectionName()).depth > 0; }
+
+void Transaction::onEnd(QSqlDatabase db, std::function<void()> committed, std::function<void()> rolledBack)
+{
+    TxState &st = transactionStates()[db.connectionName()];
+    if (st.depth == 0 || st.levels.empty()) {
+        if (committed)
+            committed();
+        return;
+    }
+    st.levels.back().committed.push_back(std::move(committed));
+    st.levels.back().rolledBack.push_back(std::move(rolledBack));
+}
+
 Transaction::Transaction(QSqlDatabase db) : m_db(db)
 {
-    int &depth = transactionDepth()[m_db.connectionName()];
+    TxState &st = transactionStates()[m_db.connectionName()];
     QString begin;
-    if (depth > 0) {
-        m_savepoint = QStringLiteral("qx_sp%1").arg(depth);
+    if (st.depth > 0) {
+        m_savepoint = QStringLiteral("qx_sp%1").arg(st.depth);
         begin = QStringLiteral("savepoint ") + m_savepoint;
     } else {
         // SQLite: take the write lock up front so two writers wait for each
@@ -466,21 +509,30 @@ Transaction::Transaction(QSqlDatabase db) : m_db(db)
     QSqlQuery q(m_db);
     if (!q.exec(begin))
         throw Error(QStringLiteral("无法开始事务：%1").arg(sqlError(q.lastError())));
-    ++depth;
+    ++st.depth;
+    st.levels.emplace_back();
     m_open = true;
 }
 
 Transaction::~Transaction()
 {
-    if (m_open) {
-        QSqlQuery q(m_db);
-        if (m_savepoint.isEmpty()) {
-            q.exec(QStringLiteral("rollback"));
-        } else {
-            q.exec(QStringLiteral("rollback to savepoint ") + m_savepoint);
-            q.exec(QStringLiteral("release savepoint ") + m_savepoint);
-        }
-        --transactionDepth()[m_db.connectionName()];
+    if (!m_open)
+        return;
+    QSqlQuery q(m_db);
+    if (m_savepoint.isEmpty()) {
+        q.exec(QStringLiteral("rollback"));
+    } else {
+        q.exec(QStringLiteral("rollback to savepoint ") + m_savepoint);
+        q.exec(QStringLiteral("release savepoint ") + m_savepoint);
+    }
+    TxState &st = transactionStates()[m_db.connectionName()];
+    --st.depth;
+    EndHooks hooks = std::move(st.levels.back());
+    st.levels.pop_back();
+    // Hooks run last and never throw out of a destructor.
+    try {
+        runAll(hooks.rolledBack);
+    } catch (...) {
     }
 }
 
@@ -491,7 +543,20 @@ void Transaction::commit()
     if (!q.exec(sql))
         throw Error(QStringLiteral("无法提交事务：%1").arg(sqlError(q.lastError())));
     m_open = false;
-    --transactionDepth()[m_db.connectionName()];
+    TxState &st = transactionStates()[m_db.connectionName()];
+    --st.depth;
+    EndHooks hooks = std::move(st.levels.back());
+    st.levels.pop_back();
+    if (!st.levels.empty()) {
+        // Released into the outer transaction: its fate decides.
+        EndHooks &outer = st.levels.back();
+        for (auto &f : hooks.committed)
+            outer.committed.push_back(std::move(f));
+        for (auto &f : hooks.rolledBack)
+            outer.rolledBack.push_back(std::move(f));
+        return;
+    }
+    runAll(hooks.committed);
 }
 
 } // namespace qx

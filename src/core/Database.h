@@ -1,9 +1,11 @@
 #pragma once
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <functional>
 
 namespace qx {
 
@@ -82,6 +84,8 @@ public:
 // Runs a statement with bound values on the given connection; throws
 // qx::Error with the database's message on failure.
 QSqlQuery Query(const QString &sql, const QVariantList &params = {}, QSqlDatabase db = Db::working());
+// True when the error is a duplicate in a unique index.
+bool isUniqueViolation(const QSqlError &e);
 // First column of the first row, or an invalid QVariant when no row.
 QVariant QueryValue(const QString &sql, const QVariantList &params = {}, QSqlDatabase db = Db::working());
 
@@ -106,6 +110,14 @@ public:
     explicit Transaction(QSqlDatabase db = Db::working());
     ~Transaction();
     void commit();
+
+    // What happens to in-memory state when the work of the innermost open
+    // transaction of the connection really ends: `committed` runs once the
+    // outermost transaction commits, `rolledBack` once this work is rolled
+    // back (with its savepoint or with an outer transaction). Without an
+    // open transaction `committed` runs at once.
+    static void onEnd(QSqlDatabase db, std::function<void()> committed, std::function<void()> rolledBack = {});
+    static bool isOpen(QSqlDatabase db = Db::working());
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
 

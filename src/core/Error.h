@@ -16,4 +16,18 @@ private:
     QString m_message;
 };
 
+// A statement the database refused; carries the driver's error code so a
+// caller can tell a duplicate key from other failures.
+class DbError : public Error {
+public:
+    DbError(const QString &message, const QString &nativeCode, bool uniqueViolation)
+        : Error(message), m_code(nativeCode), m_unique(uniqueViolation) {}
+    const QString &nativeCode() const { return m_code; }
+    bool isUniqueViolation() const { return m_unique; }
+
+private:
+    QString m_code;
+    bool m_unique;
+};
+
 } // namespace qx

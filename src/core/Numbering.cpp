@@ -76,15 +76,43 @@ void EnsureSerialIndex(const QString &table, const QString &field)
     ExecSql(QStringLiteral("create index if not exists %1 on %2 (%3)").arg(name, table, dialect::serialOf(b, field)));
 }
 
+QString EscapeLike(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('\\'))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    return out;
+}
+
+void LockNumbering(const QString &table, QSqlDatabase db)
+{
+    if (Db::backend(db) != Backend::Postgres || !Transaction::isOpen(db))
+        return;
+    // FNV-1a of the table name: the same key in every process.
+    quint64 h = 1469598103934665603ull;
+    for (const char c : table.toLower().toUtf8()) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ull;
+    }
+    Query(QStringLiteral("select pg_advisory_xact_lock(?)"), {static_cast<qint64>(h & 0x7fffffffffffffffull)}, db);
+}
+
 qint64 HighestSerial(const QString &table, const QString &field, const QString &contains, bool useIndex)
 {
     const QString t = Db::checkedTable(table);
     const QString f = Db::checkedColumn(table, field);
     const Backend b = Db::backend();
-    const QString where = contains.isEmpty() ? QString() : QStringLiteral(" where %1%2?").arg(f, dialect::like(b));
-    const QVariantList params = contains.isEmpty() ? QVariantList() : QVariantList{QString(QStringLiteral("%") + contains + QStringLiteral("%"))};
+    // The prefix is matched literally: "%" and "_" in it are no wildcards.
+    const QString where = contains.isEmpty() ? QString() : QStringLiteral(" where %1%2? escape '\\'").arg(f, dialect::like(b));
+    const QVariantList params = contains.isEmpty() ? QVariantList() : QVariantList{QString(QStringLiteral("%") + EscapeLike(contains) + QStringLiteral("%"))};
+    // Inside a save, numbers of one table are drawn one writer at a time.
+    LockNumbering(t, Db::working());
     if (useIndex) {
-        EnsureSerialIndex(t, f);
+        // The serial index is created with the table (never inside a save).
         const QString serial = dialect::serialOf(b, f);
         QSqlQuery q = Query(QStringLiteral("select %1 from %2%3 order by %1 desc").arg(serial, t, where) + dialect::limit(1), params);
         return q.next() ? std::max<qint64>(0, q.value(0).toLongLong()) : 0;

@@ -1,6 +1,7 @@
 #pragma once
 #include <QDateTime>
 #include <QString>
+#include <QSqlDatabase>
 
 namespace qx {
 
@@ -35,6 +36,14 @@ QString BillNumber(const TvnRecNo &rec, qint64 highestSerial);
 // that contain `contains` (all numbers when empty). `useIndex` false reads
 // every number on the client; both give the same result.
 qint64 HighestSerial(const QString &table, const QString &field, const QString &contains, bool useIndex = true);
+
+// Text for a LIKE pattern that matches it literally (escape character "\\").
+QString EscapeLike(const QString &text);
+
+// Inside a transaction on PostgreSQL: waits until no other transaction is
+// drawing a number for the table, and holds that until the end of the
+// transaction. (SQLite write transactions are serialised already.)
+void LockNumbering(const QString &table, QSqlDatabase db);
 
 // Makes sure a number column has the index the fast path relies on.
 void EnsureSerialIndex(const QString &table, const QString &field);

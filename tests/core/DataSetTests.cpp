@@ -110,9 +110,8 @@ private slots:
         QVERIFY(states.count() >= 4);
 
         // A check before posting can refuse and keep the row in edit.
-        connect(d.get(), &DataSet::beforePost, d.get(), [&] {
-            if (d->field(QStringLiteral("ClientName")).toString().isEmpty())
-                throw Error(QStringLiteral("名称不能为空！"));
+        d->setPostCheck([](const DataSet &ds) {
+            return ds.field(QStringLiteral("ClientName")).toString().isEmpty() ? QStringLiteral("名称不能为空！") : QString();
         });
         d->edit();
         d->setField(QStringLiteral("ClientName"), QString());

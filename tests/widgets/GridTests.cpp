@@ -667,9 +667,8 @@ private slots:
         QTest::keyClick(g, Qt::Key_Down);
         QCOMPARE(rig.data->currentRow(), 2);
         // An edit refused by a check keeps the data set, and the grid, on its row.
-        connect(rig.data.get(), &DataSet::beforePost, rig.data.get(), [&] {
-            if (rig.data->field(QStringLiteral("SendGoods")).toString().isEmpty())
-                throw Error(QStringLiteral("包裹货物不能为空！"));
+        rig.data->setPostCheck([](const DataSet &d) {
+            return d.field(QStringLiteral("SendGoods")).toString().isEmpty() ? QStringLiteral("包裹货物不能为空！") : QString();
         });
         QStringList messages;
         SetMessageHook([&](const MessageRecord &m) {
