@@ -1019,6 +1019,7 @@ private slots:
 };
 
 QObject *makeDataSetTests();
+QObject *makeDocumentSetTests();
 
 int main(int argc, char **argv)
 {
@@ -1027,7 +1028,18 @@ int main(int argc, char **argv)
     DatabaseTests db;
     AccountSetTests sets;
     std::unique_ptr<QObject> dataSets(makeDataSetTests());
-    return qxtest::runAll({&db, dataSets.get(), &sets}, {&pure}, argc, argv);
+    std::unique_ptr<QObject> documents(makeDocumentSetTests());
+    QList<QObject *> dbTests{&db, dataSets.get(), &sets, documents.get()};
+    // QXTEST_ONLY=ClassName runs one test object (handy while working on it).
+    const QString only = qEnvironmentVariable("QXTEST_ONLY");
+    if (!only.isEmpty()) {
+        QList<QObject *> picked;
+        for (QObject *o : dbTests)
+            if (QLatin1String(o->metaObject()->className()).indexOf(only) >= 0)
+                picked << o;
+        return qxtest::runAll(picked, {}, argc, argv);
+    }
+    return qxtest::runAll(dbTests, {&pure}, argc, argv);
 }
 
 #include "tst_core.moc"
