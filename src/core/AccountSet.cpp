@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QUrl>
 #include <QUuid>
 #include <algorithm>
 #include <cerrno>
@@ -112,9 +113,16 @@ void sweepStaleParts(const QString &dir)
 
 struct RawDb {
     sqlite3 *db = nullptr;
-    RawDb(const QString &file, int flags)
+    // `immutable`: a backup file nobody writes, read without lock or side
+    // files (a read-only open of a WAL file would leave -wal and -shm).
+    RawDb(const QString &file, int flags, bool immutable = false)
     {
-        if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, flags, nullptr) != SQLITE_OK) {
+        QByteArray name = QFile::encodeName(file);
+        if (immutable) {
+            name = "file:" + QUrl::toPercentEncoding(QFileInfo(file).absoluteFilePath(), "/") + "?immutable=1";
+            flags |= SQLITE_OPEN_URI;
+        }
+        if (sqlite3_open_v2(name.constData(), &db, flags, nullptr) != SQLITE_OK) {
             const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
             sqlite3_close(db);
             db = nullptr;
@@ -142,10 +150,10 @@ struct RawDb {
 
 // The integrity check's complaints about a SQLite file, read without
 // changing it; empty when the file is sound.
-QStringList sqliteProblems(const QString &file)
+QStringList sqliteProblems(const QString &file, bool immutable = false)
 {
     try {
-        RawDb d(file, SQLITE_OPEN_READONLY);
+        RawDb d(file, SQLITE_OPEN_READONLY, immutable);
         sqlite3_busy_timeout(d.db, 10000);
         QStringList lines = d.column("pragma integrity_check");
         lines.removeAll(QStringLiteral("ok"));
@@ -161,9 +169,9 @@ QStringList sqliteProblems(const QString &file)
 // is waited for at most `lockWaitMs`.
 // A scratch destination (a new file nobody uses yet) is written without a
 // journal: it is thrown away whole when the copy fails.
-void sqliteCopy(const QString &from, const QString &to, int lockWaitMs = 30000, bool scratch = false)
+void sqliteCopy(const QString &from, const QString &to, int lockWaitMs = 30000, bool scratch = false, bool fromBackup = false)
 {
-    RawDb src(from, SQLITE_OPEN_READONLY);
+    RawDb src(from, SQLITE_OPEN_READONLY, fromBackup);
     sqlite3_busy_timeout(src.db, 10000);
     RawDb dst(to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     sqlite3_busy_timeout(dst.db, 100);
@@ -188,6 +196,9 @@ void sqliteCopy(const QString &from, const QString &to, int lockWaitMs = 30000, 
         throw Error(QStringLiteral("%1 正被其他程序使用（等待 %2 秒后放弃），请让其他操作员退出后再试。").arg(to).arg(lockWaitMs / 1000));
     if (rc != SQLITE_DONE)
         throw Error(QStringLiteral("复制数据库失败：%1").arg(QString::fromUtf8(sqlite3_errstr(rc))));
+    // A copy is one self-contained file, whatever the journal mode of the original.
+    if (scratch && sqlite3_exec(dst.db, "pragma journal_mode=delete", nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw Error(QStringLiteral("复制数据库失败：%1").arg(dst.error()));
 }
 
 QString pgTool(const QString &name)
@@ -424,11 +435,11 @@ void restore(const QString &sourceFile, const ConnectionParams &params, int lock
         if (!f.open(QIODevice::ReadOnly) || !f.read(16).startsWith("SQLite format 3"))
             throw Error(QStringLiteral("%1 不是有效的账套备份文件。").arg(sourceFile));
     }
-    const QStringList problems = sqliteProblems(sourceFile);
+    const QStringList problems = sqliteProblems(sourceFile, true);
     if (!problems.isEmpty())
         throw Error(QStringLiteral("备份文件 %1 已经损坏，没有恢复（完整性检查：%2）。").arg(sourceFile, problems.first()));
     {
-        RawDb d(sourceFile, SQLITE_OPEN_READONLY);
+        RawDb d(sourceFile, SQLITE_OPEN_READONLY, true);
         QStringList v;
         try {
             if (!d.column("select name from sqlite_master where type = 'table' and name = 'SysSchema'").isEmpty())
@@ -458,24 +469,34 @@ void restore(const QString &sourceFile, const ConnectionParams &params, int lock
         QDir().mkpath(QFileInfo(target).absolutePath());
         createPrivateFile(target);
     }
+    // One step in one write transaction: a copy that fails leaves the
+    // working file as it was.
     try {
-        sqliteCopy(sourceFile, target, lockWaitMs);
+        sqliteCopy(sourceFile, target, lockWaitMs, false, true);
+    } catch (const Error &e) {
+        if (hadTarget)
+            removeWithJournal(kept);
+        else
+            removeWithJournal(target);
+        throw Error(QStringLiteral("恢复失败，账套保持原样：%1").arg(e.message()));
+    }
+    try {
         const QString name = tempName();
         open(params, name);
         Db::close(name);
     } catch (const Error &e) {
-        QString undo;
+        if (!hadTarget) {
+            removeWithJournal(target);
+            throw Error(QStringLiteral("恢复失败：%1").arg(e.message()));
+        }
         try {
-            if (hadTarget)
-                sqliteCopy(kept, target, lockWaitMs);
-            else
-                removeWithJournal(target);
+            sqliteCopy(kept, target, lockWaitMs);
         } catch (const Error &e2) {
-            undo = QStringLiteral("；原来的账套保存在 %1（%2）").arg(kept, e2.message());
-            throw Error(QStringLiteral("恢复失败：%1%2").arg(e.message(), undo));
+            throw Error(QStringLiteral("恢复后的账套无法打开（%1），放回原来的账套也失败（%2）；原来的账套保存在 %3。")
+                            .arg(e.message(), e2.message(), kept));
         }
         removeWithJournal(kept);
-        throw Error(QStringLiteral("恢复失败，账套保持原样：%1").arg(e.message()));
+        throw Error(QStringLiteral("恢复后的账套无法打开，已放回原来的账套：%1").arg(e.message()));
     }
     removeWithJournal(kept);
 }

@@ -1019,6 +1019,8 @@ private slots:
 };
 
 QObject *makeDataSetTests();
+QObject *makeSafetyTests();
+QObject *makeAdminSafetyTests();
 
 int main(int argc, char **argv)
 {
@@ -1027,7 +1029,9 @@ int main(int argc, char **argv)
     DatabaseTests db;
     AccountSetTests sets;
     std::unique_ptr<QObject> dataSets(makeDataSetTests());
-    return qxtest::runAll({&db, dataSets.get(), &sets}, {&pure}, argc, argv);
+    std::unique_ptr<QObject> safety(makeSafetyTests());
+    std::unique_ptr<QObject> adminSafety(makeAdminSafetyTests());
+    return qxtest::runAll({&db, dataSets.get(), &sets, safety.get()}, {&pure, adminSafety.get()}, argc, argv);
 }
 
 #include "tst_core.moc"
