@@ -140,7 +140,7 @@ bool isText(const QVariant &v) { return v.typeId() == QMetaType::QString || v.ty
 // Templates come from anywhere: the parser and every walk of the tree
 // recurse, so text length, nesting and tree depth are bounded well inside
 // the stack. No real template comes near these.
-constexpr int kMaxExpressionLength = 10000;
+constexpr int kMaxExpressionLength = 100000;
 constexpr int kMaxNesting = 100;
 constexpr int kMaxTreeDepth = 1000;
 
