@@ -99,6 +99,8 @@ void DataFolder::ensure()
         if (made || d == path())
             QFile::setPermissions(d, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
+    // Part files of backups that were killed half way.
+    accountset::sweepTemporaryFiles(backupDir());
 
     const QString file = listDbFile();
     if (!QFileInfo::exists(file)) {

@@ -258,6 +258,17 @@ private slots:
         QCOMPARE(QDir(dir).entryList({QStringLiteral("*.part*")}), QStringList());
     }
 
+    void killedBackupPartsGoAtStart()
+    {
+        DataFolder::ensure();
+        const QString dead = DataFolder::backupDir() + QStringLiteral("/001-20250101-120000.db.999999999.part");
+        QFile f(dead);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        DataFolder::ensure();
+        QVERIFY(!QFileInfo::exists(dead));
+    }
+
     // ------------------------------------------------------------ files
     void filesAreCreatedPrivate()
     {
