@@ -135,6 +135,31 @@ private slots:
         QVERIFY(report.problems.first().startsWith(QStringLiteral("完整性检查")));
     }
 
+    void damagedSchemaIsCalledDamaged()
+    {
+        if (!sqliteOnly().isEmpty())
+            QSKIP(qPrintable(sqliteOnly()));
+        Db::close();
+        {
+            ConnectionParams p = m_db->params();
+            QSqlDatabase db = Db::open(p, QStringLiteral("flush"));
+            Query(QStringLiteral("pragma wal_checkpoint(truncate)"), {}, db);
+        }
+        Db::close(QStringLiteral("flush"));
+        QFile f(m_db->params().file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        f.seek(100); // the table list, after the file header
+        f.write(QByteArray(400, char(0x5A)));
+        f.close();
+        try {
+            accountset::open(m_db->params());
+            QFAIL("opened a damaged set");
+        } catch (const Error &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("已经损坏")), qPrintable(e.message()));
+            QVERIFY2(!e.message().contains(QStringLiteral("不是本程序")), qPrintable(e.message()));
+        }
+    }
+
     // ------------------------------------------------------------ restore
     void restoreRefusesBadBackups_data()
     {
