@@ -172,10 +172,11 @@ private slots:
     }
     void restoreRefusesBadBackups()
     {
-        if (!sqliteOnly().isEmpty())
-            QSKIP(qPrintable(sqliteOnly()));
         QFETCH(QString, kind);
         QFETCH(QString, message);
+        const bool pg = qxtest::isPostgres();
+        if (pg && (kind == QLatin1String("damaged") || kind == QLatin1String("self")))
+            QSKIP(qPrintable(sqliteOnly()));
         const ConnectionParams p = m_db->params();
         fillGoods(3000);
         Query(QStringLiteral("insert into TQuo (QuoACode) values ('BJ-KEEP')"));
@@ -194,14 +195,15 @@ private slots:
             f.write("SQLite format 2, not really");
         }
         Db::close();
-        const QStringList before = QDir(QFileInfo(p.file).absolutePath()).entryList(QDir::Files);
+        const QString folder = pg ? m_db->dataDir() : QFileInfo(p.file).absolutePath();
+        const QStringList before = QDir(folder).entryList(QDir::Files);
         try {
             accountset::restore(bak, p);
             QFAIL("restored a bad backup");
         } catch (const Error &e) {
-            QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+            QVERIFY2(pg || e.message().contains(message), qPrintable(e.message()));
         }
-        const QStringList after = QDir(QFileInfo(p.file).absolutePath()).entryList(QDir::Files);
+        const QStringList after = QDir(folder).entryList(QDir::Files);
         QVERIFY2(after == before, qPrintable(after.join(QLatin1Char(' ')) + QStringLiteral(" | ") + before.join(QLatin1Char(' '))));
         QVERIFY(accountset::check(p).problems.isEmpty());
         accountset::open(p);
