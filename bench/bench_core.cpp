@@ -1,5 +1,6 @@
 // Kernel figures: document numbering over a large table, opening an
-// account set and logging in.
+// account set and logging in, backup of a large set with and without a
+// writer, and what a killed backup leaves behind.
 #include "BenchUtil.h"
 
 #include "core/AccountSet.h"
@@ -10,14 +11,118 @@
 #include "core/Password.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
+#include <cstring>
+#include <sqlite3.h>
 
 using namespace qx;
+
+namespace {
+
+// 1,000,000 goods, built once and kept in /tmp for later runs.
+QString bigSet()
+{
+    const QString file = QDir::tempPath() + QStringLiteral("/quovix-bench-1m-goods.db");
+    if (QFileInfo::exists(file))
+        return file;
+    ConnectionParams p;
+    p.file = file + QStringLiteral(".building");
+    QFile::remove(p.file);
+    accountset::create(p);
+    {
+        QSqlDatabase db = Db::open(p, QStringLiteral("benchBuild"));
+        Transaction tx(db);
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("insert into TGoods (GoodsCode, GoodsName, GoodsSpec, GoodsModel, GoodsType) values (?, ?, ?, ?, '0101')"));
+        for (int i = 0; i < 1000000; ++i) {
+            q.bindValue(0, QStringLiteral("G%1").arg(i, 7, 10, QLatin1Char('0')));
+            q.bindValue(1, QStringLiteral("商品名称%1").arg(i));
+            q.bindValue(2, QStringLiteral("规格 %1×%2 毫米").arg(i % 977).arg(i % 83));
+            q.bindValue(3, QStringLiteral("型号-%1").arg(i % 5000));
+            q.exec();
+        }
+        tx.commit();
+    }
+    Db::close(QStringLiteral("benchBuild"));
+    QFile::rename(p.file, file);
+    return file;
+}
+
+// Child mode: 50 small write transactions a second until killed.
+int writer(const QString &file)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(QFile::encodeName(file).constData(), &db);
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_exec(db, "pragma journal_mode=wal", nullptr, nullptr, nullptr);
+    for (int i = 0;; ++i) {
+        const QByteArray sql = "update TGoods set GoodsMemo = '" + QByteArray::number(i) + "' where GoodsID = " + QByteArray::number(1 + (i * 7919) % 1000000);
+        sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
+        QThread::msleep(20);
+    }
+}
+
+int partFiles(const QString &dir) { return int(QDir(dir).entryList({QStringLiteral("*.part*")}, QDir::Files).size()); }
+
+void backupFigures(const QString &self)
+{
+    const QString set = bigSet();
+    ConnectionParams p;
+    p.file = set;
+    QTemporaryDir out;
+    int n = 0;
+    const double plain = medianMs(3, [&] { accountset::backup(p, out.filePath(QStringLiteral("plain-%1.db").arg(++n))); });
+    figure("core.backup_1m_goods", plain, "ms");
+
+    QProcess w;
+    w.start(self, {QStringLiteral("--writer"), set});
+    w.waitForStarted();
+    QThread::msleep(300);
+    const double loaded = medianMs(3, [&] { accountset::backup(p, out.filePath(QStringLiteral("loaded-%1.db").arg(++n))); });
+    w.kill();
+    w.waitForFinished();
+    figure("core.backup_1m_goods_with_writer_50tps", loaded, "ms");
+
+    // Killed half way: the part file stays until the next backup into that folder.
+    QProcess b;
+    b.start(self, {QStringLiteral("--backup"), set, out.filePath(QStringLiteral("killed.db"))});
+    b.waitForStarted();
+    QElapsedTimer t;
+    t.start();
+    while (partFiles(out.path()) == 0 && t.elapsed() < 10000)
+        QThread::msleep(5);
+    QThread::msleep(100);
+    ::kill(pid_t(b.processId()), SIGKILL);
+    b.waitForFinished();
+    figure("core.backup_part_files_after_kill9", partFiles(out.path()), "files");
+    accountset::backup(p, out.filePath(QStringLiteral("next.db")));
+    figure("core.backup_part_files_after_next_backup", partFiles(out.path()), "files");
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], "--writer") == 0)
+        return writer(QString::fromLocal8Bit(argv[2]));
+    if (argc == 4 && std::strcmp(argv[1], "--backup") == 0) {
+        ConnectionParams p;
+        p.file = QString::fromLocal8Bit(argv[2]);
+        accountset::backup(p, QString::fromLocal8Bit(argv[3]));
+        return 0;
+    }
+    if (qEnvironmentVariableIsSet("QUOVIX_BENCH_BACKUP_ONLY")) {
+        backupFigures(QCoreApplication::applicationFilePath());
+        return 0;
+    }
     QTemporaryDir dir;
     DataFolder::setPath(dir.path());
     DataFolder::ensure();
@@ -60,5 +165,8 @@ int main(int argc, char **argv)
     figure("core.next_document_number_1m", fast, "ms");
     const double naive = medianMs(3, [&] { HighestSerial(QStringLiteral("TQuo"), QStringLiteral("QuoACode"), rec.BillPrefix2, false); });
     figure("core.next_document_number_1m_naive_scan", naive, "ms");
+    Db::close();
+
+    backupFigures(QCoreApplication::applicationFilePath());
     return 0;
 }

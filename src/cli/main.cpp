@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QTextStream>
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string_view>
@@ -110,17 +111,29 @@ int init(QStringList args)
         row.LinksMode = QLatin1String(kLinksModeSqlite);
         row.LinksDB = file.isEmpty() ? row.LinksCode + QStringLiteral(".db") : file;
     }
-    // Sealing the password first also proves the key file can be written.
-    links::save(row, password);
-    LinkRow stored = linkOrFail(row.LinksCode);
+    links::checkNames(row);
+    // The database first, the list row after: a failure leaves neither a row
+    // nor a key file behind.
+    ConnectionParams params;
+    if (pg) {
+        params.backend = Backend::Postgres;
+        params.setServer(server);
+        params.database = database;
+        params.user = user;
+        params.password = password;
+    } else {
+        params = row.connection();
+    }
+    accountset::create(params);
+    row.LinksOperator = QStringLiteral("Admin");
     try {
-        accountset::create(stored.connection());
+        links::save(row, password);
     } catch (...) {
-        links::remove(row.LinksCode);
+        if (!pg)
+            QFile::remove(params.file);
         throw;
     }
-    stored.LinksOperator = QStringLiteral("Admin");
-    links::save(stored);
+    const LinkRow stored = linkOrFail(row.LinksCode);
     out(QStringLiteral("created %1 %2 (%3)").arg(row.LinksCode, row.LinksName, stored.connection().describe()));
     return 0;
 }
@@ -214,7 +227,7 @@ int report(QStringList args)
     QSqlQuery op = Query(QStringLiteral("select OperatorCode, OperatorName, OperatorRole, OperatorDept from DicOperator "
                                         "where OperatorName = ? and OperatorType = '操作员'"),
                          {operatorName});
-    if (!op.next())
+    if (!NextRow(op))
         throw Error(QStringLiteral("操作员“%1”不存在。").arg(operatorName));
     SessionState &s = session();
     s.CurrentOperatorCode = op.value(0).toString();
@@ -242,6 +255,14 @@ int report(QStringList args)
     return 0;
 }
 
+// A backup interrupted from the terminal leaves no part file behind.
+extern "C" void onSignal(int sig)
+{
+    accountset::removePendingFile();
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -251,12 +272,17 @@ int main(int argc, char **argv)
     const bool gui = argc > 1 && std::find(argv + 1, argv + argc, std::string_view("report")) != argv + argc;
     if (gui && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    for (int sig : {SIGINT, SIGTERM, SIGHUP})
+        std::signal(sig, onSignal);
     std::unique_ptr<QCoreApplication> app(gui ? new QGuiApplication(argc, argv) : new QCoreApplication(argc, argv));
     QCoreApplication::setApplicationName(QStringLiteral("Quovix"));
     QStringList args = app->arguments().mid(1);
     try {
+        const bool dirGiven = args.contains(QStringLiteral("--data-dir"));
         const QString dir = option(args, QStringLiteral("--data-dir"));
-        if (!dir.isEmpty())
+        if (dirGiven && dir.trimmed().isEmpty())
+            throw UsageError{QStringLiteral("--data-dir needs a folder name")};
+        if (dirGiven)
             DataFolder::setPath(dir);
         if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
             std::fputs(kUsage, args.isEmpty() ? stderr : stdout);
@@ -267,7 +293,12 @@ int main(int argc, char **argv)
                                           QStringLiteral("backup"), QStringLiteral("restore"), QStringLiteral("report")};
         if (!commands.contains(cmd))
             throw UsageError{QStringLiteral("unknown command %1").arg(cmd)};
-        DataFolder::ensure();
+        // Only init makes a data folder; the other commands work on one
+        // that is there and never create anything in it.
+        if (cmd == QLatin1String("init"))
+            DataFolder::ensure();
+        else if (!QFileInfo(DataFolder::listDbFile()).isFile())
+            throw Error(QStringLiteral("数据文件夹 %1 中没有账套列表 Links.db（可先用 init 新建账套）。").arg(DataFolder::path()));
         if (cmd == QLatin1String("init")) return init(args);
         if (cmd == QLatin1String("list")) return list(args);
         if (cmd == QLatin1String("check")) return check(args);

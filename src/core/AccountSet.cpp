@@ -8,8 +8,19 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSqlQuery>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QUrl>
 #include <QUuid>
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace qx::accountset {
 
@@ -47,38 +58,147 @@ int userTableCount(QSqlDatabase db)
     return QueryValue(QStringLiteral("select count(*) from sqlite_master where type = 'table' and name not like 'sqlite_%'"), {}, db).toInt();
 }
 
-// SQLite online backup from one file to another, page by page, while other
-// connections keep working.
-void sqliteCopy(const QString &from, const QString &to)
+// The temporary file the running backup or restore is writing, kept where a
+// signal handler can reach it without allocating.
+char g_pendingFile[4096];
+
+void setPending(const QString &file)
 {
-    sqlite3 *src = nullptr;
-    sqlite3 *dst = nullptr;
-    auto fail = [&](const QString &what) {
-        const QString msg = QString::fromUtf8(sqlite3_errmsg(dst ? dst : src));
-        if (src) sqlite3_close(src);
-        if (dst) sqlite3_close(dst);
-        throw Error(QStringLiteral("%1：%2").arg(what, msg));
-    };
-    if (sqlite3_open_v2(QFile::encodeName(from).constData(), &src, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-        fail(QStringLiteral("无法打开 %1").arg(from));
-    sqlite3_busy_timeout(src, 10000);
-    if (sqlite3_open_v2(QFile::encodeName(to).constData(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
-        fail(QStringLiteral("无法写入 %1").arg(to));
-    sqlite3_busy_timeout(dst, 10000);
-    sqlite3_backup *b = sqlite3_backup_init(dst, "main", src, "main");
+    const QByteArray b = QFile::encodeName(file);
+    const size_t n = std::min(sizeof(g_pendingFile) - 1, size_t(b.size()));
+    g_pendingFile[0] = 0;
+    std::memcpy(g_pendingFile, b.constData(), n);
+    g_pendingFile[n] = 0;
+}
+
+void removeWithJournal(const QString &file)
+{
+    QFile::remove(file);
+    QFile::remove(file + QStringLiteral("-journal"));
+    QFile::remove(file + QStringLiteral("-wal"));
+    QFile::remove(file + QStringLiteral("-shm"));
+}
+
+// A file nobody else can read, created before SQLite writes into it (its
+// journal files take the same mode).
+void createPrivateFile(const QString &file)
+{
+    const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw Error(QStringLiteral("无法创建文件 %1：%2").arg(file, QString::fromLocal8Bit(std::strerror(errno))));
+    ::close(fd);
+}
+
+// "NAME.PID.part": the owner is known, so a later run can tell a file left
+// by a killed process from one still being written.
+QString partName(const QString &dest)
+{
+    return dest + QLatin1Char('.') + QString::number(QCoreApplication::applicationPid()) + QStringLiteral(".part");
+}
+
+void sweepStaleParts(const QString &dir)
+{
+    static const QRegularExpression re(QStringLiteral("\\.(\\d+)\\.part(-journal|-wal|-shm)?$"));
+    const QFileInfoList files = QDir(dir).entryInfoList({QStringLiteral("*.part"), QStringLiteral("*.part-*")}, QDir::Files | QDir::Hidden);
+    for (const QFileInfo &f : files) {
+        const auto m = re.match(f.fileName());
+        if (!m.hasMatch())
+            continue;
+        const pid_t pid = pid_t(m.captured(1).toLongLong());
+        if (pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM))
+            continue; // still at work
+        QFile::remove(f.filePath());
+    }
+}
+
+struct RawDb {
+    sqlite3 *db = nullptr;
+    // `immutable`: a backup file nobody writes, read without lock or side
+    // files (a read-only open of a WAL file would leave -wal and -shm).
+    RawDb(const QString &file, int flags, bool immutable = false)
+    {
+        QByteArray name = QFile::encodeName(file);
+        if (immutable) {
+            name = "file:" + QUrl::toPercentEncoding(QFileInfo(file).absoluteFilePath(), "/") + "?immutable=1";
+            flags |= SQLITE_OPEN_URI;
+        }
+        if (sqlite3_open_v2(name.constData(), &db, flags, nullptr) != SQLITE_OK) {
+            const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
+            sqlite3_close(db);
+            db = nullptr;
+            throw Error(QStringLiteral("无法打开 %1：%2").arg(file, msg));
+        }
+    }
+    ~RawDb() { sqlite3_close(db); }
+    QString error() const { return QString::fromUtf8(sqlite3_errmsg(db)); }
+    // Every row's first column as text; throws on an error part-way.
+    QStringList column(const char *sql) const
+    {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
+            throw Error(error());
+        QStringList out;
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+            out << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        if (rc != SQLITE_DONE)
+            throw Error(error());
+        return out;
+    }
+};
+
+// The integrity check's complaints about a SQLite file, read without
+// changing it; empty when the file is sound.
+QStringList sqliteProblems(const QString &file, bool immutable = false)
+{
+    try {
+        RawDb d(file, SQLITE_OPEN_READONLY, immutable);
+        sqlite3_busy_timeout(d.db, 10000);
+        QStringList lines = d.column("pragma integrity_check");
+        lines.removeAll(QStringLiteral("ok"));
+        return lines;
+    } catch (const Error &e) {
+        return {e.message()};
+    }
+}
+
+// SQLite online backup from one file to another. The whole copy is one step
+// under one read transaction: other connections keep writing (WAL), and no
+// write of theirs can restart the copy. A destination held by another writer
+// is waited for at most `lockWaitMs`.
+// A scratch destination (a new file nobody uses yet) is written without a
+// journal: it is thrown away whole when the copy fails.
+void sqliteCopy(const QString &from, const QString &to, int lockWaitMs = 30000, bool scratch = false, bool fromBackup = false)
+{
+    RawDb src(from, SQLITE_OPEN_READONLY, fromBackup);
+    sqlite3_busy_timeout(src.db, 10000);
+    RawDb dst(to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    sqlite3_busy_timeout(dst.db, 100);
+    if (scratch)
+        sqlite3_exec(dst.db, "pragma journal_mode=off", nullptr, nullptr, nullptr);
+    sqlite3_backup *b = sqlite3_backup_init(dst.db, "main", src.db, "main");
     if (!b)
-        fail(QStringLiteral("无法复制数据库"));
+        throw Error(QStringLiteral("无法复制数据库：%1").arg(dst.error()));
+    QElapsedTimer waited;
+    waited.start();
     int rc;
-    do {
-        rc = sqlite3_backup_step(b, 256);
-        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
-            sqlite3_sleep(20);
-    } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+    for (;;) {
+        rc = sqlite3_backup_step(b, -1);
+        if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
+            break;
+        if (waited.elapsed() > lockWaitMs)
+            break;
+        sqlite3_sleep(50);
+    }
     sqlite3_backup_finish(b);
+    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+        throw Error(QStringLiteral("%1 正被其他程序使用（等待 %2 秒后放弃），请让其他操作员退出后再试。").arg(to).arg(lockWaitMs / 1000));
     if (rc != SQLITE_DONE)
-        fail(QStringLiteral("复制数据库失败"));
-    sqlite3_close(src);
-    sqlite3_close(dst);
+        throw Error(QStringLiteral("复制数据库失败：%1").arg(QString::fromUtf8(sqlite3_errstr(rc))));
+    // A copy is one self-contained file, whatever the journal mode of the original.
+    if (scratch && sqlite3_exec(dst.db, "pragma journal_mode=delete", nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw Error(QStringLiteral("复制数据库失败：%1").arg(dst.error()));
 }
 
 QString pgTool(const QString &name)
@@ -103,6 +223,8 @@ void runPgTool(const QString &tool, const QStringList &args, const ConnectionPar
     env.insert(QStringLiteral("PGPASSWORD"), p.password);
     env.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QStringLiteral("5"));
     proc.setProcessEnvironment(env);
+    // The tool ends with us: a killed command must not leave it working on.
+    proc.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     QStringList all{QStringLiteral("-h"), p.host, QStringLiteral("-p"), QString::number(p.port), QStringLiteral("-U"), p.user};
     all << args;
     proc.start(pgTool(tool), all);
@@ -148,8 +270,9 @@ void create(const ConnectionParams &params)
     // Built under a temporary name: a failure never leaves a half-made file.
     ConnectionParams tmp = params;
     tmp.file = params.file + QStringLiteral(".new");
-    QFile::remove(tmp.file);
+    removeWithJournal(tmp.file);
     try {
+        createPrivateFile(tmp.file);
         ScopedConnection c(tmp);
         schema::create(c.db);
         // A single file again, so it can be renamed and copied safely.
@@ -179,8 +302,15 @@ QSqlDatabase open(const ConnectionParams &params, const QString &name)
     QSqlDatabase db = Db::open(params, name);
     try {
         const int v = schema::version(db);
-        if (v == 0)
+        if (v == 0) {
+            // No version record: a damaged file says so rather than "foreign".
+            if (params.backend == Backend::Sqlite) {
+                const QStringList problems = sqliteProblems(params.file);
+                if (!problems.isEmpty())
+                    throw Error(QStringLiteral("账套数据库 %1 已经损坏（完整性检查：%2）。").arg(params.file, problems.first()));
+            }
             throw Error(QStringLiteral("%1 不是本程序的账套数据库。").arg(params.describe()));
+        }
         if (v != schema::currentVersion())
             schema::upgrade(db);
     } catch (...) {
@@ -207,32 +337,40 @@ QString test(const ConnectionParams &params)
 CheckReport check(const ConnectionParams &params)
 {
     CheckReport r;
-    ScopedConnection c(params);
-    r.version = schema::version(c.db);
-    if (r.version == 0) {
-        r.problems << QStringLiteral("没有版本记录：不是本程序的账套数据库。");
-        return r;
-    }
-    if (r.version > schema::currentVersion())
-        r.problems << QStringLiteral("版本 %1 比本程序支持的版本 %2 新。").arg(r.version).arg(schema::currentVersion());
-    else if (r.version < schema::currentVersion())
-        r.problems << QStringLiteral("版本 %1 较旧，打开时将升级到 %2。").arg(r.version).arg(schema::currentVersion());
-    for (const TableDef &t : SchemaRegistry::working().tables()) {
-        if (!Db::hasTable(t.name, c.db)) {
-            r.problems << QStringLiteral("缺少表 %1。").arg(t.name);
-            continue;
-        }
-        for (const ColumnDef &col : t.columns)
-            if (!Db::hasColumn(t.name, col.name, c.db))
-                r.problems << QStringLiteral("表 %1 缺少字段 %2。").arg(t.name, col.name);
-    }
     if (params.backend == Backend::Sqlite) {
-        QSqlQuery q = Query(QStringLiteral("pragma integrity_check"), {}, c.db);
-        while (q.next()) {
-            const QString line = q.value(0).toString();
-            if (line != QLatin1String("ok"))
-                r.problems << QStringLiteral("完整性检查：%1").arg(line);
+        // A check reads only: a missing file is not created.
+        if (!QFileInfo::exists(params.file))
+            throw Error(QStringLiteral("账套数据库文件 %1 不存在。").arg(params.file));
+        for (const QString &line : sqliteProblems(params.file))
+            r.problems << QStringLiteral("完整性检查：%1").arg(line);
+    }
+    ConnectionParams ro = params;
+    ro.readOnly = true;
+    try {
+        ScopedConnection c(ro);
+        r.version = schema::version(c.db);
+        if (r.version == 0) {
+            if (r.problems.isEmpty())
+                r.problems << QStringLiteral("没有版本记录：不是本程序的账套数据库。");
+            return r;
         }
+        if (r.version > schema::currentVersion())
+            r.problems << QStringLiteral("版本 %1 比本程序支持的版本 %2 新。").arg(r.version).arg(schema::currentVersion());
+        else if (r.version < schema::currentVersion())
+            r.problems << QStringLiteral("版本 %1 较旧，打开时将升级到 %2。").arg(r.version).arg(schema::currentVersion());
+        for (const TableDef &t : SchemaRegistry::working().tables()) {
+            if (!Db::hasTable(t.name, c.db)) {
+                r.problems << QStringLiteral("缺少表 %1。").arg(t.name);
+                continue;
+            }
+            for (const ColumnDef &col : t.columns)
+                if (!Db::hasColumn(t.name, col.name, c.db))
+                    r.problems << QStringLiteral("表 %1 缺少字段 %2。").arg(t.name, col.name);
+        }
+    } catch (const Error &e) {
+        if (r.problems.isEmpty())
+            throw;
+        r.problems << e.message(); // already known to be damaged
     }
     return r;
 }
@@ -241,63 +379,134 @@ void backup(const ConnectionParams &params, const QString &destFile)
 {
     if (QFileInfo::exists(destFile))
         throw Error(QStringLiteral("备份文件 %1 已经存在，不能覆盖。").arg(destFile));
-    if (!QDir().mkpath(QFileInfo(destFile).absolutePath()))
-        throw Error(QStringLiteral("无法创建文件夹 %1。").arg(QFileInfo(destFile).absolutePath()));
-    const QString tmp = destFile + QStringLiteral(".part");
-    QFile::remove(tmp);
+    if (params.backend == Backend::Sqlite && !QFileInfo::exists(params.file))
+        throw Error(QStringLiteral("账套数据库文件 %1 不存在。").arg(params.file));
+    const QString dir = QFileInfo(destFile).absolutePath();
+    if (!QDir().mkpath(dir))
+        throw Error(QStringLiteral("无法创建文件夹 %1。").arg(dir));
+    sweepStaleParts(dir);
+    const QString tmp = partName(destFile);
+    removeWithJournal(tmp);
+    setPending(tmp);
     try {
+        createPrivateFile(tmp);
         if (params.backend == Backend::Postgres) {
             runPgTool(QStringLiteral("pg_dump"), {QStringLiteral("-Fc"), QStringLiteral("--no-owner"), QStringLiteral("-f"), tmp,
                                                   QStringLiteral("-d"), params.database},
                       params);
         } else {
-            if (!QFileInfo::exists(params.file))
-                throw Error(QStringLiteral("账套数据库文件 %1 不存在。").arg(params.file));
-            sqliteCopy(params.file, tmp);
+            sqliteCopy(params.file, tmp, 30000, true);
         }
+        if (!QFile::rename(tmp, destFile))
+            throw Error(QStringLiteral("无法写入备份文件 %1。").arg(destFile));
     } catch (...) {
-        QFile::remove(tmp);
+        removeWithJournal(tmp);
+        setPending({});
         throw;
     }
-    if (!QFile::rename(tmp, destFile)) {
-        QFile::remove(tmp);
-        throw Error(QStringLiteral("无法写入备份文件 %1。").arg(destFile));
-    }
+    setPending({});
 }
 
-void restore(const QString &sourceFile, const ConnectionParams &params)
+void restore(const QString &sourceFile, const ConnectionParams &params, int lockWaitMs)
 {
-    if (!QFileInfo::exists(sourceFile))
+    if (!QFileInfo(sourceFile).isFile())
         throw Error(QStringLiteral("备份文件 %1 不存在。").arg(sourceFile));
     if (params.backend == Backend::Postgres) {
         QFile f(sourceFile);
         if (!f.open(QIODevice::ReadOnly) || !f.read(5).startsWith("PGDMP"))
             throw Error(QStringLiteral("%1 不是 PostgreSQL 账套的备份文件。").arg(sourceFile));
         f.close();
+        // The table of contents is read in full before the database is touched.
+        runPgTool(QStringLiteral("pg_restore"), {QStringLiteral("--list"), sourceFile}, params);
         // pg_restore runs as one transaction: a failure leaves the database as it was.
         runPgTool(QStringLiteral("pg_restore"), {QStringLiteral("--clean"), QStringLiteral("--if-exists"), QStringLiteral("--no-owner"),
                                                  QStringLiteral("--single-transaction"), QStringLiteral("-d"), params.database, sourceFile},
                   params);
         return;
     }
-    // Check the backup before anything is overwritten.
-    ConnectionParams src;
-    src.backend = Backend::Sqlite;
-    src.file = sourceFile;
+    const QString target = QFileInfo(params.file).absoluteFilePath();
+    const QString source = QFileInfo(sourceFile).canonicalFilePath();
+    for (const QString &own : QStringList{target, target + QStringLiteral("-wal"), target + QStringLiteral("-shm")})
+        if (QFileInfo(own).exists() && QFileInfo(own).canonicalFilePath() == source)
+            throw Error(QStringLiteral("%1 是账套正在使用的数据库文件，不能用它恢复自己。").arg(sourceFile));
+    // Check the backup through and through before anything is overwritten.
     {
         QFile f(sourceFile);
         if (!f.open(QIODevice::ReadOnly) || !f.read(16).startsWith("SQLite format 3"))
             throw Error(QStringLiteral("%1 不是有效的账套备份文件。").arg(sourceFile));
     }
+    const QStringList problems = sqliteProblems(sourceFile, true);
+    if (!problems.isEmpty())
+        throw Error(QStringLiteral("备份文件 %1 已经损坏，没有恢复（完整性检查：%2）。").arg(sourceFile, problems.first()));
     {
-        ScopedConnection c(src);
-        const int v = schema::version(c.db);
-        if (v == 0)
+        RawDb d(sourceFile, SQLITE_OPEN_READONLY, true);
+        QStringList v;
+        try {
+            if (!d.column("select name from sqlite_master where type = 'table' and name = 'SysSchema'").isEmpty())
+                v = d.column("select max(SchemaVersion) from SysSchema");
+        } catch (const Error &) {
+        }
+        const int version = v.isEmpty() ? 0 : v.first().toInt();
+        if (version == 0)
             throw Error(QStringLiteral("%1 不是本程序的账套备份。").arg(sourceFile));
-        if (v > schema::currentVersion())
-            throw Error(QStringLiteral("备份的版本（%1）比本程序支持的版本（%2）新。").arg(v).arg(schema::currentVersion()));
+        if (version > schema::currentVersion())
+            throw Error(QStringLiteral("备份的版本（%1）比本程序支持的版本（%2）新。").arg(version).arg(schema::currentVersion()));
     }
-    sqliteCopy(sourceFile, params.file);
+    // What is replaced stays beside it until the restored set opens.
+    const QString kept = target + QStringLiteral(".before-restore-") + QString::number(QCoreApplication::applicationPid());
+    const bool hadTarget = QFileInfo::exists(target);
+    setPending({});
+    if (hadTarget) {
+        removeWithJournal(kept);
+        createPrivateFile(kept);
+        try {
+            sqliteCopy(target, kept, lockWaitMs, true);
+        } catch (...) {
+            removeWithJournal(kept);
+            throw;
+        }
+    } else {
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        createPrivateFile(target);
+    }
+    // One step in one write transaction: a copy that fails leaves the
+    // working file as it was.
+    try {
+        sqliteCopy(sourceFile, target, lockWaitMs, false, true);
+    } catch (const Error &e) {
+        if (hadTarget)
+            removeWithJournal(kept);
+        else
+            removeWithJournal(target);
+        throw Error(QStringLiteral("恢复失败，账套保持原样：%1").arg(e.message()));
+    }
+    try {
+        const QString name = tempName();
+        open(params, name);
+        Db::close(name);
+    } catch (const Error &e) {
+        if (!hadTarget) {
+            removeWithJournal(target);
+            throw Error(QStringLiteral("恢复失败：%1").arg(e.message()));
+        }
+        try {
+            sqliteCopy(kept, target, lockWaitMs);
+        } catch (const Error &e2) {
+            throw Error(QStringLiteral("恢复后的账套无法打开（%1），放回原来的账套也失败（%2）；原来的账套保存在 %3。")
+                            .arg(e.message(), e2.message(), kept));
+        }
+        removeWithJournal(kept);
+        throw Error(QStringLiteral("恢复后的账套无法打开，已放回原来的账套：%1").arg(e.message()));
+    }
+    removeWithJournal(kept);
 }
+
+void removePendingFile()
+{
+    if (g_pendingFile[0])
+        ::unlink(g_pendingFile);
+}
+
+void sweepTemporaryFiles(const QString &dir) { sweepStaleParts(dir); }
 
 } // namespace qx::accountset

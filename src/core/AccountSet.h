@@ -26,10 +26,22 @@ struct CheckReport {
 // integrity check.
 CheckReport check(const ConnectionParams &params);
 
-// A consistent copy while others keep working (SQLite online backup;
-// pg_dump for PostgreSQL).
+// A consistent copy while others keep working (SQLite online backup in one
+// step, so steady writers cannot keep it from finishing; pg_dump for
+// PostgreSQL). Written as "FILE.PID.part" and renamed when complete; the
+// part file goes on any failure, and parts left by a killed run are removed
+// at the next backup into the same folder. Created readable only by us.
 void backup(const ConnectionParams &params, const QString &destFile);
-// Replaces the working database by a backup made with backup().
-void restore(const QString &sourceFile, const ConnectionParams &params);
+
+// Replaces the working database by a backup made with backup(). The backup
+// must pass the integrity check first; the replaced set is kept beside the
+// working file until the restored one opens, and put back when it does not.
+// Another process holding the write lock is waited for at most lockWaitMs.
+void restore(const QString &sourceFile, const ConnectionParams &params, int lockWaitMs = 30000);
+
+// For a signal handler: removes the part file being written (async-signal-safe).
+void removePendingFile();
+// Removes part files left by killed backups in a folder.
+void sweepTemporaryFiles(const QString &dir);
 
 } // namespace qx::accountset

@@ -24,7 +24,7 @@ bool LacksAuthority(const QString &code, bool interactive)
                                        "and Authoritied > 1 and (UserCode = ? or UserCode = ?)")
                             + dialect::limit(1),
                         {code, s.CurrentOperatorCode, s.CurrentRoleCode});
-    const QString name = q.next() ? q.value(0).toString() : QString();
+    const QString name = NextRow(q) ? q.value(0).toString() : QString();
     if (name.isEmpty()) {
         if (interactive && refusalHandler())
             refusalHandler()(QString::fromUtf16(kNoAuthorityMessage));

@@ -37,7 +37,7 @@ QStringList GetTips(const QString &tipsType)
 {
     QStringList out;
     QSqlQuery q = Query(QStringLiteral("select TipsMsg from DicTips where TipsType = ?"), {tipsType});
-    while (q.next())
+    while (NextRow(q))
         out << q.value(0).toString();
     return out;
 }

@@ -32,6 +32,9 @@ QString defaultPath()
 
 QVariant field(const QSqlQuery &q, const char *name) { return q.record().value(QLatin1String(name)); }
 
+// Statements on the account-set list: errors name the file.
+QSqlQuery listQuery(const QString &sql, const QVariantList &params = {});
+
 LinkRow linkFrom(const QSqlQuery &q)
 {
     LinkRow r;
@@ -72,9 +75,15 @@ QSqlDatabase DataFolder::listDb()
     }
     if (!QFileInfo::exists(listDbFile()))
         ensure();
+    const QString file = listDbFile();
+    // An empty or foreign file is refused, never turned into a new list.
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly) || !f.read(16).startsWith("SQLite format 3"))
+        throw Error(QStringLiteral("账套列表 %1 已经损坏或不是本程序的文件，请从备份中取回。").arg(file));
+    f.close();
     ConnectionParams p;
     p.backend = Backend::Sqlite;
-    p.file = listDbFile();
+    p.file = file;
     return Db::open(p, name);
 }
 
@@ -82,9 +91,16 @@ void DataFolder::closeListDb() { Db::close(QLatin1String(kListConnection)); }
 
 void DataFolder::ensure()
 {
-    for (const QString &d : {path(), databaseDir(), imagesDir(), backupDir()})
+    for (const QString &d : {path(), databaseDir(), imagesDir(), backupDir()}) {
+        const bool made = !QFileInfo::exists(d);
         if (!QDir().mkpath(d))
             throw Error(QStringLiteral("无法创建数据文件夹 %1。").arg(d));
+        // Account sets and the key are for this user only.
+        if (made || d == path())
+            QFile::setPermissions(d, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    // Part files of backups that were killed half way.
+    accountset::sweepTemporaryFiles(backupDir());
 
     const QString file = listDbFile();
     if (!QFileInfo::exists(file)) {
@@ -92,6 +108,12 @@ void DataFolder::ensure()
         const QString tmp = file + QStringLiteral(".new");
         QFile::remove(tmp);
         {
+            // Private from the first byte.
+            QFile blank(tmp);
+            if (!blank.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+                throw Error(QStringLiteral("无法创建账套列表 %1。").arg(file));
+            blank.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            blank.close();
             ConnectionParams p;
             p.backend = Backend::Sqlite;
             p.file = tmp;
@@ -131,6 +153,43 @@ void DataFolder::ensure()
 
 // ---------------------------------------------------------------- Links
 
+namespace {
+
+QSqlQuery listQuery(const QString &sql, const QVariantList &params)
+{
+    try {
+        return Query(sql, params, DataFolder::listDb());
+    } catch (const Error &e) {
+        if (e.message().contains(DataFolder::listDbFile()))
+            throw;
+        throw Error(QStringLiteral("账套列表 %1：%2").arg(DataFolder::listDbFile(), e.message()));
+    }
+}
+
+QVariant listValue(const QString &sql, const QVariantList &params)
+{
+    QSqlQuery q = listQuery(sql, params);
+    try {
+        return NextRow(q) ? q.value(0) : QVariant();
+    } catch (const Error &e) {
+        throw Error(QStringLiteral("账套列表 %1：%2").arg(DataFolder::listDbFile(), e.message()));
+    }
+}
+
+// Codes and names are shown, typed and compared: no line breaks, tabs or
+// other control characters, and no bytes that were not text.
+void checkText(const QString &what, const QString &text)
+{
+    bool bad = !QStringView(text).isValidUtf16();
+    for (const QChar c : text)
+        bad = bad || c.category() == QChar::Other_Control || c == QChar::ReplacementCharacter;
+    if (bad)
+        throw Error(QStringLiteral("%1“%2”含有控制字符（如换行、制表符）或无效的文字，请重新输入。")
+                        .arg(what, QString(text).replace(QChar::ReplacementCharacter, QLatin1Char('?')).simplified()));
+}
+
+} // namespace
+
 int LinkRow::dbMode() const
 {
     if (LinksMode == QLatin1String(kLinksModeSqlite))
@@ -166,24 +225,31 @@ namespace links {
 QList<LinkRow> all()
 {
     QList<LinkRow> out;
-    QSqlQuery q = Query(QStringLiteral("select * from Links order by LinksCode"), {}, DataFolder::listDb());
-    while (q.next())
+    QSqlQuery q = listQuery(QStringLiteral("select * from Links order by LinksCode"), {});
+    while (NextRow(q))
         out << linkFrom(q);
     return out;
 }
 
 std::optional<LinkRow> find(const QString &code)
 {
-    QSqlQuery q = Query(QStringLiteral("select * from Links where LinksCode = ?"), {code}, DataFolder::listDb());
-    if (!q.next())
+    QSqlQuery q = listQuery(QStringLiteral("select * from Links where LinksCode = ?"), {code});
+    if (!NextRow(q))
         return std::nullopt;
     return linkFrom(q);
 }
 
-void save(LinkRow row, const QString &plainPassword, const QString &plainLinkPassword)
+void checkNames(const LinkRow &row)
 {
     if (row.LinksCode.trimmed().isEmpty())
         throw Error(QStringLiteral("链接编号不能为空！"));
+    checkText(QStringLiteral("账套编号"), row.LinksCode);
+    checkText(QStringLiteral("账套名称"), row.LinksName);
+}
+
+void save(LinkRow row, const QString &plainPassword, const QString &plainLinkPassword)
+{
+    checkNames(row);
     if (!plainPassword.isNull())
         row.LinksPassWord = SealSecret(plainPassword, DataFolder::keyFile());
     if (!plainLinkPassword.isNull())
@@ -204,19 +270,18 @@ void save(LinkRow row, const QString &plainPassword, const QString &plainLinkPas
 
 void remove(const QString &code)
 {
-    Query(QStringLiteral("delete from Links where LinksCode = ?"), {code}, DataFolder::listDb());
+    listQuery(QStringLiteral("delete from Links where LinksCode = ?"), {code});
 }
 
 QStringList operatorNames(const QString &code)
 {
-    const QVariant v = QueryValue(QStringLiteral("select LinksOperator from Links where LinksCode = ?"), {code}, DataFolder::listDb());
+    const QVariant v = listValue(QStringLiteral("select LinksOperator from Links where LinksCode = ?"), {code});
     return v.toString().split(QLatin1Char(','));
 }
 
 void setOperatorNames(const QString &code, const QStringList &names)
 {
-    Query(QStringLiteral("update Links set LinksOperator = ? where LinksCode = ?"), {names.join(QLatin1Char(',')), code},
-          DataFolder::listDb());
+    listQuery(QStringLiteral("update Links set LinksOperator = ? where LinksCode = ?"), {names.join(QLatin1Char(',')), code});
 }
 
 bool checkLinkPassword(const LinkRow &row, const QString &typed) { return CheckPassword(typed, row.LinksSetPassWord); }
@@ -236,8 +301,8 @@ namespace apps {
 AppsRow read()
 {
     AppsRow r;
-    QSqlQuery q = Query(QStringLiteral("select * from Apps") + dialect::limit(1), {}, DataFolder::listDb());
-    if (q.next()) {
+    QSqlQuery q = listQuery(QStringLiteral("select * from Apps") + dialect::limit(1), {});
+    if (NextRow(q)) {
         r.SoftName = field(q, "SoftName").toString();
         r.SoftSuffix = field(q, "SoftSuffix").toString();
         r.Version = field(q, "Version").toString();
@@ -250,7 +315,7 @@ AppsRow read()
 
 void setLastUser(const QString &name)
 {
-    Query(QStringLiteral("update Apps set LastUser = ?"), {name}, DataFolder::listDb());
+    listQuery(QStringLiteral("update Apps set LastUser = ?"), {name});
 }
 
 } // namespace apps
@@ -262,8 +327,8 @@ namespace skins {
 QList<SkinRow> all()
 {
     QList<SkinRow> out;
-    QSqlQuery q = Query(QStringLiteral("select * from Skins order by mniName"), {}, DataFolder::listDb());
-    while (q.next()) {
+    QSqlQuery q = listQuery(QStringLiteral("select * from Skins order by mniName"), {});
+    while (NextRow(q)) {
         SkinRow s;
         s.mniName = field(q, "mniName").toString();
         s.SkinCaption = field(q, "SkinCaption").toString();
@@ -276,8 +341,7 @@ QList<SkinRow> all()
 
 QString GetSelectedSkin()
 {
-    return QueryValue(QStringLiteral("select SkinName from Skins where SkinSelected = 0 order by mniName") + dialect::limit(1), {},
-                      DataFolder::listDb())
+    return listValue(QStringLiteral("select SkinName from Skins where SkinSelected = 0 order by mniName") + dialect::limit(1), {})
         .toString();
 }
 

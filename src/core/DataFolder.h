@@ -60,6 +60,9 @@ struct LinkRow {
 namespace links {
 QList<LinkRow> all();
 std::optional<LinkRow> find(const QString &code);
+// Refuses an empty code, and control characters or invalid text in the
+// code and name (qx::Error).
+void checkNames(const LinkRow &row);
 // Inserts or updates by LinksCode. `plainPassword`/`plainLinkPassword`
 // given: stored sealed / hashed; null strings keep what is stored.
 void save(LinkRow row, const QString &plainPassword = QString(), const QString &plainLinkPassword = QString());

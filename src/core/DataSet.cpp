@@ -267,7 +267,7 @@ void DataSet::readBatch(int n)
     fresh.reserve(static_cast<size_t>(std::min(n, 4096)));
     bool more = true;
     while (read < n) {
-        if (!q.next()) {
+        if (!NextRow(q)) {
             more = false;
             break;
         }

@@ -175,7 +175,8 @@ QSqlDatabase Db::open(const ConnectionParams &p, const QString &name)
     } else {
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(p.file);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        db.setConnectOptions(p.readOnly ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000;QSQLITE_OPEN_READONLY")
+                                        : QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
     }
     if (!db.open()) {
         const QString msg = sqlError(db.lastError());
@@ -183,7 +184,10 @@ QSqlDatabase Db::open(const ConnectionParams &p, const QString &name)
         QSqlDatabase::removeDatabase(name);
         throw Error(QStringLiteral("无法打开数据库 %1：%2").arg(p.describe(), msg));
     }
-    if (p.backend == Backend::Sqlite) {
+    if (p.readOnly) {
+        if (p.backend == Backend::Postgres)
+            QSqlQuery(db).exec(QStringLiteral("set default_transaction_read_only = on"));
+    } else if (p.backend == Backend::Sqlite) {
         QSqlQuery q(db);
         // Several operator processes on one machine: readers never block the writer.
         q.exec(QStringLiteral("pragma journal_mode=wal"));
@@ -350,10 +354,20 @@ QSqlQuery Query(const QString &sql, const QVariantList &params, QSqlDatabase db)
     return q;
 }
 
+bool NextRow(QSqlQuery &q)
+{
+    if (q.next())
+        return true;
+    const QSqlError e = q.lastError();
+    if (e.isValid() && e.type() != QSqlError::NoError)
+        throw Error(QStringLiteral("读取数据时出错，结果不完整：%1").arg(sqlError(e)));
+    return false;
+}
+
 QVariant QueryValue(const QString &sql, const QVariantList &params, QSqlDatabase db)
 {
     QSqlQuery q = Query(sql, params, db);
-    return q.next() ? q.value(0) : QVariant();
+    return NextRow(q) ? q.value(0) : QVariant();
 }
 
 bool ExecSql(const QString &sql, const QVariantList &params, QSqlDatabase db)
@@ -369,7 +383,7 @@ bool RecordExists(const QString &table, const QString &field, const QVariant &va
     const QString t = Db::checkedTable(table);
     const QString f = Db::checkedColumn(table, field);
     QSqlQuery q = Query(QStringLiteral("select 1 from %1 where %2 = ?").arg(t, f) + dialect::limit(1), {value});
-    return q.next();
+    return NextRow(q);
 }
 
 QString TextAfterLastDelimiter(const QString &delimiters, const QString &text)
@@ -399,9 +413,9 @@ qint64 InsertRow(const QString &table, const QVariantMap &values, QSqlDatabase d
         const QString key = QStringLiteral(
             "select column_name from information_schema.columns where table_name = ? and is_identity = 'YES'");
         QSqlQuery k = Query(key, {t.toLower()}, db);
-        if (k.next()) {
+        if (NextRow(k)) {
             QSqlQuery q = Query(sql + QStringLiteral(" returning ") + k.value(0).toString(), params, db);
-            return q.next() ? q.value(0).toLongLong() : 0;
+            return NextRow(q) ? q.value(0).toLongLong() : 0;
         }
         Query(sql, params, db);
         return 0;

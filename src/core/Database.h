@@ -20,6 +20,9 @@ struct ConnectionParams {
     QString database;
     QString user;
     QString password;
+    // Maintenance reads (check) must not change the file, not even its
+    // journal mode.
+    bool readOnly = false;
 
     // "host" or "host:port" as kept in LinksServer.
     void setServer(const QString &hostPort);
@@ -84,8 +87,15 @@ public:
 // Runs a statement with bound values on the given connection; throws
 // qx::Error with the database's message on failure.
 QSqlQuery Query(const QString &sql, const QVariantList &params = {}, QSqlDatabase db = Db::working());
+<<<<<<< HEAD
 // True when the error is a duplicate in a unique index.
 bool isUniqueViolation(const QSqlError &e);
+=======
+// Steps to the next row: true for a row, false at the end. A query that
+// stopped on an error (a damaged page, a lost server) throws qx::Error, so a
+// read error never passes for a shorter result.
+bool NextRow(QSqlQuery &q);
+>>>>>>> safety
 // First column of the first row, or an invalid QVariant when no row.
 QVariant QueryValue(const QString &sql, const QVariantList &params = {}, QSqlDatabase db = Db::working());
 

@@ -41,7 +41,7 @@ LoginResult Login(const QString &linksCode, const QString &user, const QString &
                         {user, QStringLiteral("操作员"), true});
     bool ok = false;
     QString code, dept, role;
-    while (!ok && q.next()) {
+    while (!ok && NextRow(q)) {
         if (CheckPassword(password, q.value(3).toString())) {
             ok = true;
             code = q.value(0).toString();

@@ -13,7 +13,7 @@ static QStringList firstColumn(QSqlQuery q, bool emptyFirst)
     QStringList out;
     if (emptyFirst)
         out << QString();
-    while (q.next())
+    while (NextRow(q))
         out << q.value(0).toString();
     return out;
 }

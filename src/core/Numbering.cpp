@@ -13,7 +13,7 @@ namespace {
 
 void loadRule(TvnRecNo &rec, QSqlQuery &q, const QString &what)
 {
-    if (!q.next())
+    if (!NextRow(q))
         throw Error(QStringLiteral("没有找到%1的编号规则，无法生成单据编号。").arg(what));
     const QSqlRecord r = q.record();
     rec.BillID = r.value(QStringLiteral("BillID")).toInt();
@@ -115,11 +115,11 @@ qint64 HighestSerial(const QString &table, const QString &field, const QString &
         // The serial index is created with the table (never inside a save).
         const QString serial = dialect::serialOf(b, f);
         QSqlQuery q = Query(QStringLiteral("select %1 from %2%3 order by %1 desc").arg(serial, t, where) + dialect::limit(1), params);
-        return q.next() ? std::max<qint64>(0, q.value(0).toLongLong()) : 0;
+        return NextRow(q) ? std::max<qint64>(0, q.value(0).toLongLong()) : 0;
     }
     QSqlQuery q = Query(QStringLiteral("select %1 from %2%3").arg(f, t, where), params);
     qint64 m = 0;
-    while (q.next())
+    while (NextRow(q))
         m = std::max(m, serialValue(TextAfterLastDelimiter(QStringLiteral("-"), q.value(0).toString())));
     return m;
 }
@@ -143,7 +143,7 @@ QString MakeBillNo(TvnRecNo &rec, const QString &table)
     QSqlQuery bad = Query(QStringLiteral("select %1 from %2 where %3 and %1 <> ''")
                               .arg(f, t, dialect::serialIsNotInteger(Db::backend(), f))
                               + dialect::limit(1));
-    if (bad.next())
+    if (NextRow(bad))
         throw Error(QStringLiteral("编号“%1”的最后一段不是整数，无法生成新的%2编号。")
                         .arg(bad.value(0).toString(), rec.BillCaption));
     const qint64 m = HighestSerial(t, f, QString());

@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QDir>
+#include <fcntl.h>
 #include <sodium.h>
+#include <unistd.h>
 
 namespace qx {
 
@@ -36,10 +38,19 @@ QByteArray loadOrCreateKey(const QString &keyFile)
     QDir().mkpath(QFileInfo(keyFile).absolutePath());
     QByteArray k(crypto_secretbox_KEYBYTES, Qt::Uninitialized);
     randombytes_buf(k.data(), static_cast<size_t>(k.size()));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    // Created 0600 by the call that makes it: no moment where others may read it.
+    const int fd = ::open(QFile::encodeName(keyFile).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 || !f.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
         throw Error(QStringLiteral("无法写入密钥文件 %1。").arg(keyFile));
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    f.write(k.toHex());
+    }
+    const QByteArray hex = k.toHex();
+    if (f.write(hex) != hex.size() || !f.flush()) {
+        f.close();
+        QFile::remove(keyFile);
+        throw Error(QStringLiteral("无法写入密钥文件 %1。").arg(keyFile));
+    }
     f.close();
     return k;
 }

@@ -107,7 +107,7 @@ void Pager::loadPage(int page)
                                 .arg(offset),
                             condParams);
         QVariantList keys;
-        while (q.next())
+        while (NextRow(q))
             keys << q.value(0);
         if (!keys.isEmpty()) {
             lower = fromEnd ? keys.last() : keys.first();

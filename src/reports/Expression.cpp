@@ -30,6 +30,7 @@ ReportError::ReportError(const QString &w, int l, int c, const QString &o)
 struct ExprNode {
     enum Kind { Literal, Field, Var, Unary, Binary, Call, Agg } kind = Literal;
     int pos = 0;
+    int depth = 1; // levels of the tree below and including this node
     QVariant value;
     QString name;  // dataset, variable, function (upper case) or operator
     QString field; // field of a dataset
@@ -136,6 +137,13 @@ int compare(const QVariant &a, const QVariant &b, int pos)
 bool isText(const QVariant &v) { return v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QChar; }
 
 // --------------------------------------------------------------------
+// Templates come from anywhere: the parser and every walk of the tree
+// recurse, so text length, nesting and tree depth are bounded well inside
+// the stack. No real template comes near these.
+constexpr int kMaxExpressionLength = 100000;
+constexpr int kMaxNesting = 100;
+constexpr int kMaxTreeDepth = 1000;
+
 class Parser {
 public:
     explicit Parser(const QString &t) : s(t) {}
@@ -152,6 +160,29 @@ public:
 private:
     const QString &s;
     int i = 0;
+    int nesting = 0;
+
+    // Counts one level of recursion for as long as it lives.
+    struct Level {
+        Parser &p;
+        explicit Level(Parser &parser) : p(parser)
+        {
+            if (++p.nesting > kMaxNesting)
+                p.fail(QStringLiteral("括号或运算符嵌套超过 %1 层").arg(kMaxNesting));
+        }
+        ~Level() { --p.nesting; }
+    };
+    // Depth from the children; a tree too deep for the walks is refused.
+    ExprNode *finish(ExprNode *n)
+    {
+        int d = 0;
+        for (const auto &k : n->kids)
+            d = std::max(d, k->depth);
+        n->depth = d + 1;
+        if (n->depth > kMaxTreeDepth)
+            fail(QStringLiteral("表达式太长（超过 %1 层运算）").arg(kMaxTreeDepth), n->pos);
+        return n;
+    }
 
     [[noreturn]] void fail(const QString &m, int at = -1) { throw ExprError{m, at < 0 ? i : at}; }
     void skip()
@@ -199,11 +230,13 @@ private:
         n->name = op;
         n->kids.push_back(std::move(a));
         n->kids.push_back(std::move(b));
+        finish(n.get());
         return n;
     }
 
     std::unique_ptr<ExprNode> orExpr()
     {
+        const Level level(*this);
         auto a = andExpr();
         for (;;) {
             const int p = (skip(), i);
@@ -226,9 +259,11 @@ private:
     {
         const int p = (skip(), i);
         if (word("not")) {
+            const Level level(*this);
             auto n = make(ExprNode::Unary, p);
             n->name = QStringLiteral("not");
             n->kids.push_back(notExpr());
+            finish(n.get());
             return n;
         }
         return cmpExpr();
@@ -287,13 +322,17 @@ private:
     {
         const int p = (skip(), i);
         if (sym("-")) {
+            const Level level(*this);
             auto n = make(ExprNode::Unary, p);
             n->name = QStringLiteral("-");
             n->kids.push_back(unary());
+            finish(n.get());
             return n;
         }
-        if (sym("+"))
+        if (sym("+")) {
+            const Level level(*this);
             return unary();
+        }
         return primary();
     }
     QString quoted(QChar q)
@@ -379,6 +418,7 @@ private:
                 if (!sym(")"))
                     fail(QStringLiteral("缺少“)”"));
             }
+            finish(n.get());
             checkCall(*n);
             return n;
         }
@@ -684,6 +724,8 @@ Expression &Expression::operator=(Expression &&) noexcept = default;
 
 Expression Expression::parse(const QString &text)
 {
+    if (text.size() > kMaxExpressionLength)
+        throw ExprError{QStringLiteral("表达式太长（超过 %1 个字符）").arg(kMaxExpressionLength), 0};
     Expression e;
     e.m_text = text;
     Parser p(e.m_text);
@@ -802,6 +844,11 @@ QString ValueText(const QVariant &v)
 
 QString FormatDate(const QVariant &value, const QString &pattern)
 {
+    // Qt's formatting is quadratic in the pattern's length; no date pattern
+    // needs more than a line.
+    constexpr int kMaxPattern = 200;
+    if (pattern.size() > kMaxPattern)
+        throw ExprError{QStringLiteral("日期格式太长（超过 %1 个字符）").arg(kMaxPattern), 0};
     const QDateTime dt = asDateTime(value);
     if (!dt.isValid())
         return ValueText(value);

@@ -16,7 +16,7 @@ QList<PrintMenuEntry> PrintMenuEntries(int PrintID)
                                        "order by DicPrints.mniID"),
                         {PrintID});
     QList<PrintMenuEntry> l;
-    while (q.next()) {
+    while (NextRow(q)) {
         PrintMenuEntry e;
         e.PrintID = q.value(0).toInt();
         e.mniID = q.value(1).toInt();
@@ -61,7 +61,7 @@ std::optional<ReportTemplate> LoadPrintTemplate(int PrintID, int mniID, bool che
         *refused = false;
     QSqlQuery q = Query(QStringLiteral("select mniFr3file, mniSecret, mniCaption from DicPrints where PrintID = ? and mniID = ?"),
                         {PrintID, mniID});
-    if (!q.next())
+    if (!NextRow(q))
         throw ReportError(QStringLiteral("打印菜单 %1 没有第 %2 项").arg(PrintID).arg(mniID));
     if (checkSecret && q.value(1).toBool() && LacksAuthority(QLatin1String(kSecretReportAuthority), false)) {
         if (refused)

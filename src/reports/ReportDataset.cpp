@@ -117,7 +117,7 @@ void SqlDataset::ensure() const
         m_fields << (defs.back() ? defs.back()->name : rec.fieldName(i));
     }
     m_rows.clear();
-    while (q.next()) {
+    while (NextRow(q)) {
         QVariantList row;
         row.reserve(rec.count());
         for (int i = 0; i < rec.count(); ++i) {

@@ -5,13 +5,42 @@
 #include "core/DataFolder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QSet>
 #include <deque>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qx {
+
+namespace {
+
+// Picture paths come from templates and data: only a regular file is read
+// (a FIFO or device would block the report for ever), and not a huge one.
+QImage loadPictureFile(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    struct stat st {};
+    constexpr qint64 kMaxPicture = 64 * 1024 * 1024;
+    QFile f;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxPicture
+        || !f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return {};
+    }
+    QImage img;
+    img.loadFromData(f.read(kMaxPicture));
+    return img;
+}
+
+} // namespace
+
 
 // ====================================================================
 // Fonts
@@ -518,8 +547,13 @@ private:
             }
             if (IsNumber(v) && !o.src->format.isEmpty())
                 out += FormatNumber(v.toDouble(), o.src->format);
-            else if (IsDate(v) && !o.src->dateFormat.isEmpty())
-                out += FormatDate(v, o.src->dateFormat);
+            else if (IsDate(v) && !o.src->dateFormat.isEmpty()) {
+                try {
+                    out += FormatDate(v, o.src->dateFormat);
+                } catch (const ExprError &e) {
+                    throw ReportError(QStringLiteral("dateFormat：") + e.message, o.src->line, o.src->column, o.src->name);
+                }
+            }
             else
                 out += ValueText(v);
         }
@@ -538,7 +572,7 @@ private:
                 QString p = s.path;
                 if (QDir::isRelativePath(p) && !DataFolder::path().isEmpty())
                     p = QDir(DataFolder::path()).filePath(p);
-                imageCache.insert(key, QImage(p));
+                imageCache.insert(key, loadPictureFile(p));
             }
             return imageCache.value(key);
         }
@@ -553,7 +587,7 @@ private:
             if (v.typeId() == QMetaType::QByteArray)
                 img.loadFromData(v.toByteArray());
             else if (!v.toString().isEmpty())
-                img.load(v.toString());
+                img = loadPictureFile(v.toString());
             return img;
         }
         case ReportObject::Logo: {

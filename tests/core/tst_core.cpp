@@ -1020,6 +1020,8 @@ private slots:
 
 QObject *makeDataSetTests();
 QObject *makeDocumentSetTests();
+QObject *makeSafetyTests();
+QObject *makeAdminSafetyTests();
 
 int main(int argc, char **argv)
 {
@@ -1029,17 +1031,23 @@ int main(int argc, char **argv)
     AccountSetTests sets;
     std::unique_ptr<QObject> dataSets(makeDataSetTests());
     std::unique_ptr<QObject> documents(makeDocumentSetTests());
-    QList<QObject *> dbTests{&db, dataSets.get(), &sets, documents.get()};
+    std::unique_ptr<QObject> safety(makeSafetyTests());
+    std::unique_ptr<QObject> adminSafety(makeAdminSafetyTests());
+    QList<QObject *> dbTests{&db, dataSets.get(), &sets, documents.get(), safety.get()};
+    QList<QObject *> plainTests{&pure, adminSafety.get()};
     // QXTEST_ONLY=ClassName runs one test object (handy while working on it).
     const QString only = qEnvironmentVariable("QXTEST_ONLY");
     if (!only.isEmpty()) {
-        QList<QObject *> picked;
+        QList<QObject *> picked, pickedPlain;
         for (QObject *o : dbTests)
             if (QLatin1String(o->metaObject()->className()).indexOf(only) >= 0)
                 picked << o;
-        return qxtest::runAll(picked, {}, argc, argv);
+        for (QObject *o : plainTests)
+            if (QLatin1String(o->metaObject()->className()).indexOf(only) >= 0)
+                pickedPlain << o;
+        return qxtest::runAll(picked, pickedPlain, argc, argv);
     }
-    return qxtest::runAll(dbTests, {&pure}, argc, argv);
+    return qxtest::runAll(dbTests, plainTests, argc, argv);
 }
 
 #include "tst_core.moc"

@@ -3,7 +3,9 @@
 #include "Fixture.h"
 #include "support/TestBackends.h"
 
+#include "core/AccountSet.h"
 #include "core/DataSet.h"
+#include "core/Error.h"
 #include "masterdata/Pager.h"
 
 using namespace qx;
@@ -129,6 +131,33 @@ private slots:
         p.setCategory(QString());
         p.firstPage();
         QCOMPARE(p.statusText(), QStringLiteral("总记录数：43条(2页)"));
+    }
+
+    // One damaged page in the goods table: each page shows its own rows or
+    // an error, never fewer or other rows.
+    void damagedPageIsAnErrorOnEveryPageItTouches()
+    {
+        if (qxtest::isPostgres())
+            QSKIP("damaged pages are a SQLite matter");
+        makeGoods(3000);
+        const ConnectionParams params = Db::params();
+        Db::close();
+        qxtest::damageTablePage(params.file, QStringLiteral("TGoods"));
+        accountset::open(params);
+        DataSet d;
+        Pager p(GoodsPagerSpec(), &d);
+        p.setRowsPerPage(100);
+        int failed = 0;
+        for (int page = 1; page <= 30; ++page) {
+            try {
+                p.goToPage(page);
+            } catch (const Error &) {
+                ++failed;
+                continue;
+            }
+            QCOMPARE(codes(&d), expected((page - 1) * 100 + 1, page * 100));
+        }
+        QVERIFY(failed > 0);
     }
 
     void partnerKindsApart()

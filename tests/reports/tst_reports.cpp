@@ -37,6 +37,8 @@
 using namespace qx;
 using qxtest::ScratchDb;
 
+#include <sys/stat.h>
+
 namespace {
 
 // Text of a PDF as a reader extracts it; empty when pdftotext is missing.
@@ -318,6 +320,44 @@ private slots:
         }
     }
 
+    // Templates may come from anyone: deep or long input is a clear error,
+    // never a crash of the whole program.
+    void hostileExpressionsAreRefused_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message"); // empty: parses
+        const int n = 10000;
+        QTest::newRow("10,000 nested parentheses") << QString(n, u'(') + QStringLiteral("1") + QString(n, u')') << "嵌套";
+        QTest::newRow("unbalanced opening parentheses") << QString(n, u'(') << "嵌套";
+        QTest::newRow("10,000 unary minus") << QString(n, u'-') + QStringLiteral("1") << "嵌套";
+        QTest::newRow("10,000 nots") << QStringLiteral("not ").repeated(n) + QStringLiteral("1") << "嵌套";
+        QTest::newRow("nested calls") << QStringLiteral("ABS(").repeated(n) + QStringLiteral("1") + QString(n, u')') << "嵌套";
+        QTest::newRow("flat chain of 3,000 terms") << QStringLiteral("1+").repeated(3000) + QStringLiteral("1") << "太长";
+        QTest::newRow("flat chain of 30,000 terms") << QStringLiteral("1+").repeated(30000) + QStringLiteral("1") << "太长";
+        QTest::newRow("over 100,000 characters") << QStringLiteral("'%1'").arg(QString(100000, u'x')) << "太长";
+        QTest::newRow("50 nested parentheses parse") << QString(50, u'(') + QStringLiteral("1") + QString(50, u')') << "";
+        QTest::newRow("a chain of 900 terms parses") << QStringLiteral("1+").repeated(899) + QStringLiteral("1") << "";
+    }
+    void hostileExpressionsAreRefused()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        try {
+            const Expression e = Expression::parse(text);
+            Env env;
+            e.evaluate(env);
+            QVERIFY2(message.isEmpty(), "no error");
+        } catch (const ExprError &e) {
+            QVERIFY2(!message.isEmpty() && e.message.contains(message), qPrintable(e.message));
+        }
+    }
+
+    void longDatePatternIsRefused()
+    {
+        QCOMPARE(run(QStringLiteral("[FormatDateTime('yyyy', 报价项目.\"QuoDate\")]")), QStringLiteral("2024"));
+        QVERIFY_THROWS_EXCEPTION(ExprError, run(QStringLiteral("[FormatDateTime('%1', 报价项目.\"QuoDate\")]").arg(QString(100000, u'y'))));
+    }
+
     void numberFormats_data()
     {
         QTest::addColumn<double>("value");
@@ -381,6 +421,39 @@ private slots:
             QVERIFY2(e.what.contains(message), qPrintable(e.message()));
             QCOMPARE(e.line, line);
             QCOMPARE(e.object, object);
+            QVERIFY(e.message().startsWith(QStringLiteral("报表模板错误")));
+        }
+    }
+
+    void hostileTemplatesFinish_data()
+    {
+        QTest::addColumn<QString>("bands");
+        QTest::addColumn<QString>("message"); // empty: renders
+        const QString head = QStringLiteral("<band type=\"reportTitle\" name=\"Title\" height=\"10\">\n");
+        QTest::newRow("10,000 nested parentheses")
+            << head + QStringLiteral("<text name=\"M\">[%1]</text></band>").arg(QString(10000, u'(') + QStringLiteral("1") + QString(10000, u')')) << "嵌套";
+        QTest::newRow("dateFormat of 100,000 characters")
+            << head + QStringLiteral("<text name=\"M\" dateFormat=\"%1\">[Date]</text></band>").arg(QString(100000, u'd')) << "日期格式太长";
+        QTest::newRow("picture path is a FIFO")
+            << head + QStringLiteral("<picture name=\"P\" width=\"10\" height=\"10\" source=\"file\" path=\"FIFO\"/></band>") << "";
+        QTest::newRow("picture path is a device")
+            << head + QStringLiteral("<picture name=\"P\" width=\"10\" height=\"10\" source=\"file\" path=\"/dev/zero\"/></band>") << "";
+    }
+    void hostileTemplatesFinish()
+    {
+        QFETCH(QString, bands);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath(QStringLiteral("pipe.png"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        bands.replace(QStringLiteral("FIFO"), fifo);
+        QuoteData data;
+        try {
+            const PreparedReport r = PrepareReport(ReportTemplate::fromXml(wrap(bands)), data.lookup());
+            QVERIFY2(message.isEmpty(), "no error");
+            QCOMPARE(r.pages.size(), 1);
+        } catch (const ReportError &e) {
+            QVERIFY2(!message.isEmpty() && e.message().contains(message), qPrintable(e.message()));
             QVERIFY(e.message().startsWith(QStringLiteral("报表模板错误")));
         }
     }
@@ -838,6 +911,19 @@ private slots:
         SetReportMessageHandler({});
         DatasetRegistry::global().refreshStandard();
         m_db.reset();
+    }
+
+    void datasetReadErrorIsNotFewerRows()
+    {
+        SqlDataset whole(QStringLiteral("整"), QStringLiteral("select 1 union all select 2"));
+        QCOMPARE(whole.rowCount(), 2);
+        SqlDataset broken(QStringLiteral("坏"), qxtest::failingPartWaySql(600));
+        try {
+            broken.rowCount();
+            QFAIL("a read error passed for the end of the rows");
+        } catch (const Error &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("结果不完整")), qPrintable(e.message()));
+        }
     }
 
     void menusListEntriesInOrderWithHotKeys()

@@ -4,6 +4,7 @@
 #include "core/Session.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QUuid>
 #include <cstdio>
 
@@ -62,6 +63,59 @@ void dropDatabase(const qx::ConnectionParams &params)
         qx::ExecSql(QStringLiteral("drop database if exists \"%1\" with (force)").arg(params.database), {}, db);
     }
     qx::Db::close(name);
+}
+
+void damageTablePage(const QString &file, const QString &table)
+{
+    int root = 0;
+    {
+        qx::ConnectionParams p;
+        p.file = file;
+        const QString name = QStringLiteral("qxtDamage");
+        {
+            QSqlDatabase db = qx::Db::open(p, name);
+            qx::Query(QStringLiteral("pragma wal_checkpoint(truncate)"), {}, db);
+            root = qx::QueryValue(QStringLiteral("select rootpage from sqlite_master where type = 'table' and name = ?"), {table}, db).toInt();
+        }
+        qx::Db::close(name);
+    }
+    QFile f(file);
+    if (root <= 1 || !f.open(QIODevice::ReadWrite))
+        qFatal("damageTablePage: no table %s in %s", qPrintable(table), qPrintable(file));
+    f.seek(16);
+    const QByteArray ps = f.read(2);
+    int pageSize = (uchar(ps[0]) << 8) | uchar(ps[1]);
+    if (pageSize == 1)
+        pageSize = 65536;
+    // Down the middle child of each interior page to a leaf.
+    int page = root;
+    for (;;) {
+        f.seek(qint64(page - 1) * pageSize);
+        const QByteArray d = f.read(pageSize);
+        if (uchar(d[0]) != 0x05)
+            break; // 0x0d: a leaf
+        const int cells = (uchar(d[3]) << 8) | uchar(d[4]);
+        const int at = 12 + 2 * (cells / 2);
+        const int cell = (uchar(d[at]) << 8) | uchar(d[at + 1]);
+        page = int((uchar(d[cell]) << 24) | (uchar(d[cell + 1]) << 16) | (uchar(d[cell + 2]) << 8) | uchar(d[cell + 3]));
+    }
+    if (page == root)
+        qFatal("damageTablePage: %s is too small to have a page of its own", qPrintable(table));
+    f.seek(qint64(page - 1) * pageSize);
+    f.write(QByteArray(pageSize, char(0xA5)));
+    f.close();
+}
+
+QString failingPartWaySql(int rowsBefore)
+{
+    // Integer overflow in SQLite, division by zero in PostgreSQL: both found
+    // only when that row is computed.
+    if (g_backend == qx::Backend::Postgres)
+        return QStringLiteral("select n, 1 / (n - %1) from generate_series(1, %2) n").arg(rowsBefore + 1).arg(rowsBefore + 1000);
+    return QStringLiteral("with recursive c(n) as (select 1 union all select n + 1 from c where n < %2) "
+                          "select n, case when n = %1 then abs(-9223372036854775807 - 1) else n end from c")
+        .arg(rowsBefore + 1)
+        .arg(rowsBefore + 1000);
 }
 
 ScratchDb::ScratchDb(bool withSchema)

@@ -32,6 +32,14 @@ private:
 qx::ConnectionParams newDatabaseParams(const QString &folder);
 void dropDatabase(const qx::ConnectionParams &params);
 
+// A SQLite file with one damaged page: a leaf page of `table`'s tree from
+// the middle of the table is overwritten with garbage (the file must be
+// closed). Rows before it still read; reading past it fails.
+void damageTablePage(const QString &file, const QString &table);
+// A statement whose result fails part-way, after `rowsBefore` good rows,
+// on the current back end.
+QString failingPartWaySql(int rowsBefore);
+
 // Runs the QtTest object once on SQLite and once on PostgreSQL when
 // QUOVIX_TEST_PG names a server ("host=… port=… user=… password=…").
 int runOnBackends(QObject *test, int argc, char **argv);

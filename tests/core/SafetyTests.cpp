@@ -1,0 +1,453 @@
+// Data safety: read errors are never fewer rows, restores are verified and
+// undoable, backups finish under writers, private files, admin commands that
+// fail write nothing.
+#include "support/TestBackends.h"
+
+#include "core/AccountSet.h"
+#include "core/DataFolder.h"
+#include "core/DataSet.h"
+#include "core/Error.h"
+#include "core/Password.h"
+#include "core/Session.h"
+
+#include <QDirIterator>
+#include <QProcess>
+#include <QSqlQuery>
+#include <atomic>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <thread>
+
+using namespace qx;
+
+namespace {
+
+int mode(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+
+// Every file below a folder with its size and contents' time: "nothing
+// written" means this does not change.
+QStringList snapshot(const QString &dir)
+{
+    QStringList out;
+    QDirIterator it(dir, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo f(it.next());
+        if (f.isDir())
+            out << f.filePath() + QLatin1Char('/');
+        else
+            out << QStringLiteral("%1 %2 %3").arg(f.filePath()).arg(f.size()).arg(f.lastModified().toMSecsSinceEpoch());
+    }
+    out.sort();
+    return out;
+}
+
+void fillGoods(int n, QSqlDatabase db = Db::working())
+{
+    Transaction tx(db);
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("insert into TGoods (GoodsCode, GoodsName, GoodsSpec) values (?, ?, ?)"));
+    for (int i = 0; i < n; ++i) {
+        q.addBindValue(QStringLiteral("G%1").arg(i, 6, 10, QLatin1Char('0')));
+        q.addBindValue(QStringLiteral("商品%1").arg(i));
+        q.addBindValue(QString(40, QLatin1Char('x')));
+        q.exec();
+    }
+    tx.commit();
+}
+
+} // namespace
+
+class SafetyTests : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<qxtest::ScratchDb> m_db;
+
+    QString sqliteOnly()
+    {
+        return qxtest::isPostgres() ? QStringLiteral("damaged pages and files are a SQLite matter") : QString();
+    }
+
+private slots:
+    void init() { m_db = std::make_unique<qxtest::ScratchDb>(); }
+    void cleanup() { m_db.reset(); }
+
+    // ------------------------------------------------------------ reads
+    void readErrorIsNotTheEnd_data()
+    {
+        QTest::addColumn<int>("rowsBefore");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("a whole result ends") << 0 << false;
+        QTest::newRow("error on the first row") << 0 << true;
+        QTest::newRow("error after 600 rows") << 600 << true;
+    }
+    void readErrorIsNotTheEnd()
+    {
+        QFETCH(int, rowsBefore);
+        QFETCH(bool, fails);
+        const QString sql = fails ? qxtest::failingPartWaySql(rowsBefore) : QStringLiteral("select 1 union all select 2");
+        int rows = 0;
+        bool threw = false;
+        try {
+            QSqlQuery q = Query(sql);
+            while (NextRow(q))
+                ++rows;
+        } catch (const Error &e) {
+            threw = true;
+            if (rowsBefore > 0) // the first row fails already when the statement runs
+                QVERIFY2(e.message().contains(QStringLiteral("结果不完整")), qPrintable(e.message()));
+        }
+        QCOMPARE(threw, fails);
+        if (!fails)
+            QCOMPARE(rows, 2);
+
+        // The batched data set says so too, rather than showing fewer rows.
+        DataSet ds;
+        ds.setBatchSize(100);
+        ds.setQuery(sql);
+        threw = false;
+        try {
+            ds.open();
+            ds.fetchAll();
+        } catch (const Error &) {
+            threw = true;
+        }
+        QCOMPARE(threw, fails);
+    }
+
+    void damagedPageIsAnErrorNotFewerRows()
+    {
+        if (!sqliteOnly().isEmpty())
+            QSKIP(qPrintable(sqliteOnly()));
+        fillGoods(20000);
+        Db::close();
+        qxtest::damageTablePage(m_db->params().file, QStringLiteral("TGoods"));
+        accountset::open(m_db->params());
+        QSqlQuery q = Query(QStringLiteral("select GoodsCode from TGoods order by GoodsID"));
+        int rows = 0;
+        QVERIFY_THROWS_EXCEPTION(Error, [&] { while (NextRow(q)) ++rows; }());
+        QVERIFY(rows > 0 && rows < 20000);
+        const auto report = accountset::check(m_db->params());
+        QVERIFY(!report.problems.isEmpty());
+        QVERIFY(report.problems.first().startsWith(QStringLiteral("完整性检查")));
+    }
+
+    void damagedSchemaIsCalledDamaged()
+    {
+        if (!sqliteOnly().isEmpty())
+            QSKIP(qPrintable(sqliteOnly()));
+        Db::close();
+        {
+            ConnectionParams p = m_db->params();
+            QSqlDatabase db = Db::open(p, QStringLiteral("flush"));
+            Query(QStringLiteral("pragma wal_checkpoint(truncate)"), {}, db);
+        }
+        Db::close(QStringLiteral("flush"));
+        QFile f(m_db->params().file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        f.seek(100); // the table list, after the file header
+        f.write(QByteArray(400, char(0x5A)));
+        f.close();
+        try {
+            accountset::open(m_db->params());
+            QFAIL("opened a damaged set");
+        } catch (const Error &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("已经损坏")), qPrintable(e.message()));
+            QVERIFY2(!e.message().contains(QStringLiteral("不是本程序")), qPrintable(e.message()));
+        }
+    }
+
+    // ------------------------------------------------------------ restore
+    void restoreRefusesBadBackups_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("one damaged table page") << "damaged" << "已经损坏";
+        QTest::newRow("cut short") << "truncated" << "损坏";
+        QTest::newRow("its own working file") << "self" << "不能用它恢复自己";
+        QTest::newRow("not a database") << "junk" << "不是有效的账套备份";
+    }
+    void restoreRefusesBadBackups()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        const bool pg = qxtest::isPostgres();
+        if (pg && (kind == QLatin1String("damaged") || kind == QLatin1String("self")))
+            QSKIP(qPrintable(sqliteOnly()));
+        const ConnectionParams p = m_db->params();
+        fillGoods(3000);
+        Query(QStringLiteral("insert into TQuo (QuoACode) values ('BJ-KEEP')"));
+        QString bak = m_db->dataDir() + QStringLiteral("/b.db");
+        accountset::backup(p, bak);
+        if (kind == QLatin1String("damaged")) {
+            qxtest::damageTablePage(bak, QStringLiteral("TGoods"));
+        } else if (kind == QLatin1String("truncated")) {
+            QFile f(bak);
+            QVERIFY(f.resize(f.size() / 2));
+        } else if (kind == QLatin1String("self")) {
+            bak = p.file;
+        } else {
+            QFile f(bak);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("SQLite format 2, not really");
+        }
+        Db::close();
+        const QString folder = pg ? m_db->dataDir() : QFileInfo(p.file).absolutePath();
+        const QStringList before = QDir(folder).entryList(QDir::Files);
+        try {
+            accountset::restore(bak, p);
+            QFAIL("restored a bad backup");
+        } catch (const Error &e) {
+            QVERIFY2(pg || e.message().contains(message), qPrintable(e.message()));
+        }
+        const QStringList after = QDir(folder).entryList(QDir::Files);
+        QVERIFY2(after == before, qPrintable(after.join(QLatin1Char(' ')) + QStringLiteral(" | ") + before.join(QLatin1Char(' '))));
+        QVERIFY(accountset::check(p).problems.isEmpty());
+        accountset::open(p);
+        QCOMPARE(QueryValue(QStringLiteral("select count(*) from TGoods")).toInt(), 3000);
+    }
+
+    void restoreGivesUpOnAHeldLock()
+    {
+        if (!sqliteOnly().isEmpty())
+            QSKIP(qPrintable(sqliteOnly()));
+        const ConnectionParams p = m_db->params();
+        const QString bak = m_db->dataDir() + QStringLiteral("/b.db");
+        accountset::backup(p, bak);
+        Query(QStringLiteral("insert into TQuo (QuoACode) values ('BJ-LATER')"));
+        Transaction holding; // another operator in the middle of a save
+        QElapsedTimer t;
+        t.start();
+        try {
+            accountset::restore(bak, p, 300);
+            QFAIL("restored under a held lock");
+        } catch (const Error &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("正被其他程序使用")), qPrintable(e.message()));
+        }
+        QVERIFY(t.elapsed() < 20000);
+        holding.commit();
+        QCOMPARE(QueryValue(QStringLiteral("select count(*) from TQuo where QuoACode = 'BJ-LATER'")).toInt(), 1);
+        const QStringList left = QDir(QFileInfo(p.file).absolutePath()).entryList({QStringLiteral("*before-restore*")});
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char(' '))));
+    }
+
+    // ------------------------------------------------------------ backup
+    void backupFinishesUnderAWriter()
+    {
+        if (!sqliteOnly().isEmpty())
+            QSKIP(qPrintable(sqliteOnly()));
+        const ConnectionParams p = m_db->params();
+        fillGoods(30000);
+        const QString dir = m_db->dataDir() + QStringLiteral("/Backup");
+        QDir().mkpath(dir);
+        // Parts left by killed runs: a dead process's go, a live one's stay.
+        const QString dead = dir + QStringLiteral("/old.db.999999999.part");
+        const QString live = dir + QStringLiteral("/busy.db.%1.part").arg(QCoreApplication::applicationPid());
+        for (const QString &f : QStringList{dead, dead + QStringLiteral("-journal"), live}) {
+            QFile x(f);
+            QVERIFY(x.open(QIODevice::WriteOnly));
+        }
+        std::atomic<bool> stop{false};
+        std::atomic<int> writes{0};
+        std::thread writer([&] {
+            sqlite3 *db = nullptr;
+            sqlite3_open(QFile::encodeName(p.file).constData(), &db);
+            sqlite3_busy_timeout(db, 5000);
+            while (!stop) {
+                if (sqlite3_exec(db, "insert into TQuo (QuoACode) values ('W')", nullptr, nullptr, nullptr) == SQLITE_OK)
+                    ++writes;
+                sqlite3_sleep(1);
+            }
+            sqlite3_close(db);
+        });
+        const QString bak = dir + QStringLiteral("/under-load.db");
+        QString failure;
+        try {
+            accountset::backup(p, bak);
+        } catch (const Error &e) {
+            failure = e.message();
+        }
+        stop = true;
+        writer.join();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QVERIFY(writes > 0);
+        ConnectionParams b;
+        b.file = bak;
+        QVERIFY(accountset::check(b).problems.isEmpty());
+        QCOMPARE(mode(bak), 0600);
+        QVERIFY(!QFileInfo::exists(dead));
+        QVERIFY(!QFileInfo::exists(dead + QStringLiteral("-journal")));
+        QVERIFY(QFileInfo::exists(live));
+        QFile::remove(live);
+        QCOMPARE(QDir(dir).entryList({QStringLiteral("*.part*")}), QStringList());
+    }
+
+    void killedBackupPartsGoAtStart()
+    {
+        DataFolder::ensure();
+        const QString dead = DataFolder::backupDir() + QStringLiteral("/001-20250101-120000.db.999999999.part");
+        QFile f(dead);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        DataFolder::ensure();
+        QVERIFY(!QFileInfo::exists(dead));
+    }
+
+    // ------------------------------------------------------------ files
+    void filesAreCreatedPrivate()
+    {
+        const mode_t old = ::umask(022);
+        QTemporaryDir dir;
+        DataFolder::setPath(dir.path() + QStringLiteral("/data"));
+        DataFolder::ensure();
+        SealSecret(QStringLiteral("pw"), DataFolder::keyFile());
+        ::umask(old);
+        QCOMPARE(mode(DataFolder::path()), 0700);
+        QCOMPARE(mode(DataFolder::keyFile()), 0600);
+        QCOMPARE(mode(DataFolder::listDbFile()), 0600);
+        QCOMPARE(mode(DataFolder::databaseDir() + QStringLiteral("/Quovix.db")), 0600);
+        DataFolder::closeListDb();
+        DataFolder::setPath(m_db->dataDir());
+    }
+
+    void codesAndNamesAreText_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("plain") << "B-01" << "分公司" << true;
+        QTest::newRow("newline in code") << "B\n01" << "x" << false;
+        QTest::newRow("tab in code") << "B\t01" << "x" << false;
+        QTest::newRow("bytes that were not text") << QStringLiteral("B\uFFFD") << "x" << false;
+        QTest::newRow("control character in name") << "B-02" << "分\x01公司" << false;
+        QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << "x" << false;
+        QTest::newRow("empty code") << " " << "x" << false;
+    }
+    void codesAndNamesAreText()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, name);
+        QFETCH(bool, ok);
+        DataFolder::ensure();
+        LinkRow row;
+        row.LinksCode = code;
+        row.LinksName = name;
+        row.LinksMode = QLatin1String(kLinksModeSqlite);
+        row.LinksDB = QStringLiteral("b.db");
+        const int before = links::all().size();
+        bool threw = false;
+        try {
+            links::save(row);
+        } catch (const Error &) {
+            threw = true;
+        }
+        QCOMPARE(!threw, ok);
+        QCOMPARE(links::all().size(), before + (ok ? 1 : 0));
+    }
+};
+
+// ====================================================================
+// quovix-admin: failing and read-only commands leave the folder as it was.
+class AdminSafetyTests : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_exe;
+
+    QString run(const QStringList &args, int *code)
+    {
+        QProcess proc;
+        proc.start(m_exe, args);
+        proc.closeWriteChannel();
+        proc.waitForFinished(60000);
+        *code = proc.exitStatus() == QProcess::NormalExit ? proc.exitCode() : -1;
+        return QString::fromUtf8(proc.readAllStandardOutput() + proc.readAllStandardError());
+    }
+    QString data() const { return m_dir->filePath(QStringLiteral("data")); }
+
+private slots:
+    void init()
+    {
+        m_exe = qEnvironmentVariable("QUOVIX_ADMIN");
+        if (m_exe.isEmpty())
+            QSKIP("QUOVIX_ADMIN not set");
+        m_dir = std::make_unique<QTemporaryDir>();
+        int code = 0;
+        const QString out = run({QStringLiteral("--data-dir"), data(), QStringLiteral("init"), QStringLiteral("002"), QStringLiteral("分公司")}, &code);
+        QVERIFY2(code == 0, qPrintable(out));
+    }
+    void cleanup() { m_dir.reset(); }
+
+    void failuresWriteNothing_data()
+    {
+        QTest::addColumn<QString>("prepare");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("message");
+        const QString d = QStringLiteral("DATA");
+        QTest::newRow("check, working file missing") << "remove 002.db" << QStringList{"--data-dir", d, "check", "002"} << "不存在";
+        QTest::newRow("empty --data-dir") << "" << QStringList{"--data-dir", "", "list"} << "--data-dir";
+        QTest::newRow("list, no such folder") << "" << QStringList{"--data-dir", d + "/nowhere", "list"} << "Links.db";
+        QTest::newRow("check, no such folder") << "" << QStringList{"--data-dir", d + "/nowhere", "check", "001"} << "Links.db";
+        QTest::newRow("list, empty Links.db") << "empty Links.db" << QStringList{"--data-dir", d, "list"} << "Links.db";
+        QTest::newRow("init over an existing file") << "" << QStringList{"--data-dir", d, "init", "003", "x", "--file", "002.db"} << "已经存在";
+        QTest::newRow("init with a tab in the code") << "" << QStringList{"--data-dir", d, "init", "0\t3", "x"} << "控制字符";
+        QTest::newRow("restore from its own file") << "" << QStringList{"--data-dir", d, "restore", "002", d + "/Database/002.db"} << "恢复自己";
+        QTest::newRow("init --pg, no server") << ""
+                                              << QStringList{"--data-dir", d, "init", "004", "x", "--pg", "--server", "127.0.0.1:1",
+                                                             "--database", "nowhere", "--user", "u", "--password-stdin"}
+                                              << "";
+    }
+    void failuresWriteNothing()
+    {
+        QFETCH(QString, prepare);
+        QFETCH(QStringList, args);
+        QFETCH(QString, message);
+        if (prepare.startsWith(QLatin1String("remove ")))
+            QVERIFY(QFile::remove(data() + QStringLiteral("/Database/") + prepare.mid(7)));
+        if (prepare == QLatin1String("empty Links.db"))
+            QVERIFY(QFile(data() + QStringLiteral("/Links.db")).resize(0));
+        for (QString &a : args)
+            a.replace(QStringLiteral("DATA"), data());
+        const QStringList before = snapshot(m_dir->path());
+        QTest::qWait(20); // a rewrite would show in the times
+        int code = 0;
+        const QString out = run(args, &code);
+        QVERIFY2(code > 0, qPrintable(out));
+        QVERIFY2(out.startsWith(QLatin1String("quovix-admin: ")), qPrintable(out));
+        QVERIFY2(out.contains(message), qPrintable(out));
+        QCOMPARE(snapshot(m_dir->path()), before);
+    }
+
+    void checkAndRestoreOfDamagedFiles()
+    {
+        // A damaged working set: check says what it found; a damaged backup
+        // is refused and the set stays whole.
+        int code = 0;
+        const QString bak = m_dir->filePath(QStringLiteral("b.db"));
+        ConnectionParams p;
+        p.file = data() + QStringLiteral("/Database/002.db");
+        accountset::open(p);
+        fillGoods(5000);
+        Db::close();
+        QString out = run({QStringLiteral("--data-dir"), data(), QStringLiteral("backup"), QStringLiteral("002"), bak}, &code);
+        QVERIFY2(code == 0, qPrintable(out));
+        qxtest::damageTablePage(bak, QStringLiteral("TGoods"));
+        out = run({QStringLiteral("--data-dir"), data(), QStringLiteral("restore"), QStringLiteral("002"), bak}, &code);
+        QVERIFY2(code == 1 && out.contains(QStringLiteral("已经损坏")), qPrintable(out));
+        out = run({QStringLiteral("--data-dir"), data(), QStringLiteral("check"), QStringLiteral("002")}, &code);
+        QVERIFY2(code == 0 && out.contains(QLatin1String("ok")), qPrintable(out));
+
+        qxtest::damageTablePage(data() + QStringLiteral("/Database/002.db"), QStringLiteral("TGoods"));
+        out = run({QStringLiteral("--data-dir"), data(), QStringLiteral("check"), QStringLiteral("002")}, &code);
+        QVERIFY2(code == 1 && out.contains(QStringLiteral("完整性检查")), qPrintable(out));
+        QVERIFY2(!out.contains(QStringLiteral("不是本程序")), qPrintable(out));
+    }
+};
+
+QObject *makeSafetyTests() { return new SafetyTests; }
+QObject *makeAdminSafetyTests() { return new AdminSafetyTests; }
+
+#include "SafetyTests.moc"
