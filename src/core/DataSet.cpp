@@ -812,7 +812,7 @@ void DataSet::followMaster()
         std::vector<RowPtr> fresh;
         if (needRows && saved) {
             const int cols = fieldCount();
-            while (q.next()) {
+            while (NextRow(q)) {
                 auto r = std::make_shared<Row>();
                 r->id = nextRowId();
                 r->parent = pid;
@@ -822,8 +822,6 @@ void DataSet::followMaster()
                 r->original = r->values;
                 fresh.push_back(std::move(r));
             }
-            if (q.lastError().isValid())
-                throw Error(QStringLiteral("数据库操作失败：%1").arg(q.lastError().text()));
         }
         for (RowPtr &r : fresh)
             m_rows.push_back(std::move(r));
