@@ -87,15 +87,12 @@ public:
 // Runs a statement with bound values on the given connection; throws
 // qx::Error with the database's message on failure.
 QSqlQuery Query(const QString &sql, const QVariantList &params = {}, QSqlDatabase db = Db::working());
-<<<<<<< HEAD
 // True when the error is a duplicate in a unique index.
 bool isUniqueViolation(const QSqlError &e);
-=======
 // Steps to the next row: true for a row, false at the end. A query that
 // stopped on an error (a damaged page, a lost server) throws qx::Error, so a
 // read error never passes for a shorter result.
 bool NextRow(QSqlQuery &q);
->>>>>>> safety
 // First column of the first row, or an invalid QVariant when no row.
 QVariant QueryValue(const QString &sql, const QVariantList &params = {}, QSqlDatabase db = Db::working());
 
