@@ -10,8 +10,8 @@ pkgs=(build-essential cmake ninja-build ccache pkg-config
       libqrencode-dev sqlite3  # sqlite3: the shell the csv export is measured against
       fonts-arphic-uming fonts-wqy-zenhei)  # report fonts whose Chinese text extracts correctly from PDFs
 case "$what" in
-  run)  pkgs+=(qt6-qpa-plugins) ;;
-  test) pkgs+=(qt6-qpa-plugins postgresql postgresql-client poppler-utils unzip) ;;
+  run)  pkgs+=(qt6-qpa-plugins qt6-translations-l10n) ;;  # Qt's own dialogs and menus in Chinese
+  test) pkgs+=(qt6-qpa-plugins qt6-translations-l10n postgresql postgresql-client poppler-utils unzip) ;;
 esac
 
 missing=()

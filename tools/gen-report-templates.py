@@ -125,12 +125,21 @@ def cells(columns, top, height, ds, header=False, size=9):
     return out
 
 
+def fit_columns(columns, width):
+    """Scales the columns to the width left beside the 10 mm 序号 column;
+    the last one takes what rounding leaves, so none reaches the margin."""
+    scale = (width - 10) / sum(c[2] for c in columns)
+    columns = [(c[0], c[1], round(c[2] * scale, 1), c[3]) for c in columns]
+    last = columns[-1]
+    columns[-1] = (last[0], last[1], round(width - 10 - sum(c[2] for c in columns[:-1]), 1), last[3])
+    return columns
+
+
 def list_report(title, ds, columns, landscape=False, totals=(), subtitle=None, header_ds=None, header_fields=()):
     """A register printed as a table: title, optional header fields of a
     current row, column titles on every page, one row per record, totals."""
     width = 267 if landscape else 180
-    scale = width / sum(c[2] for c in columns)
-    columns = [(c[0], c[1], round(c[2] * scale, 1), c[3]) for c in columns]
+    columns = fit_columns(columns, width)
     title_objs = company_head(width) + [
         text(title, 0, 17, width, 10, name='Title', font='黑体', size=16, bold=True, align='center'),
         text('打印日期：[FormatDateTime(\'yyyy-MM-dd\', Date)]　　制表人：[操作员资料."OperatorName"]', 0, 27, width, 5,
@@ -173,8 +182,7 @@ def shift(objs, dx):
 def master_detail(title, head_ds, head_fields, line_ds, columns, money_field=None, landscape=False):
     """One document per page: header fields of a record, then its lines."""
     width = 267 if landscape else 180
-    scale = (width - 10) / sum(c[2] for c in columns)
-    columns = [(c[0], c[1], round(c[2] * scale, 1), c[3]) for c in columns]
+    columns = fit_columns(columns, width)
     head = company_head(width) + [text(title, 0, 17, width, 10, name='Title', font='黑体', size=16, bold=True, align='center')]
     y = 29
     for i, (label, field, kind) in enumerate(head_fields):
@@ -471,9 +479,9 @@ T = {}
 T['goods-list'] = Q('商品明细表', [col('编号', f('商品明细表', 'GoodsCode'), 25), col('名称', f('商品明细表', 'GoodsName'), 50),
                                col('规格', f('商品明细表', 'GoodsSpec'), 35), col('型号', f('商品明细表', 'GoodsModel'), 28),
                                col('单位', f('商品明细表', 'GoodsUnits'), 14, 'center'),
-                               col('零售价', f('商品明细表', 'GoodsQLPrice'), 22, 'money'),
-                               col('代理价', f('商品明细表', 'GoodsQDPrice'), 22, 'money'),
-                               col('批发价', f('商品明细表', 'GoodsQHPrice'), 22, 'money'),
+                               col('最低报价', f('商品明细表', 'GoodsQLPrice'), 22, 'money'),
+                               col('默认报价', f('商品明细表', 'GoodsQDPrice'), 22, 'money'),
+                               col('最高报价', f('商品明细表', 'GoodsQHPrice'), 22, 'money'),
                                col('供应商', f('商品明细表', 'GoodsSupplier'), 39)], '商品明细表', landscape=True)
 T['car-list'] = Q('用车登记表', [col('单号', f('用车登记表', 'PCarCode'), 30), col('日期', f('用车登记表', 'PCarDate'), 22, 'date'),
                              col('车牌', f('用车登记表', 'PCarPlate'), 22), col('部门', f('用车登记表', 'PCarDept'), 24),
@@ -596,7 +604,7 @@ T['writeoff-list'] = Q('单据核销列表', [col('单号', f('单据核销列�
 
 # (PrintID, menu name, entries: (caption, hot key, template, remark, secret))
 MENUS = [
-    (0, '商品资料', [('商品明细表', 'A', 'goods-list', '全部商品的编号、规格与价格', False)]),
+    (0, '商品资料', [('商品明细表', 'A', 'goods-list', '商品列表当前页上的商品：编号、规格与报价', False)]),
     (1, '用车登记', [('用车登记表', 'A', 'car-list', '', False)]),
     (2, '货物寄送', [('货物寄送明细表', 'A', 'send-list', '', False)]),
     (3, '客户资料', [('客户明细表', 'A', 'client-list', '', False)]),

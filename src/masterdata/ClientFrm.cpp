@@ -197,7 +197,7 @@ void TfrmClient::reloadContacts()
 
 void TfrmClient::regenerateShortNames()
 {
-    if (!ui::Ask(this, QStringLiteral("该操作不可逆转，是否要继续进行？")))
+    if (!ui::AskWarning(this, QStringLiteral("该操作不可逆转，是否要继续进行？")))
         return;
     QList<std::pair<QString, QString>> rows;
     QSqlQuery q = Query(QStringLiteral("select ClientCode, ClientName from TClient where ClientFlag = ?"), {PartnerFlag(m_kind)});
@@ -291,6 +291,8 @@ void TfrmClientEdit::onNew()
 {
     m_data->setField(QStringLiteral("ClientFlag"), PartnerFlag(m_kind));
     setContactCommands(false);
+    // A new partner has no contacts yet: start on the page that takes input.
+    pages()->setCurrentIndex(0);
 }
 
 void TfrmClientEdit::onEdit()

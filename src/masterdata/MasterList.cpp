@@ -163,7 +163,10 @@ MasterList::MasterList(MasterListSpec spec, QWidget *parent) : QWidget(parent), 
     m_grid->setEditable(false);
     m_grid->setContextMenuPolicy(Qt::ActionsContextMenu);
     m_gridMenu = new QMenu(m_grid);
-    connect(m_grid, &QAbstractItemView::doubleClicked, this, [this] { openEditor(0); });
+    connect(m_grid, &QAbstractItemView::doubleClicked, this, [this] {
+        if (!m_grid->isEditable()) // in a grid being edited the double-click edits the cell
+            openEditor(0);
+    });
     connect(m_grid, &QAbstractItemView::clicked, this, [this] { gridRowClicked(); });
     mainLay->addWidget(m_grid, 1);
     m_pager->setRowsPerPage(60);

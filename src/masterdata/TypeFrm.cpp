@@ -1,11 +1,13 @@
 #include "TypeFrm.h"
 #include "Common.h"
+#include "MasterList.h"
 
 #include "core/Database.h"
 #include "core/Numbering.h"
 #include "widgets/CategoryTree.h"
 #include "widgets/MessageBox.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -381,6 +383,11 @@ void ShowCategoryEditor(QWidget *parent, const QString &group, bool showSelect)
 {
     auto *f = new TfrmType(group, showSelect, parent);
     f->exec();
+    // Open lists of the group show the categories as they are now.
+    for (QWidget *top : QApplication::topLevelWidgets())
+        for (MasterList *list : top->findChildren<MasterList *>() << qobject_cast<MasterList *>(top))
+            if (list && list->spec().pager.group == group)
+                list->refreshTree(true);
 }
 
 // ---------------------------------------------------------------- picker

@@ -14,7 +14,9 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFontDatabase>
+#include <QLibraryInfo>
 #include <QTimer>
+#include <QTranslator>
 
 namespace qx::shell {
 
@@ -52,7 +54,15 @@ void Shell::start() { m_login->showLogin(); }
 
 void SetUpApplication()
 {
-    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    const QLocale zh(QLocale::Chinese, QLocale::China);
+    QLocale::setDefault(zh);
+    // Qt's own dialogs and menus (file dialogs, text-box menus) in Chinese too.
+    static QTranslator *qtTexts = nullptr;
+    if (!qtTexts) {
+        qtTexts = new QTranslator(qApp);
+        if (qtTexts->load(zh, QStringLiteral("qtbase"), QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QCoreApplication::installTranslator(qtTexts);
+    }
     // One CJK face for Latin and Chinese alike, so mixed text looks even.
     const QString cjk = QStringLiteral("Noto Sans CJK SC");
     if (QFontDatabase::families().contains(cjk)) {

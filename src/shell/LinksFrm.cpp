@@ -149,6 +149,11 @@ TfrmLinks::TfrmLinks(const QString &editCode, QWidget *parent)
     connect(buttons, &QDialogButtonBox::rejected, this, &TfrmLinks::reject);
     connect(m_browse, &QPushButton::clicked, this, &TfrmLinks::browseDatabase);
     connect(m_mode, &QComboBox::currentIndexChanged, this, [this] { arrange(); });
+    // The reason shown belongs to the values tried: any change clears it.
+    for (QLineEdit *e : {m_code, m_setPassWord, m_name, m_server, m_db, m_user, m_password})
+        connect(e, &QLineEdit::textChanged, m_error, &QWidget::hide);
+    connect(m_port, &QSpinBox::valueChanged, m_error, &QWidget::hide);
+    connect(m_mode, &QComboBox::currentIndexChanged, m_error, &QWidget::hide);
     arrange();
 }
 

@@ -7,11 +7,13 @@
 #include "core/Error.h"
 #include "core/Login.h"
 #include "core/Session.h"
+#include "widgets/FieldBinding.h"
 #include "widgets/MessageBox.h"
 
 #include <QComboBox>
 #include <QDateEdit>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -180,7 +182,8 @@ bool TfrmLogin::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_img && event->type() == QEvent::MouseButtonRelease)
         m_user->setEditText(QStringLiteral("Admin"));
-    else if ((watched == m_user || watched == m_user->lineEdit()) && event->type() == QEvent::FocusIn)
+    else if ((watched == m_user || watched == m_user->lineEdit()) && event->type() == QEvent::FocusIn
+             && static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason) // back from the list: keep the pick
         fillUserList();
     return QDialog::eventFilter(watched, event);
 }
@@ -235,15 +238,10 @@ QString TfrmLogin::selectedCode() const
 void TfrmLogin::fillUserList()
 {
     const QString code = selectedCode();
-    const QString text = m_user->currentText();
     QStringList names;
     if (!code.isEmpty())
         ui::Guard(this, [&] { names = links::operatorNames(code); });
-    m_user->blockSignals(true);
-    m_user->clear();
-    m_user->addItems(names);
-    m_user->setEditText(text);
-    m_user->blockSignals(false);
+    ui::ReplaceItems(m_user, names);
 }
 
 void TfrmLogin::closeLinkPasswordDialog()

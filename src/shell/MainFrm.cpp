@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -61,10 +62,17 @@ public:
         header->setFont(f);
         const int index = int(m_pages.size());
         connect(header, &QPushButton::clicked, this, [this, index] { setCurrentIndex(index); });
+        // The open group scrolls rather than growing the window past the screen.
+        auto *scroll = new QScrollArea(this);
+        scroll->setObjectName(page->objectName() + QStringLiteral("Scroll"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setWidgetResizable(true);
+        scroll->setWidget(page);
         m_lay->addWidget(header);
-        m_lay->addWidget(page, 1);
+        m_lay->addWidget(scroll, 1);
         m_headers << header;
-        m_pages << page;
+        m_pages << scroll;
         setCurrentIndex(m_current < 0 ? 0 : m_current);
     }
     void setCurrentIndex(int index)

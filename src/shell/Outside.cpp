@@ -113,8 +113,11 @@ QString HelpDocumentFile()
 void OpenHelp(QWidget *parent)
 {
     const QString file = HelpDocumentFile();
-    if (file.isEmpty() || !OpenUrl(QUrl::fromLocalFile(file)))
-        ui::Info(parent, QStringLiteral("无法打开帮助文件。"));
+    if (file.isEmpty())
+        ui::Info(parent, QStringLiteral("无法写出帮助文件（文件夹：%1/Help）。").arg(QDir::toNativeSeparators(DataFolder::path())));
+    else if (!OpenUrl(QUrl::fromLocalFile(file)))
+        // Without a browser the user can still open the file by hand.
+        ui::Info(parent, QStringLiteral("无法打开帮助文件，请用浏览器打开：\n%1").arg(QDir::toNativeSeparators(file)));
 }
 
 bool IsWebAddress(const QUrl &url)

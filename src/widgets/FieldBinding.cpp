@@ -119,6 +119,21 @@ void NumberBox::focusOutEvent(QFocusEvent *e)
 
 // ---------------------------------------------------------------- LookupCombo
 
+void ReplaceItems(QComboBox *box, const QStringList &items)
+{
+    QStringList now;
+    now.reserve(box->count());
+    for (int i = 0; i < box->count(); ++i)
+        now << box->itemText(i);
+    if (now == items)
+        return;
+    const QString keep = box->currentText();
+    const QSignalBlocker block(box);
+    box->clear();
+    box->addItems(items);
+    box->setEditText(keep);
+}
+
 LookupCombo::LookupCombo(Source source, const QString &list, QWidget *parent) : QComboBox(parent), m_source(source), m_list(list)
 {
     setEditable(true);
@@ -166,11 +181,7 @@ void LookupCombo::refill()
         case Source::Fixed: items = m_list.split(QLatin1Char('|')); break;
         }
     });
-    const QString keep = currentText();
-    const QSignalBlocker block(this);
-    clear();
-    addItems(items);
-    setEditText(keep);
+    ReplaceItems(this, items);
 }
 
 void LookupCombo::findPartner()
@@ -192,6 +203,12 @@ void LookupCombo::findPartner()
 
 void LookupCombo::focusInEvent(QFocusEvent *e)
 {
+    // Focus back from our own popup: the list was read when it opened, and
+    // the clicked item is only taken after this event.
+    if (e->reason() == Qt::PopupFocusReason) {
+        QComboBox::focusInEvent(e);
+        return;
+    }
     if (m_source == Source::Partners) {
         if (!m_readOnly)
             findPartner();

@@ -44,6 +44,11 @@ private:
     QString m_format;
 };
 
+// Puts a fresh list into an editable drop-down, keeping the typed text.
+// An unchanged list is left alone, so an item picked from the open popup
+// is not lost by a refill while the click is still being handled.
+void ReplaceItems(QComboBox *box, const QStringList &items);
+
 // Editable drop-down whose list is read afresh each time it is entered or
 // opened (pick lists, operators, distinct values, partner names). Nothing
 // is refilled while it is read-only.

@@ -20,8 +20,13 @@ QWidget *parentOr(QWidget *p) { return p ? p : QApplication::activeWindow(); }
 
 bool show(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text, bool question)
 {
-    if (hook())
-        return hook()({title, text});
+    if (hook()) {
+        const BoxIcon kind = icon == QMessageBox::Question  ? BoxIcon::Question
+                           : icon == QMessageBox::Warning   ? BoxIcon::Warning
+                           : icon == QMessageBox::Critical  ? BoxIcon::Critical
+                                                            : BoxIcon::Information;
+        return hook()({title, text, kind});
+    }
     QMessageBox box(icon, title, text, QMessageBox::NoButton, parentOr(parent));
     if (question) {
         QPushButton *ok = box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
@@ -40,6 +45,7 @@ bool show(QWidget *parent, QMessageBox::Icon icon, const QString &title, const Q
 
 void Info(QWidget *parent, const QString &text) { show(parent, QMessageBox::Information, QStringLiteral("提示"), text, false); }
 bool Ask(QWidget *parent, const QString &text) { return show(parent, QMessageBox::Question, QStringLiteral("询问"), text, true); }
+bool AskWarning(QWidget *parent, const QString &text) { return show(parent, QMessageBox::Warning, QStringLiteral("提示"), text, true); }
 void ErrorBox(QWidget *parent, const QString &text) { show(parent, QMessageBox::Critical, QStringLiteral("错误"), text, false); }
 void Warn(QWidget *parent, const QString &text, const QString &title) { show(parent, QMessageBox::Warning, title, text, false); }
 

@@ -10,6 +10,7 @@ namespace qx::ui {
 // The three kinds of message box every window uses.
 void Info(QWidget *parent, const QString &text);                        // "提示"
 bool Ask(QWidget *parent, const QString &text);                         // "询问", OK/Cancel, Cancel preselected
+bool AskWarning(QWidget *parent, const QString &text);                  // "提示", warning icon, OK/Cancel, Cancel preselected
 void ErrorBox(QWidget *parent, const QString &text);                    // "错误"
 void Warn(QWidget *parent, const QString &text, const QString &title);  // warning icon, given title
 
@@ -19,9 +20,11 @@ bool Guard(QWidget *parent, const std::function<void()> &command);
 
 // Tests replace the boxes: every box is reported here instead of shown;
 // Ask returns the handler's answer.
+enum class BoxIcon { Information, Question, Warning, Critical };
 struct MessageRecord {
     QString title;
     QString text;
+    BoxIcon icon = BoxIcon::Information;
 };
 using MessageHook = std::function<bool(const MessageRecord &)>;
 void SetMessageHook(MessageHook hook);

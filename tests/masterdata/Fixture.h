@@ -15,12 +15,14 @@ namespace mdtest {
 struct Messages {
     QStringList texts;
     QStringList titles;
+    QList<qx::ui::BoxIcon> icons;
     bool answer = true;
     Messages()
     {
         qx::ui::SetMessageHook([this](const qx::ui::MessageRecord &r) {
             texts << r.text;
             titles << r.title;
+            icons << r.icon;
             return answer;
         });
     }
@@ -30,6 +32,7 @@ struct Messages {
     {
         texts.clear();
         titles.clear();
+        icons.clear();
     }
 };
 

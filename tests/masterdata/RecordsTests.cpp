@@ -1,6 +1,7 @@
 // Goods and partner editors on their lists, the pickers, company data and
 // account-set properties.
 #include "Fixture.h"
+#include "support/Mouse.h"
 #include "support/TestBackends.h"
 
 #include "core/Config.h"
@@ -16,6 +17,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
 
 using namespace qx;
 using namespace qx::masterdata;
@@ -181,6 +187,105 @@ private slots:
         QCOMPARE(msg.last(), QStringLiteral("保存商品【编码：P3】时出现异常!"));
     }
 
+    void priceCellDoubleClickEdits()
+    {
+        Messages msg;
+        Query("insert into TGoods (GoodsCode, GoodsName, GoodsType, GoodsQDPrice) values ('P1', 'a', '0101', 1)");
+        m_list->firstPage();
+        QVERIFY(qxtest::activate(m_list.get()));
+        m_list->gridMenu()->findChild<QAction *>("mniN1")->trigger();
+        ui::DataGrid *grid = m_list->grid();
+        const QModelIndex cell = grid->model()->index(0, grid->columnOf("GoodsQDPrice"));
+        QVERIFY(cell.isValid());
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("commitData")));
+        auto viewerShown = [this] { return m_list->findChild<TfrmGoodsEdit *>() && m_list->findChild<TfrmGoodsEdit *>()->isVisible(); };
+        auto doubleClick = [grid](const QModelIndex &at) {
+            QTest::qWait(QApplication::doubleClickInterval() + 50);
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(at).center());
+            QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(at).center());
+            QCoreApplication::processEvents();
+        };
+        // A read-only cell of the mode opens nothing either.
+        doubleClick(grid->model()->index(0, grid->columnOf("GoodsName")));
+        QVERIFY(!viewerShown());
+        doubleClick(cell);
+        QVERIFY(!viewerShown());
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY(focus && grid->viewport()->isAncestorOf(focus));
+        // Outside price editing a double-click still opens the viewer.
+        QTest::keyClick(focus, Qt::Key_Escape);
+        m_list->gridMenu()->findChild<QAction *>("mniN2")->trigger();
+        QVERIFY(!m_list->isPriceEditing());
+        doubleClick(grid->model()->index(0, grid->columnOf("GoodsName")));
+        QVERIFY(viewerShown());
+        m_list->goodsEditor()->close();
+    }
+
+    void pickListsTakeTheMouse_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("item");
+        QTest::newRow("unit 个") << "GoodsUnits" << "个";
+        QTest::newRow("unit 米") << "GoodsUnits" << "米";
+        QTest::newRow("safety") << "GoodsSafety" << "CE";
+    }
+    void pickListsTakeTheMouse()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, item);
+        Messages msg;
+        TfrmGoodsEdit *e = open(1);
+        QVERIFY(qxtest::activate(e));
+        auto *box = qobject_cast<QComboBox *>(e->editor(field));
+        QVERIFY(box);
+        QVERIFY(qxtest::pickWithMouse(box, item == QLatin1String("CE") ? QStringLiteral("CCC") : QStringLiteral("台")));
+        QVERIFY(qxtest::pickWithMouse(box, item));
+        QCOMPARE(box->currentText(), item);
+        QCOMPARE(e->data()->field(field).toString(), item);
+        click(e, "btnCancel");
+        e->close();
+    }
+
+    // At its default size on a 1366×768 screen the editor shows every
+    // command of its bar and fits the screen.
+    void editorShowsEveryCommand()
+    {
+        Messages msg;
+        Query("insert into TGoods (GoodsCode, GoodsName, GoodsType) values ('P1', 'a', '0101')");
+        m_list->firstPage();
+        TfrmGoodsEdit *e = open(0);
+        QCoreApplication::processEvents();
+        auto *bar = e->findChild<QToolBar *>("rztlbr1");
+        for (QAction *a : bar->actions()) {
+            QWidget *b = bar->widgetForAction(a);
+            if (a->isVisible() && b)
+                QVERIFY2(b->isVisible(), qPrintable(b->objectName()));
+        }
+        QVERIFY(e->findChild<QPushButton *>("btnClose")->isVisible());
+        QVERIFY(e->width() <= 1366);
+        QVERIFY(e->minimumSizeHint().height() <= 728);
+        e->close();
+    }
+
+    void categoryTreeFollowsManager()
+    {
+        Messages msg;
+        auto names = [this] {
+            QStringList out;
+            for (QTreeWidgetItemIterator it(m_list->tree()); *it; ++it)
+                out << (*it)->text(0);
+            return out.join(QLatin1Char('|'));
+        };
+        QVERIFY(!names().contains(QStringLiteral("铜管")));
+        QTimer::singleShot(0, this, [] {
+            Query("insert into DicType (TypeGroup, TypeCode, TypeName) values ('商品', '77', '铜管')");
+            if (QWidget *m = QApplication::activeModalWidget())
+                m->close();
+        });
+        click(m_list.get(), "nviGoodsType");
+        QVERIFY2(names().contains(QStringLiteral("铜管")), qPrintable(names()));
+    }
+
     void pictures_data()
     {
         QTest::addColumn<bool>("database");
@@ -341,6 +446,34 @@ private slots:
         }
     }
 
+    void salesmanTakesTheMouse()
+    {
+        Messages msg;
+        TfrmClientEdit *e = newPartner(QStringLiteral("C1"), QStringLiteral("新客户"));
+        QVERIFY(qxtest::activate(e));
+        auto *box = qobject_cast<QComboBox *>(e->editor(QStringLiteral("ClientSalesman")));
+        QVERIFY(box);
+        QVERIFY(qxtest::pickWithMouse(box, QStringLiteral("Admin")));
+        QCOMPARE(box->currentText(), QStringLiteral("Admin"));
+        QCOMPARE(e->data()->field("ClientSalesman").toString(), QStringLiteral("Admin"));
+        click(e, "btnCancel");
+        e->close();
+    }
+
+    void newStartsOnFirstPage()
+    {
+        Messages msg;
+        m_list->openEditor(0);
+        TfrmClientEdit *e = m_list->clientEditor();
+        QTabWidget *pages = e->findChild<QTabWidget *>("pgcEdit");
+        pages->setCurrentIndex(pages->count() - 1);
+        QCOMPARE(pages->tabText(pages->currentIndex()), QStringLiteral("联系人"));
+        click(e, "btnNew");
+        QCOMPARE(pages->currentIndex(), 0);
+        click(e, "btnCancel");
+        e->close();
+    }
+
     void renameFollowsRecords()
     {
         Messages msg;
@@ -406,6 +539,8 @@ private slots:
         QCOMPARE(msg.last(), QStringLiteral("非编辑状态下禁止生成首拼。"));
         m_list->gridMenu()->findChild<QAction *>("mniN1")->trigger();
         QCOMPARE(msg.texts.last(), QStringLiteral("该操作不可逆转，是否要继续进行？"));
+        QCOMPARE(msg.titles.last(), QStringLiteral("提示"));
+        QCOMPARE(msg.icons.last(), ui::BoxIcon::Warning);
         QCOMPARE(QueryValue("select ClientAbbr from TClient where ClientCode = 'C1'").toString(), QStringLiteral("SHDQ"));
         QVERIFY(QueryValue("select ClientAbbr from TClient where ClientCode = 'S1'").toString().isEmpty());
     }

@@ -29,6 +29,7 @@
 #include <QToolButton>
 
 #include <QApplication>
+#include <QPointer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -965,7 +966,12 @@ private slots:
                 shown = p;
         QVERIFY(shown);
         QCOMPARE(shown->report().pages.first().text(), QStringLiteral("报价单 壹仟贰佰叁拾肆元伍角陆分"));
-        shown->close();
+        // Opened over the whole screen, closed with Esc.
+        QVERIFY(shown->isMaximized());
+        QPointer<TfrmReportPreview> alive(shown);
+        QTest::keyClick(shown, Qt::Key_Escape);
+        QVERIFY(!shown->isVisible());
+        QTRY_VERIFY(!alive);
         QVERIFY(m_messages.isEmpty());
     }
 
@@ -1047,8 +1053,10 @@ private slots:
             menus.insert(pid);
             ++entries;
             PreparedReport r;
+            PageSetup page;
             try {
                 const auto t = LoadPrintTemplate(pid, mni, false);
+                page = t->page;
                 DocumentDatasets sets(pid);
                 r = PrepareReport(*t, [&](const QString &n) { return sets.find(n) ? sets.find(n) : DatasetRegistry::global().find(n); });
             } catch (const Error &e) {
@@ -1059,6 +1067,15 @@ private slots:
                 WritePngs(r, QStringLiteral("%1/%2-%3").arg(out).arg(pid, 2, 10, QLatin1Char('0')).arg(mni), 110);
             const QString all = r.pages.first().text();
             QVERIFY2(!all.contains(QLatin1Char('[')), qPrintable(all)); // every expression evaluated
+            // Nothing runs into the margins (0.05 mm for rounding).
+            const double right = page.size().width() - page.right + 0.05, bottom = page.size().height() - page.bottom + 0.05;
+            for (const PreparedPage &p : std::as_const(r.pages))
+                for (const PreparedObject &o : p.objects)
+                    QVERIFY2(o.rect.left() >= page.left - 0.05 && o.rect.top() >= page.top - 0.05 && o.rect.right() <= right
+                                 && o.rect.bottom() <= bottom,
+                             qPrintable(QStringLiteral("%1 %2: %3 reaches %4, %5 mm (printable to %6, %7)")
+                                            .arg(caption, o.name).arg(o.rect.left()).arg(o.rect.right()).arg(o.rect.bottom())
+                                            .arg(right - 0.05).arg(bottom - 0.05)));
         }
         QCOMPARE(menus.size(), 24); // 0 … 24 without 23
         QVERIFY(entries >= 24);

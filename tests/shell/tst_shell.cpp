@@ -1,6 +1,7 @@
 // Shell tests: login, account sets, main window and module tabs, run
 // offscreen on SQLite and PostgreSQL. Message boxes, web pages and
 // programs are recorded instead of shown or started.
+#include "support/Mouse.h"
 #include "support/TestBackends.h"
 
 #include "core/AccountSet.h"
@@ -32,11 +33,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QStatusBar>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTcpServer>
+#include <QToolButton>
 #include <QTcpSocket>
 
 using namespace qx;
@@ -235,6 +239,19 @@ private slots:
         QCOMPARE(box->currentText(), QStringLiteral("typed"));
     }
 
+    void userBoxPicksWithTheMouse()
+    {
+        links::setOperatorNames(QStringLiteral("001"), {QStringLiteral("Admin"), QStringLiteral("张三")});
+        login()->selectCode(QStringLiteral("001"));
+        QVERIFY(qxtest::activate(login()));
+        auto *box = child<QComboBox>(login(), "cbbUser");
+        box->setEditText(QStringLiteral("张三")); // chosen before
+        QVERIFY(qxtest::pickWithMouse(box, QStringLiteral("Admin")));
+        QCOMPARE(box->currentText(), QStringLiteral("Admin"));
+        QVERIFY(qxtest::pickWithMouse(box, QStringLiteral("张三")));
+        QCOMPARE(box->currentText(), QStringLiteral("张三"));
+    }
+
     void cancelEndsProgramEvenAfterChangeOfOperator()
     {
         QSignalSpy quit(m_shell.get(), &Shell::quitRequested);
@@ -363,6 +380,11 @@ private slots:
         QCOMPARE(links::all().size(), before.size());
         QCOMPARE(links::find(QStringLiteral("001"))->LinksDB, before.first().LinksDB);
         QCOMPARE(QDir(DataFolder::databaseDir()).entryList(QDir::Files), files);
+        // The red reason goes once the user corrects a field.
+        auto *reason = child<QLabel>(ed, "lblLinksError");
+        QCOMPARE(reason->isVisibleTo(ed), messages.first() != QLatin1String("ask"));
+        QTest::keyClicks(child<QLineEdit>(ed, "edtLinksDB"), QStringLiteral("x"));
+        QVERIFY(!reason->isVisibleTo(ed));
         ed->close();
         junk.remove();
     }
@@ -693,6 +715,57 @@ private slots:
             SetConfigText(QLatin1String(code), QString());
     }
 
+    void helpWithoutBrowserNamesTheFile()
+    {
+        loginAsAdmin();
+        SetOutsideHooks([](const QUrl &) { return false; }, [](const QString &) { return false; });
+        child<QAction>(mainWin(), "mniHelp")->trigger();
+        QCOMPARE(g_messages.size(), 1);
+        const QString file = QDir::toNativeSeparators(HelpDocumentFile());
+        QVERIFY(!file.isEmpty());
+        QVERIFY2(g_messages.first().text.contains(file), qPrintable(g_messages.first().text));
+    }
+
+    // Every navigation group open: the window's minimum stays within the
+    // usable part of the screen (a 40 px panel taken off), so a maximised
+    // window stays maximised and the status bar on screen.
+    void mainWindowFitsScreen_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QString>("group");
+        for (const QSize screen : {QSize(1366, 768), QSize(1600, 1000)})
+            for (const char *g : {"grpQuote", "grpPact", "grpSample", "grpOffice", "grpFinance", "grpPurchase"})
+                QTest::addRow("%dx%d %s", screen.width(), screen.height(), g) << screen << QString::fromLatin1(g);
+    }
+    void mainWindowFitsScreen()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(QString, group);
+        const QSize usable(screen.width(), screen.height() - 40);
+        loginAsAdmin();
+        mainWin()->setWindowState(Qt::WindowNoState);
+        mainWin()->resize(usable);
+        click(mainWin(), "grpFinanceHeader");
+        click(mainWin(), qPrintable(group + QStringLiteral("Header")));
+        QCoreApplication::processEvents();
+        auto *page = child<QWidget>(mainWin(), qPrintable(group));
+        QVERIFY(page->isVisible());
+        const QSize least = mainWin()->minimumSizeHint();
+        QVERIFY2(least.height() <= usable.height() && least.width() <= usable.width(),
+                 qPrintable(QStringLiteral("minimum %1x%2").arg(least.width()).arg(least.height())));
+        QVERIFY(mainWin()->statusBar()->geometry().bottom() < mainWin()->height());
+        // Items below the fold are reached by scrolling the group.
+        auto *scroll = child<QScrollArea>(mainWin(), qPrintable(group + QStringLiteral("Scroll")));
+        for (QToolButton *b : page->findChildren<QToolButton *>()) {
+            if (!b->isVisibleTo(page))
+                continue;
+            scroll->ensureWidgetVisible(b);
+            QCoreApplication::processEvents();
+            const QRect r(b->mapTo(scroll->viewport(), QPoint(0, 0)), b->size());
+            QVERIFY2(scroll->viewport()->rect().contains(r), qPrintable(b->objectName()));
+        }
+    }
+
     void picturesFromFileThenImgsThenBuiltIn()
     {
         QCOMPARE(QueryValue(QStringLiteral("select count(*) from Imgs"), {}, DataFolder::listDb()).toInt(), 1);
@@ -785,6 +858,12 @@ private slots:
             mainWin()->resize(size);
             save(mainWin(), QStringLiteral("main-%1").arg(size.width()));
         }
+        mainWin()->resize(1366, 728);
+        for (const char *g : {"grpQuote", "grpPact", "grpSample", "grpOffice", "grpFinance", "grpPurchase"}) {
+            click(mainWin(), qPrintable(QLatin1String(g) + QStringLiteral("Header")));
+            save(mainWin(), QStringLiteral("main-1366-%1").arg(QLatin1String(g)));
+        }
+        click(mainWin(), "grpQuoteHeader");
         child<QAction>(mainWin(), "mniAboutUs")->trigger();
         save(mainWin()->findChild<TfrmAboutUs *>(), QStringLiteral("about"));
         SetConfigText(QLatin1String(kCfgHomePageUrl), QStringLiteral("https://quovix.example.com"));
@@ -807,6 +886,19 @@ QXTEST_REGISTER(ShellTests, true);
 class ShellPureTests : public QObject {
     Q_OBJECT
 private slots:
+    void qtTextsAreChinese()
+    {
+        QLineEdit edit;
+        std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+        QStringList captions;
+        for (const QAction *a : menu->actions())
+            if (!a->isSeparator())
+                captions << a->text();
+        QVERIFY2(captions.contains(QStringLiteral("复制(&C)")) || captions.join(QString()).contains(QStringLiteral("复制")),
+                 qPrintable(captions.join(QLatin1Char('|'))));
+        QVERIFY(!captions.join(QString()).contains(QStringLiteral("Copy")));
+    }
+
     void webMessage_data()
     {
         QTest::addColumn<QString>("plain");

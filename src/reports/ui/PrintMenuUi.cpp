@@ -79,8 +79,8 @@ TfrmReportPreview *RunReport(int PrintID, int mniID, QWidget *parent, bool check
         w->setWindowFlag(Qt::Window);
         w->setAttribute(Qt::WA_DeleteOnClose);
         w->setReport(std::move(r));
-        w->resize(900, 1000);
-        w->show();
+        // A whole A4 page at 100 % needs more than a fixed size gives on small screens.
+        w->showMaximized();
         return w;
     } catch (const Error &e) {
         tell(parent, QStringLiteral("错误"), e.message());

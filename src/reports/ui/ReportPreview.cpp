@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -125,6 +126,15 @@ void TfrmReportPreview::setCurrentPage(int page)
     m_page = page;
     updateControls();
     render();
+}
+
+void TfrmReportPreview::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier && isWindow()) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 void TfrmReportPreview::setZoom(double zoom)

@@ -35,6 +35,9 @@ public:
     void savePdf(const QString &file); // throws qx::Error
     void print();                      // system print dialog
 
+protected:
+    void keyPressEvent(QKeyEvent *e) override; // Esc closes the preview window
+
 private:
     void render();
     void updateControls();
