@@ -948,8 +948,12 @@ void DataSet::writePending(QSqlDatabase db)
         if (Db::hasColumn(table, m_fields.at(c), db))
             writable.push_back(c);
 
-    // Statements are prepared once per shape and reused for every row.
-    QHash<QString, QSqlQuery> prepared;
+    // Statements are prepared once per shape and reused for every row. They
+    // are let go when the transaction ends: a PostgreSQL statement cannot be
+    // freed inside a transaction that failed.
+    auto keep = std::make_shared<QHash<QString, QSqlQuery>>();
+    Transaction::onEnd(db, [keep] {}, [keep] {});
+    QHash<QString, QSqlQuery> &prepared = *keep;
     auto run = [&](const QString &sql, const QVariantList &params) -> QSqlQuery & {
         auto it = prepared.find(sql);
         if (it == prepared.end()) {

@@ -318,7 +318,7 @@ private slots:
         QTest::addColumn<bool>("accepted");
         const int a = int(formula::Kind::Assignments), s = int(formula::Kind::SelectList), e = int(formula::Kind::Expression);
         QTest::newRow("assignment list") << a << "QuosMoney=QuosPrice*QuosNumber*QuosDiscount, QuosGain = QuosMoney-QuosCost" << true;
-        QTest::newRow("quoted text and functions") << a << "QuosMemo = 'a;b--c', QuosMoney = round(coalesce(QuosPrice,0), 2)" << true;
+        QTest::newRow("quoted text and functions") << a << "QuosMemo = 'a;b--c', QuosMoney = abs(coalesce(QuosPrice, 0))" << true;
         QTest::newRow("select list") << s << "sum(QuosPrice*QuosNumber) as QuosPrice, sum(QuosInPrice*QuosNumber) as QuosCost" << true;
         QTest::newRow("symbolic names") << e << "pc1*pp2" << true;
         QTest::newRow("second statement") << a << "QuosMoney = 1; drop table TQuos" << false;
