@@ -7,7 +7,7 @@ what=${1:-build}
 pkgs=(build-essential cmake ninja-build ccache pkg-config
       qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
       libsodium-dev libsqlite3-dev libxlsxwriter-dev fonts-noto-cjk
-      libqrencode-dev sqlite3  # sqlite3: the shell the csv export is measured against
+      libqrencode-dev zlib1g-dev sqlite3  # sqlite3: the shell the csv export is measured against
       fonts-arphic-uming fonts-wqy-zenhei)  # report fonts whose Chinese text extracts correctly from PDFs
 case "$what" in
   run)  pkgs+=(qt6-qpa-plugins qt6-translations-l10n) ;;  # Qt's own dialogs and menus in Chinese

@@ -928,6 +928,53 @@ void DataSet::cascadeDelete(QSqlDatabase db, const QString &condition, const QVa
     Query(QStringLiteral("delete from %1 where %2").arg(table, condition), params, db);
 }
 
+void DataSet::cascadeFrom(QSqlDatabase db, const Row &r)
+{
+    for (DataSet *d : std::as_const(m_details)) {
+        if (!d->m_cascade || d->m_links.isEmpty() || d->m_table.isEmpty())
+            continue;
+        QStringList parts;
+        QVariantList params;
+        const QString dt = Db::checkedTable(d->m_table, db);
+        for (const Link &l : std::as_const(d->m_links)) {
+            parts << Db::checkedColumn(dt, l.field, db) + QStringLiteral(" = ?");
+            params << r.original.value(fieldIndex(l.masterField));
+        }
+        d->cascadeDelete(db, parts.join(QStringLiteral(" and ")), params);
+    }
+}
+
+void DataSet::deleteNow()
+{
+    if (m_current < 0)
+        return;
+    if (m_state == State::Insert || m_rows[m_view[m_current]]->status == RowStatus::Inserted) {
+        deleteRow();
+        return;
+    }
+    if (m_state == State::Edit)
+        cancel();
+    const RowPtr r = m_rows[m_view[m_current]];
+    const QStringList keys = keyFieldsChecked();
+    if (keys.isEmpty())
+        throw Error(QStringLiteral("表“%1”没有主键，无法删除记录。").arg(m_table));
+    QSqlDatabase db = Db::working();
+    {
+        Transaction tx(db);
+        cascadeFrom(db, *r);
+        QStringList where;
+        QVariantList params;
+        for (const QString &k : keys) {
+            where << Db::checkedColumn(m_table, k, db) + QStringLiteral(" = ?");
+            params << r->original.value(fieldIndex(k));
+        }
+        Query(QStringLiteral("delete from %1 where %2").arg(Db::checkedTable(m_table, db), where.join(QStringLiteral(" and "))), params, db);
+        tx.commit();
+    }
+    deleteRow();
+    std::erase(m_deleted, r);
+}
+
 void DataSet::writePending(QSqlDatabase db)
 {
     if (m_table.isEmpty())
@@ -1002,18 +1049,7 @@ void DataSet::writePending(QSqlDatabase db)
     if (!m_deleted.empty() && keys.isEmpty())
         throw Error(QStringLiteral("表“%1”没有主键，无法删除记录。").arg(table));
     for (const RowPtr &r : m_deleted) {
-        for (DataSet *d : std::as_const(m_details)) {
-            if (!d->m_cascade || d->m_links.isEmpty())
-                continue;
-            QStringList parts;
-            QVariantList params;
-            const QString dt = Db::checkedTable(d->m_table, db);
-            for (const Link &l : std::as_const(d->m_links)) {
-                parts << Db::checkedColumn(dt, l.field, db) + QStringLiteral(" = ?");
-                params << r->original.value(fieldIndex(l.masterField));
-            }
-            d->cascadeDelete(db, parts.join(QStringLiteral(" and ")), params);
-        }
+        cascadeFrom(db, *r);
         QVariantList params;
         const QString where = whereKey(*r, params);
         run(QStringLiteral("delete from %1 where %2").arg(table, where), params);

@@ -120,6 +120,9 @@ public:
     void post();               // keeps the edits as a pending change
     void cancel();             // drops the edits (a new row disappears)
     void deleteRow();          // removes the current row, pending
+    // Deletes the current row from the database at once, in a transaction
+    // of its own and with its cascades; other pending changes stay pending.
+    void deleteNow();
     void swapRows(int a, int b); // reorders rows in memory (line order)
     // Gives the shown rows the positions 1…n in the field; returns whether
     // any changed (pending until written).
@@ -216,6 +219,7 @@ private:
     void writePending(QSqlDatabase db);
     void acceptWritten();
     void forgetWritten();
+    void cascadeFrom(QSqlDatabase db, const Row &r);
     void cascadeDelete(QSqlDatabase db, const QString &condition, const QVariantList &params);
     QVariantList effectiveValues(const Row &r, bool *linkChanged) const;
     RowPtr rowById(quint64 id) const;

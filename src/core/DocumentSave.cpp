@@ -24,13 +24,29 @@ QString SaveDocument(DataSet *header, const QList<DataSet *> &sets, const Number
             const int row = header ? header->currentRow() : -1;
             const bool numbered = rule && row >= 0 && !rule->field.isEmpty()
                 && header->rowStatus(row) == DataSet::RowStatus::Inserted;
-            if (numbered) {
-                QDateTime date;
-                if (!rule->dateField.isEmpty())
-                    date = toDateTime(header->field(rule->dateField));
-                if (!date.isValid())
-                    date = session().BusinessDate;
-                const QString number = DrawNumber(*rule, date);
+            bool draw = numbered;
+            if (numbered && rule->onlyWhenTaken) {
+                const QString shown = header->field(rule->field).toString();
+                const QString table = header->updateTable();
+                draw = shown.isEmpty()
+                    || QueryValue(QStringLiteral("select count(*) from %1 where %2 = ?")
+                                      .arg(Db::checkedTable(table), Db::checkedColumn(table, rule->field)),
+                                  {shown}).toInt() > 0;
+            }
+            if (draw) {
+                QString number;
+                if (rule->draw) {
+                    if (!rule->table.isEmpty())
+                        LockNumbering(rule->table, Db::working());
+                    number = rule->draw();
+                } else {
+                    QDateTime date;
+                    if (!rule->dateField.isEmpty())
+                        date = toDateTime(header->field(rule->dateField));
+                    if (!date.isValid())
+                        date = session().BusinessDate;
+                    number = DrawNumber(*rule, date);
+                }
                 header->setValue(row, header->fieldIndex(rule->field), number);
             }
             DataSet::applyAll(sets);

@@ -12,6 +12,10 @@ struct NumberRule {
     int ruleId = 0;
     QString table;       // used when ruleId is 0
     QString dateField;   // header field whose date goes into the number
+    // Keep the number shown at 新建 unless another document took it.
+    bool onlyWhenTaken = false;
+    // Draws the number instead of the rule (a window's own numbering).
+    std::function<QString()> draw;
 };
 
 // Saves a document — its header and the sets below it — in one

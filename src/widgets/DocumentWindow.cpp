@@ -7,6 +7,7 @@
 #include "core/DataSet.h"
 #include "core/Database.h"
 #include "core/Error.h"
+#include "core/Schema.h"
 
 #include <QPushButton>
 #include <QSplitter>
@@ -21,6 +22,10 @@ DocumentWindow::DocumentWindow(RecordSpec spec, LinesSpec lines, QWidget *parent
 {
     m_lines = new DataSet(this);
     m_lines->setUpdateTable(m_linesSpec.table, m_linesSpec.keyFields);
+    // The lines follow the header's current row and are written with it.
+    m_lines->setQuery(m_linesSpec.sql);
+    m_lines->setMaster(data(), {{m_linesSpec.linkField, this->spec().numberField}}, m_linesSpec.cascade);
+    controller()->setSets({data(), m_lines});
     if (!m_linesSpec.reportDataset.isEmpty())
         m_published = std::make_unique<PublishedDataset>(m_linesSpec.reportDataset, m_lines);
 
@@ -33,6 +38,7 @@ DocumentWindow::DocumentWindow(RecordSpec spec, LinesSpec lines, QWidget *parent
     m_linesGrid->setObjectName(m_linesSpec.gridName.isEmpty() ? QStringLiteral("dbgrdh") + m_linesSpec.table : m_linesSpec.gridName);
     m_linesGrid->setDataSet(m_lines);
     m_linesGrid->setEditable(false);
+    controller()->addEditableGrid(m_linesGrid);
     if (!m_linesSpec.emptyText.isEmpty())
         m_linesGrid->setEmptyText(m_linesSpec.emptyText);
     v->addWidget(m_linesGrid);
@@ -50,11 +56,6 @@ DocumentWindow::DocumentWindow(RecordSpec spec, LinesSpec lines, QWidget *parent
     addCommand(QStringLiteral("btnUpLine"), QStringLiteral("上移 &U"), QString(), When::Always, [this] { cmdLineUp(); });
     addCommand(QStringLiteral("btnDownLine"), QStringLiteral("下移 &D"), QString(), When::Always, [this] { cmdLineDown(); });
 
-    connect(data(), &DataSet::currentChanged, this, [this] {
-        if (!isEditing())
-            loadLines();
-    });
-    connect(data(), &DataSet::opened, this, [this] { loadLines(); });
     connect(m_linesGrid, &DataGrid::appendRequested, this, [this] {
         if (isEditing())
             cmdAddLine();
@@ -63,24 +64,12 @@ DocumentWindow::DocumentWindow(RecordSpec spec, LinesSpec lines, QWidget *parent
 
 DocumentWindow::~DocumentWindow() = default;
 
-void DocumentWindow::loadLines()
-{
-    Guard(this, [this] {
-        const QString number = data()->isOpen() && data()->currentRow() >= 0 ? data()->field(spec().numberField).toString() : QString();
-        m_lines->setQuery(m_linesSpec.sql, {number});
-        m_lines->open();
-    });
-}
-
 void DocumentWindow::cmdAddLine()
 {
     if (!isEditing())
         return;
     Guard(this, [this] {
-        if (!m_lines->isOpen())
-            loadLines();
         m_lines->append();
-        m_lines->setField(m_linesSpec.linkField, data()->field(spec().numberField));
         onNewLine();
     });
 }
@@ -89,66 +78,55 @@ void DocumentWindow::cmdDeleteLine()
 {
     if (!isEditing() || m_lines->currentRow() < 0)
         return;
-    // Removed from the document now, from the database when it is saved.
-    Guard(this, [this] { m_lines->deleteRow(); });
+    Guard(this, [this] {
+        const bool saved = m_lines->rowStatus(m_lines->currentRow()) != DataSet::RowStatus::Inserted;
+        if (m_linesSpec.deleteAtOnce && saved) {
+            // Gone from the database now, with what hangs on it.
+            m_lines->deleteNow();
+            return;
+        }
+        // Removed from the document now, from the database when it is saved.
+        m_lines->deleteRow();
+    });
 }
 
-void DocumentWindow::cmdLineUp()
+void DocumentWindow::moveLine(int by)
 {
     const int r = m_lines->currentRow();
-    if (r > 0)
-        Guard(this, [&] { m_lines->swapRows(r, r - 1); });
+    const int to = r + by;
+    if (r < 0 || to < 0 || to >= m_lines->rowCount())
+        return;
+    Guard(this, [&] {
+        m_lines->swapRows(r, to);
+        if (m_linesSpec.orderField.isEmpty() || isEditing())
+            return; // written with the document
+        // Browsing: the new order is written at once.
+        if (m_lines->numberRows(m_linesSpec.orderField)) {
+            try {
+                m_lines->applyUpdates();
+            } catch (...) {
+                m_lines->cancelUpdates();
+                throw;
+            }
+        }
+    });
 }
 
-void DocumentWindow::cmdLineDown()
-{
-    const int r = m_lines->currentRow();
-    if (r >= 0 && r + 1 < m_lines->rowCount())
-        Guard(this, [&] { m_lines->swapRows(r, r + 1); });
-}
+void DocumentWindow::cmdLineUp() { moveLine(-1); }
+void DocumentWindow::cmdLineDown() { moveLine(1); }
 
 QList<DataSet *> DocumentWindow::setsToWrite() { return {data(), m_lines}; }
 
 void DocumentWindow::beforeWrite()
 {
-    // The lines carry the number the header is saved under, and their
-    // order as shown.
-    m_lines->post();
-    const QVariant number = data()->field(spec().numberField);
-    for (int r = 0; r < m_lines->rowCount(); ++r) {
-        const bool needNumber = m_lines->value(r, m_linesSpec.linkField) != number;
-        const bool needOrder = !m_linesSpec.orderField.isEmpty() && m_lines->value(r, m_linesSpec.orderField).toInt() != r + 1;
-        if (needNumber)
-            m_lines->setValue(r, m_lines->fieldIndex(m_linesSpec.linkField), number);
-        if (needOrder)
-            m_lines->setValue(r, m_lines->fieldIndex(m_linesSpec.orderField), r + 1);
-    }
-    m_lines->post();
-}
-
-void DocumentWindow::deleteRecord()
-{
-    const QString number = data()->field(spec().numberField).toString();
-    const QString table = Db::checkedTable(m_linesSpec.table);
-    const QString link = Db::checkedColumn(m_linesSpec.table, m_linesSpec.linkField);
-    // Header and lines go together or not at all.
-    data()->deleteRow();
-    {
-        Transaction tx;
-        Query(QStringLiteral("delete from %1 where %2 = ?").arg(table, link), {number});
-        DataSet::applyAll({data()});
-        tx.commit();
-    }
-    loadLines();
+    // The lines keep their order as shown.
+    if (!m_linesSpec.orderField.isEmpty())
+        m_lines->numberRows(m_linesSpec.orderField);
 }
 
 void DocumentWindow::afterStateChange(bool editing)
 {
-    if (!m_lines)
-        return;
-    m_linesGrid->setEditable(editing);
-    if (!editing && m_lines->isOpen() && !m_lines->hasPendingChanges())
-        loadLines();
+    Q_UNUSED(editing);
 }
 
 } // namespace qx::ui

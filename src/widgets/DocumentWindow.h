@@ -16,6 +16,12 @@ struct LinesSpec {
     QString emptyText;         // shown when the document has no lines
     QString pageCaption = QStringLiteral("明细");
     QString reportDataset;     // name report templates find the lines under
+    // Deleting the header deletes its lines (false: the lines stay, as
+    // registers whose lines outlive their voucher need).
+    bool cascade = true;
+    // 删行 of a saved line deletes it from the database at once (in its own
+    // transaction) instead of with the next 保存.
+    bool deleteAtOnce = false;
 };
 
 // A record window whose records have lines: 增行/删行/上移/下移, Down on the
@@ -37,12 +43,11 @@ public:
 protected:
     QList<DataSet *> setsToWrite() override;
     void beforeWrite() override;
-    void deleteRecord() override;
     void afterStateChange(bool editing) override;
     virtual void onNewLine() {}
 
 private:
-    void loadLines();
+    void moveLine(int by);
 
     LinesSpec m_linesSpec;
     DataSet *m_lines = nullptr;

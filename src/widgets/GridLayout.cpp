@@ -165,6 +165,21 @@ QString GetGridCaption(int gridId, const QString &fieldName)
         .toString();
 }
 
+QHash<QString, QString> GetGridCaptions(int gridId)
+{
+    QHash<QString, QString> out;
+    if (gridId < 0)
+        return out;
+    QSqlQuery q = Query(QStringLiteral("select FieldName, Caption from DicGrids where GridID = ? and GridUser = ? order by ShowID"),
+                        {gridId, QString::fromUtf16(kDefaultGridUser)});
+    while (NextRow(q)) {
+        const QString f = q.value(0).toString().toLower();
+        if (!out.contains(f))
+            out.insert(f, q.value(1).toString());
+    }
+    return out;
+}
+
 int GetPacketRecords(int gridId)
 {
     const int n = QueryValue(QStringLiteral("select PacketRec from DicGrid where GridID = ?"), {gridId}).toInt();

@@ -1,4 +1,5 @@
 #pragma once
+#include <QHash>
 // Grid layouts kept in the database (DicGrid, DicGrids) and the colouring
 // every grid of the system shares.
 #include "DataGrid.h"
@@ -57,6 +58,8 @@ QString GetGridFormula(const TDicGrid &settings, int gridId);
 QString GetGridFormula(int gridId);
 // Caption of the field in the default owner's layout; empty when none.
 QString GetGridCaption(int gridId, const QString &fieldName);
+// Every caption of the layout in one query, by field name (lower case).
+QHash<QString, QString> GetGridCaptions(int gridId);
 int GetPacketRecords(int gridId);
 void SetPacketRecords(int gridId, int pageSize); // pageSize >= 1
 

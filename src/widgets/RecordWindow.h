@@ -1,4 +1,5 @@
 #pragma once
+#include "EditController.h"
 #include "FieldBinding.h"
 
 #include <QHash>
@@ -37,6 +38,7 @@ struct FieldSpec {
     QString page;        // tab of the form; empty = the first tab
     int span = 1;        // form columns taken
     bool locked = false; // never editable
+    QString name;        // objectName of the editor; empty: by the form's rule
 };
 
 // The commands every record window knows; `authority` empty = unguarded.
@@ -96,8 +98,9 @@ public:
     QPushButton *button(const QString &name) const;
     QWidget *editor(const QString &field) const;
     QTabWidget *pages() const { return m_pages; }
-    bool isEditing() const { return m_editing; }
-    bool isNewRecord() const { return m_newRecord; }
+    bool isEditing() const { return m_edit->isEditing(); }
+    bool isNewRecord() const { return m_edit->isNew(); }
+    EditController *controller() const { return m_edit; }
 
     // Reads the list (done when first shown).
     void openList();
@@ -118,7 +121,7 @@ public:
 
     // Adds a command of the window's own to the tool bar: enabled in
     // browse state, edit state or both, guarded by an authority code.
-    enum class When { Browse, Edit, Always };
+    using When = ui::When;
     QPushButton *addCommand(const QString &name, const QString &caption, const QString &authority, When when,
                             std::function<void()> action);
 
@@ -138,7 +141,6 @@ protected:
     virtual QString nextNumber();
 
     void showEvent(QShowEvent *e) override;
-    void setEditState(bool editing);
     void updateAuditCaption();
     bool isAudited() const;
     QString currentNumber() const;
@@ -148,17 +150,8 @@ protected:
     void buildForm();
 
 private:
-    struct CommandInfo {
-        QPointer<QPushButton> button;
-        When when;
-    };
-    QPushButton *makeButton(const QString &name, const QString &caption, When when, std::function<void()> action,
-                            const QString &authority);
-    bool guarded(const QString &code) const;
-    QWidget *makeEditor(const FieldSpec &f);
-    void applyStates();
-
     RecordSpec m_spec;
+    EditController *m_edit = nullptr;
     DataSet *m_data = nullptr;
     FieldBinder *m_binder = nullptr;
     DataGrid *m_grid = nullptr;
@@ -166,10 +159,7 @@ private:
     QTabWidget *m_pages = nullptr;
     QSplitter *m_splitter = nullptr;
     QMenu *m_printMenu = nullptr;
-    QHash<QString, CommandInfo> m_commands;
     std::unique_ptr<PublishedDataset> m_published;
-    bool m_editing = false;
-    bool m_newRecord = false;
     bool m_opened = false;
     bool m_canPrint = false;
 };

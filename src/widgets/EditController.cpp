@@ -1,0 +1,331 @@
+#include "EditController.h"
+#include "DataGrid.h"
+#include "FieldBinding.h"
+#include "MessageBox.h"
+#include "ToolButton.h"
+
+#include "core/Authority.h"
+#include "core/DataSet.h"
+#include "core/Database.h"
+#include "core/DocumentSave.h"
+#include "core/Error.h"
+#include "core/Numbering.h"
+#include "core/Session.h"
+
+#include <QPushButton>
+#include <QToolBar>
+
+namespace qx::ui {
+
+namespace {
+QDateTime businessNow()
+{
+    return session().BusinessDate.isValid() ? session().BusinessDate : QDateTime::currentDateTime();
+}
+} // namespace
+
+EditController::EditController(DataSet *data, QWidget *window, EditPolicy policy)
+    : QObject(window), m_data(data), m_window(window), m_policy(std::move(policy))
+{
+}
+
+void EditController::addBinder(FieldBinder *binder) { m_binders << binder; }
+void EditController::addEditableGrid(DataGrid *grid) { m_editGrids << grid; }
+void EditController::addBrowseGrid(DataGrid *grid) { m_browseGrids << grid; }
+
+void EditController::setBlocked(bool blocked)
+{
+    if (m_blocked == blocked)
+        return;
+    m_blocked = blocked;
+    applyStates();
+}
+
+QPushButton *EditController::addCommand(QToolBar *bar, const QString &name, const QString &caption, const QString &authority,
+                                        When when, std::function<void()> action)
+{
+    QPushButton *b = ToolButton(bar, name, caption, authority, std::move(action));
+    m_commands.insert(name, {b, when, nullptr});
+    applyStates();
+    return b;
+}
+
+void EditController::setCondition(const QString &name, std::function<bool()> condition)
+{
+    auto it = m_commands.find(name);
+    if (it != m_commands.end())
+        it->condition = std::move(condition);
+    applyStates();
+}
+
+QPushButton *EditController::button(const QString &name) const
+{
+    auto it = m_commands.constFind(name);
+    return it == m_commands.constEnd() ? nullptr : it->button.data();
+}
+
+void EditController::applyStates()
+{
+    const bool editing = isEditing();
+    for (auto it = m_commands.cbegin(); it != m_commands.cend(); ++it) {
+        QPushButton *b = it->button;
+        if (!b)
+            continue;
+        bool on = it->when == When::Always || (it->when == When::Edit) == editing;
+        if (it->when != When::Always && m_blocked)
+            on = false;
+        if (on && it->condition)
+            on = it->condition();
+        b->setEnabled(on);
+    }
+    for (const QPointer<QWidget> &g : std::as_const(m_editGrids))
+        if (g)
+            static_cast<DataGrid *>(g.data())->setEditable(editing && !m_blocked);
+    for (const QPointer<QWidget> &g : std::as_const(m_browseGrids))
+        if (g)
+            g->setEnabled(!editing);
+}
+
+void EditController::setMode(Mode m)
+{
+    m_mode = m;
+    const bool editing = isEditing();
+    for (const QPointer<QObject> &b : std::as_const(m_binders))
+        if (b)
+            static_cast<FieldBinder *>(b.data())->setEditable(editing);
+    applyStates();
+    if (afterStateChange)
+        afterStateChange(editing);
+    emit stateChanged(editing);
+}
+
+bool EditController::refused(const QString &code) const
+{
+    if (code.isEmpty())
+        return false;
+    bool refusedIt = true; // an error while checking refuses
+    Guard(m_window, [&] { refusedIt = LacksAuthority(code, true); });
+    return refusedIt;
+}
+
+bool EditController::hasCurrent() const
+{
+    if (!m_data->isOpen() || m_data->currentRow() < 0)
+        return false;
+    return m_policy.numberField.isEmpty() || !m_data->field(m_policy.numberField).toString().isEmpty();
+}
+
+bool EditController::isAudited() const
+{
+    return !m_policy.auditorField.isEmpty() && m_data->isOpen() && m_data->currentRow() >= 0
+        && !m_data->field(m_policy.auditorField).toString().isEmpty();
+}
+
+QString EditController::drawNumber() const
+{
+    if (nextNumber)
+        return nextNumber();
+    NumberRule rule{m_policy.numberField, m_policy.numberRule,
+                    m_policy.numberTable.isEmpty() ? m_data->updateTable() : m_policy.numberTable, m_policy.dateField};
+    QDateTime date = m_policy.dateField.isEmpty() ? QDateTime() : toDateTime(m_data->field(m_policy.dateField));
+    return DrawNumber(rule, date.isValid() ? date : businessNow());
+}
+
+bool EditController::cmdNew()
+{
+    if (isEditing() || m_blocked || refused(m_policy.newCode))
+        return false;
+    const bool ok = Guard(m_window, [this] {
+        m_data->append();
+        const QDateTime business = businessNow();
+        if (!m_policy.dateField.isEmpty())
+            m_data->setField(m_policy.dateField, business.date());
+        if (!m_policy.makerField.isEmpty())
+            m_data->setField(m_policy.makerField, session().CurrentOperatorName);
+        if (!m_policy.numberField.isEmpty())
+            m_data->setField(m_policy.numberField, drawNumber());
+        setMode(Mode::New);
+        if (onNew)
+            onNew();
+    });
+    if (!ok) {
+        // Nothing half made stays behind.
+        if (m_data->state() == DataSet::State::Insert)
+            Guard(m_window, [this] { m_data->cancel(); });
+        if (isEditing())
+            setMode(Mode::Browse);
+    }
+    return ok;
+}
+
+bool EditController::cmdCopy()
+{
+    if (isEditing() || m_blocked || refused(m_policy.copyCode))
+        return false;
+    QVariantMap remembered;
+    for (const QString &f : std::as_const(m_policy.copyFields))
+        remembered.insert(f, m_data->field(f));
+    if (!cmdNew())
+        return false;
+    return Guard(m_window, [&] {
+        for (auto it = remembered.cbegin(); it != remembered.cend(); ++it)
+            m_data->setField(it.key(), it.value());
+    });
+}
+
+bool EditController::cmdEdit()
+{
+    if (isEditing() || m_blocked || refused(m_policy.editCode))
+        return false;
+    if (!hasCurrent())
+        return false;
+    if (isAudited()) {
+        Info(m_window, m_policy.auditedMessage);
+        return false;
+    }
+    return Guard(m_window, [this] {
+        m_data->edit();
+        setMode(Mode::Edit);
+        if (onEdit)
+            onEdit();
+    });
+}
+
+bool EditController::cmdSave()
+{
+    if (!isEditing())
+        return false;
+    bool missing = false;
+    Guard(m_window, [&] {
+        for (const QString &f : std::as_const(m_policy.required)) {
+            const QVariant v = m_data->field(f);
+            if (v.isNull() || v.toString().trimmed().isEmpty())
+                missing = true;
+        }
+    });
+    if (missing) {
+        Info(m_window, m_policy.requiredMessage);
+        return false;
+    }
+    if (validate) {
+        QString refusal;
+        if (!Guard(m_window, [&] { refusal = validate(); }))
+            return false;
+        if (!refusal.isEmpty()) {
+            if (!refusal.trimmed().isEmpty())
+                Info(m_window, refusal);
+            return false;
+        }
+    }
+    const bool ok = Guard(m_window, [this] {
+        if (beforeWrite)
+            beforeWrite();
+        NumberRule rule{m_policy.numberField, m_policy.numberRule,
+                        m_policy.numberTable.isEmpty() ? m_data->updateTable() : m_policy.numberTable, m_policy.dateField,
+                        m_policy.renumberOnlyWhenTaken, nextNumber};
+        const bool numbered = isNew() && !m_policy.numberField.isEmpty();
+        SaveDocument(m_data, sets(), numbered ? &rule : nullptr, writeInside);
+    });
+    if (!ok) {
+        // Keep what was typed on screen: nothing was written.
+        if (m_data->state() == DataSet::State::Browse && m_data->currentRow() >= 0)
+            Guard(m_window, [this] { m_data->edit(); });
+        return false;
+    }
+    setMode(Mode::Browse);
+    if (afterSave)
+        afterSave();
+    emit saved();
+    return true;
+}
+
+void EditController::cmdCancel()
+{
+    if (!isEditing())
+        return;
+    Guard(m_window, [this] {
+        m_data->cancel();
+        for (DataSet *d : sets())
+            d->cancelUpdates();
+    });
+    setMode(Mode::Browse);
+    for (const QPointer<QObject> &b : std::as_const(m_binders))
+        if (b)
+            static_cast<FieldBinder *>(b.data())->refresh();
+    if (afterCancel)
+        afterCancel();
+}
+
+bool EditController::cmdDelete()
+{
+    if (isEditing() || m_blocked)
+        return false;
+    if (!hasCurrent()) {
+        Info(m_window, m_policy.nothingToDelete);
+        return false;
+    }
+    if (refused(m_policy.deleteCode))
+        return false;
+    if (m_policy.askBeforeDelete && !Ask(m_window, m_policy.deleteQuestion))
+        return false;
+    if (checkDelete) {
+        QString refusal;
+        if (!Guard(m_window, [&] { refusal = checkDelete(); }) || !refusal.isEmpty()) {
+            if (!refusal.trimmed().isEmpty())
+                Info(m_window, refusal);
+            return false;
+        }
+    }
+    const bool ok = Guard(m_window, [this] {
+        if (deleteRecord) {
+            deleteRecord();
+            return;
+        }
+        // The row and, by the cascades of its details, its lines: one transaction.
+        m_data->deleteRow();
+        DataSet::applyAll(sets());
+    });
+    if (!ok) {
+        // A delete that failed is not left pending for the next save.
+        Guard(m_window, [this] {
+            for (DataSet *d : sets())
+                d->cancelUpdates();
+        });
+    }
+    return ok;
+}
+
+bool EditController::cmdAudit()
+{
+    if (isEditing() || m_blocked || m_policy.auditorField.isEmpty() || !hasCurrent())
+        return false;
+    const bool audited = isAudited();
+    const QString code = audited && !m_policy.unauditCode.isEmpty() ? m_policy.unauditCode : m_policy.auditCode;
+    if (refused(code))
+        return false;
+    if (m_policy.auditVeto) {
+        QString refusal;
+        if (!Guard(m_window, [&] { refusal = m_policy.auditVeto(); }) || !refusal.isEmpty()) {
+            if (!refusal.trimmed().isEmpty())
+                Info(m_window, refusal);
+            return false;
+        }
+    }
+    const bool ok = Guard(m_window, [&] {
+        m_data->edit();
+        m_data->setField(m_policy.auditorField, audited ? QVariant() : QVariant(session().CurrentOperatorName));
+        if (!m_policy.auditDateField.isEmpty())
+            m_data->setField(m_policy.auditDateField, audited ? QVariant() : QVariant(businessNow().date()));
+        try {
+            m_data->applyUpdates();
+        } catch (...) {
+            m_data->cancelUpdates();
+            throw;
+        }
+    });
+    applyStates();
+    emit stateChanged(false);
+    return ok;
+}
+
+} // namespace qx::ui
