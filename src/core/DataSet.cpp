@@ -828,10 +828,13 @@ void DataSet::followMaster()
         if (pid != 0)
             m_loadedParents.insert(pid);
     }
+    const bool opening = m_state == State::Inactive || needFields;
     m_activeParent = pid;
     rebuildView(false);
     m_current = m_view.empty() ? -1 : 0;
     setState(State::Browse);
+    if (opening)
+        emit opened(); // grids take their columns from here
     emit currentChanged(m_current);
 }
 
