@@ -5,6 +5,7 @@
 
 #include "core/DataSet.h"
 #include "core/Database.h"
+#include "widgets/FormBuilder.h"
 #include "widgets/DataGrid.h"
 #include "widgets/FieldBinding.h"
 #include "widgets/MessageBox.h"
@@ -432,7 +433,13 @@ TfrmMergeClientOrSupplier::TfrmMergeClientOrSupplier(QWidget *parent) : QWidget(
         f.page = QStringLiteral("自定义字段");
         fields << f;
     }
-    BuildForm(pages, m_binder, fields, 1, -1, QStringLiteral("基本信息"));
+    {
+        ui::FormOptions form;
+        form.columns = 1;
+        form.namesByKind = true;
+        form.numberFormat = QStringLiteral("0.##");
+        ui::BuildForm(pages, m_binder, fields, form);
+    }
     body->addWidget(pages, 2);
     auto *strategy = new QGroupBox(QStringLiteral("合并策略"), this);
     strategy->setMinimumWidth(120);

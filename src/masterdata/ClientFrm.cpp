@@ -8,6 +8,7 @@
 #include "core/Database.h"
 #include "core/Lookup.h"
 #include "widgets/DataGrid.h"
+#include "widgets/EditController.h"
 #include "widgets/MessageBox.h"
 
 #include <QAction>
@@ -201,7 +202,7 @@ void TfrmClient::regenerateShortNames()
         return;
     QList<std::pair<QString, QString>> rows;
     QSqlQuery q = Query(QStringLiteral("select ClientCode, ClientName from TClient where ClientFlag = ?"), {PartnerFlag(m_kind)});
-    while (q.next())
+    while (NextRow(q))
         rows.append({q.value(0).toString(), q.value(1).toString()});
     q.finish();
     Transaction t;
@@ -255,10 +256,6 @@ TfrmClientEdit::TfrmClientEdit(TfrmClient *list) : MasterEditor(partnerEditSpec(
         auto *v = new QVBoxLayout(page);
         auto *bar = new QToolBar(page);
         bar->setObjectName(QStringLiteral("rztlbrContact"));
-        ToolButton(bar, QStringLiteral("btnContNew"), QStringLiteral("新建 &N"), QString(), [this] { contactNew(); });
-        ToolButton(bar, QStringLiteral("btnContEdit"), QStringLiteral("编辑 &E"), QString(), [this] { contactEdit(); });
-        ToolButton(bar, QStringLiteral("btnContDel"), QStringLiteral("删除 &D"), QString(), [this] { contactDelete(); });
-        ToolButton(bar, QStringLiteral("btnContSave"), QStringLiteral("保存 &S"), QString(), [this] { contactSave(); });
         v->addWidget(bar);
         m_contactGrid = new ui::DataGrid(page);
         m_contactGrid->setObjectName(QStringLiteral("dbgrdhTContact"));
@@ -266,6 +263,20 @@ TfrmClientEdit::TfrmClientEdit(TfrmClient *list) : MasterEditor(partnerEditSpec(
         ui::Guard(this, [this] { ui::BuildGrid(m_contactSettings, m_contactGrid, 41); });
         m_contactGrid->setEditable(false);
         v->addWidget(m_contactGrid, 1);
+        // The contacts are a part of their own: pending rows until their
+        // own 保存, usable only while an existing client is edited.
+        ui::EditPolicy contactPolicy;
+        contactPolicy.saveFailedMessage = QStringLiteral("保存失败！");
+        m_contactEdit = new ui::EditController(m_client->contacts(), this, contactPolicy);
+        m_contactEdit->addEditableGrid(m_contactGrid);
+        auto add = [this, bar](const char *name, const QString &caption, std::function<void()> action) {
+            m_contactEdit->addCommand(bar, QLatin1String(name), caption, QString(), ui::When::Always, std::move(action));
+            m_contactEdit->setCondition(QLatin1String(name), [this] { return m_contactsOn; });
+        };
+        add("btnContNew", QStringLiteral("新建 &N"), [this] { ui::Guard(this, [this] { contactNew(); }); });
+        add("btnContEdit", QStringLiteral("编辑 &E"), [this] { ui::Guard(this, [this] { contactEdit(); }); });
+        add("btnContDel", QStringLiteral("删除 &D"), [this] { ui::Guard(this, [this] { contactDelete(); }); });
+        add("btnContSave", QStringLiteral("保存 &S"), [this] { contactSave(); });
     }
     setContactCommands(false);
 }
@@ -280,11 +291,9 @@ QString TfrmClientEdit::renameWarning()
 
 void TfrmClientEdit::setContactCommands(bool enabled)
 {
-    for (const char *n : {"btnContNew", "btnContEdit", "btnContDel", "btnContSave"})
-        if (QPushButton *b = button(QLatin1String(n)))
-            b->setEnabled(enabled);
-    if (m_contactGrid)
-        m_contactGrid->setEditable(false);
+    m_contactsOn = enabled;
+    if (m_contactEdit)
+        m_contactEdit->applyStates();
 }
 
 void TfrmClientEdit::onNew()
@@ -319,10 +328,8 @@ void TfrmClientEdit::afterStateChange()
     if (!m_editing) {
         setContactCommands(false);
         // Contact changes not saved with their own 保存 are dropped with the edit.
-        if (DataSet *c = m_client->contacts(); c && c->isOpen()) {
-            c->cancel();
-            c->cancelUpdates();
-        }
+        if (DataSet *c = m_client->contacts(); c && c->isOpen() && m_contactEdit)
+            m_contactEdit->cmdCancel();
     }
 }
 
@@ -350,16 +357,25 @@ void TfrmClientEdit::beforeWrite()
         const QString f = QStringLiteral("ClientNumber%1").arg(i, 2, 10, QLatin1Char('0'));
         m_data->setField(f, NumberOrZero(m_data->field(f)));
     }
+    m_renameTo.clear();
+    const QString name = m_data->field(QStringLiteral("ClientName")).toString();
+    if (m_kind == PartnerKind::Client && !m_oldName.isEmpty() && name != m_oldName && GetConfigValue(QStringLiteral("C01QP001"))) {
+        ui::Info(this, QStringLiteral("由于管理员启用了允许随时修改往来名称，且您已修改了当前的往来名称，系统即将更新相关资料。"));
+        m_renameTo = name;
+    }
+}
+
+void TfrmClientEdit::writeInside()
+{
+    // The records follow the new name in the same transaction as the client.
+    if (!m_renameTo.isEmpty())
+        Query(QStringLiteral("update TRecord set RecClientName = ? where RecClientName = ?"), {m_renameTo, m_oldName});
 }
 
 void TfrmClientEdit::afterSave()
 {
-    const QString name = m_data->field(QStringLiteral("ClientName")).toString();
-    if (m_kind == PartnerKind::Client && !m_oldName.isEmpty() && name != m_oldName && GetConfigValue(QStringLiteral("C01QP001"))) {
-        ui::Info(this, QStringLiteral("由于管理员启用了允许随时修改往来名称，且您已修改了当前的往来名称，系统即将更新相关资料。"));
-        Query(QStringLiteral("update TRecord set RecClientName = ? where RecClientName = ?"), {name, m_oldName});
-    }
     m_oldName.clear();
+    m_renameTo.clear();
     m_client->reloadContacts();
 }
 
@@ -384,7 +400,7 @@ void TfrmClientEdit::contactNew()
     DataSet *c = m_client->contacts();
     c->append();
     c->setField(QStringLiteral("ContClientCode"), m_data->field(QStringLiteral("ClientCode")));
-    m_contactGrid->setEditable(true);
+    m_contactEdit->markEditing();
 }
 
 void TfrmClientEdit::contactEdit()
@@ -395,7 +411,7 @@ void TfrmClientEdit::contactEdit()
         return;
     }
     c->edit();
-    m_contactGrid->setEditable(true);
+    m_contactEdit->markEditing();
 }
 
 void TfrmClientEdit::contactDelete()
@@ -405,20 +421,17 @@ void TfrmClientEdit::contactDelete()
         ui::Info(this, QStringLiteral("当前没有联系人，不能进行删除操作。"));
         return;
     }
+    // Removed from the set now, from the database at the contacts' 保存.
     c->deleteRow();
+    m_contactEdit->markEditing();
 }
 
 void TfrmClientEdit::contactSave()
 {
-    DataSet *c = m_client->contacts();
-    try {
-        c->post();
-        c->applyUpdates();
-    } catch (...) {
-        ui::Info(this, QStringLiteral("保存失败！"));
-        return;
-    }
-    setContactCommands(false);
+    m_contactEdit->markEditing();
+    // A failure shows the database's reason and keeps the rows pending.
+    if (m_contactEdit->cmdSave())
+        setContactCommands(false);
 }
 
 } // namespace qx::masterdata

@@ -7,7 +7,8 @@
 
 namespace qx::ui {
 class DataGrid;
-}
+class EditController;
+} // namespace qx::ui
 
 namespace qx::masterdata {
 
@@ -67,6 +68,7 @@ protected:
     void onEdit() override;
     QString checkSave() override;
     void beforeWrite() override;
+    void writeInside() override;
     void afterSave() override;
     QString checkDelete() override;
     void afterStateChange() override;
@@ -77,8 +79,11 @@ private:
     PartnerKind m_kind;
     CategoryBox *m_type;
     ui::DataGrid *m_contactGrid = nullptr;
+    ui::EditController *m_contactEdit = nullptr;
+    bool m_contactsOn = false;
     ui::TDicGrid m_contactSettings;
     QString m_oldName;
+    QString m_renameTo; // set when the save carries a rename into the records
 };
 
 // The supplier editor is the client editor of the other kind.

@@ -6,6 +6,7 @@
 #include "core/DataSet.h"
 #include "core/Database.h"
 #include "core/Error.h"
+#include "widgets/FormBuilder.h"
 #include "widgets/FieldBinding.h"
 #include "widgets/MessageBox.h"
 
@@ -75,7 +76,13 @@ TfrmCompany::TfrmCompany(QWidget *parent) : QDialog(parent)
         s.caption = QString::fromUtf8(c);
         fields << s;
     }
-    BuildForm(pages, m_binder, fields, 2, -1, QStringLiteral("基本信息"));
+    {
+        ui::FormOptions form;
+        form.columns = 2;
+        form.namesByKind = true;
+        form.numberFormat = QStringLiteral("0.##");
+        ui::BuildForm(pages, m_binder, fields, form);
+    }
     const std::pair<const char *, const char *> memos[] = {
         {"CoMainBusiness", "主营业务"}, {"CoIntroduction1", "简介1"}, {"CoIntroduction2", "简介2"}, {"CoIntroduction3", "简介3"}};
     for (auto [f, title] : memos) {

@@ -3,6 +3,7 @@
 
 #include "core/DataSet.h"
 #include "core/Database.h"
+#include "widgets/EditController.h"
 #include "widgets/DataGrid.h"
 #include "widgets/FieldBinding.h"
 #include "widgets/GridLayout.h"
@@ -26,6 +27,17 @@ DicDialog::DicDialog(DicDialogSpec spec, QWidget *parent) : QDialog(parent), m_s
     m_data = new DataSet(this);
     m_data->setUpdateTable(m_spec.table);
     m_binder = new ui::FieldBinder(m_data, this);
+    ui::EditPolicy policy;
+    m_edit = new ui::EditController(m_data, this, policy);
+    m_edit->addBinder(m_binder);
+    m_edit->onNew = [this] {
+        initNewRow();
+        afterEditStart(true);
+    };
+    m_edit->onEdit = [this] { afterEditStart(false); };
+    m_edit->validate = [this] { return checkSave(); };
+    m_edit->afterSave = [this] { updateCount(); };
+    m_edit->afterStateChange = [this](bool editing) { m_editing = editing; };
 
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(6, 6, 6, 6);
@@ -33,12 +45,14 @@ DicDialog::DicDialog(DicDialogSpec spec, QWidget *parent) : QDialog(parent), m_s
     m_bar = new QToolBar(this);
     m_bar->setObjectName(QStringLiteral("rztlbr1"));
     lay->addWidget(m_bar);
-    ToolButton(m_bar, QStringLiteral("btnNew"), QStringLiteral("新建 &N"), m_spec.newCode, [this] { cmdNew(); });
-    ToolButton(m_bar, QStringLiteral("btnEdit"), QStringLiteral("编辑 &E"), m_spec.editCode, [this] { cmdEdit(); });
-    ToolButton(m_bar, QStringLiteral("btnDel"), QStringLiteral("删除 &D"), m_spec.delCode, [this] { cmdDel(); });
-    ToolButton(m_bar, QStringLiteral("btnSave"), QStringLiteral("保存 &S"), QString(), [this] { cmdSave(); });
+    using ui::When;
+    // 删除 belongs to the edit state here: it removes the row being edited.
+    m_edit->addCommand(m_bar, QStringLiteral("btnNew"), QStringLiteral("新建 &N"), m_spec.newCode, When::Browse, [this] { cmdNew(); });
+    m_edit->addCommand(m_bar, QStringLiteral("btnEdit"), QStringLiteral("编辑 &E"), m_spec.editCode, When::Browse, [this] { cmdEdit(); });
+    m_edit->addCommand(m_bar, QStringLiteral("btnDel"), QStringLiteral("删除 &D"), m_spec.delCode, When::Edit, [this] { cmdDel(); });
+    m_edit->addCommand(m_bar, QStringLiteral("btnSave"), QStringLiteral("保存 &S"), QString(), When::Edit, [this] { cmdSave(); });
     m_bar->addSeparator();
-    ToolButton(m_bar, QStringLiteral("btnClose"), QStringLiteral("关闭 &C"), QString(), [this] { close(); });
+    m_edit->addCommand(m_bar, QStringLiteral("btnClose"), QStringLiteral("关闭 &C"), QString(), When::Always, [this] { close(); });
     m_closeAction = m_bar->actions().constLast();
 
     auto *form = new QGridLayout;
@@ -84,6 +98,8 @@ DicDialog::DicDialog(DicDialogSpec spec, QWidget *parent) : QDialog(parent), m_s
     o.showRecNo = true;
     m_grid->setOptions(o);
     m_grid->setEditable(false);
+    // Read-only; while editing the row must not change under the boxes.
+    m_edit->addBrowseGrid(m_grid);
     lay->addWidget(m_grid, 1);
 
     auto *foot = new QHBoxLayout;
@@ -99,7 +115,8 @@ DicDialog::DicDialog(DicDialogSpec spec, QWidget *parent) : QDialog(parent), m_s
     if (!m_spec.tipsType.isEmpty())
         m_tips = new TipTicker(m_lblTips, m_spec.tipsType, this);
     resize(560, 420);
-    setEditState(false);
+    m_edit->applyStates();
+    m_binder->setEditable(false);
 }
 
 QPushButton *DicDialog::button(const QString &name) const { return findChild<QPushButton *>(name); }
@@ -134,75 +151,36 @@ void DicDialog::load()
     updateCount();
     if (m_tips)
         m_tips->start();
-    setEditState(false);
+    m_edit->applyStates();
 }
 
 void DicDialog::updateCount() { m_lblRecNo->setText(CountText(m_data->isOpen() ? m_data->rowCount() : 0)); }
 
-void DicDialog::setEditState(bool editing)
-{
-    m_editing = editing;
-    button(QStringLiteral("btnNew"))->setEnabled(!editing);
-    button(QStringLiteral("btnEdit"))->setEnabled(!editing);
-    button(QStringLiteral("btnDel"))->setEnabled(editing);
-    button(QStringLiteral("btnSave"))->setEnabled(editing);
-    m_binder->setEditable(editing);
-    // The grid stays read-only; while editing the row must not change under the boxes.
-    m_grid->setEnabled(!editing);
-}
-
 void DicDialog::cmdNew()
 {
-    if (m_editing || !m_data->isOpen())
-        return;
-    m_data->append();
-    initNewRow();
-    setEditState(true);
-    afterEditStart(true);
+    if (m_data->isOpen())
+        m_edit->cmdNew();
 }
 
 void DicDialog::cmdEdit()
 {
-    if (m_editing || !m_data->isOpen())
+    if (m_edit->isEditing() || !m_data->isOpen())
         return;
     // Nothing to edit yet: editing starts the first row instead.
     if (m_data->isEmpty()) {
         cmdNew();
         return;
     }
-    m_data->edit();
-    setEditState(true);
-    afterEditStart(false);
+    m_edit->cmdEdit();
 }
 
-void DicDialog::cmdSave()
-{
-    if (!m_editing)
-        return;
-    const QString refusal = checkSave();
-    if (!refusal.isEmpty()) {
-        ui::Info(this, refusal);
-        return;
-    }
-    const bool ok = ui::Guard(this, [this] {
-        m_data->post();
-        m_data->applyUpdates();
-    });
-    if (!ok) {
-        // Keep what was typed on screen.
-        if (m_data->state() == DataSet::State::Browse && m_data->currentRow() >= 0 && m_data->hasPendingChanges())
-            ui::Guard(this, [this] { m_data->edit(); });
-        return;
-    }
-    updateCount();
-    setEditState(false);
-}
+void DicDialog::cmdSave() { m_edit->cmdSave(); }
 
 void DicDialog::cmdDel()
 {
-    if (!m_editing)
+    if (!m_edit->isEditing())
         return;
-    ui::Guard(this, [this] {
+    const bool ok = ui::Guard(this, [this] {
         const bool unsavedNew = m_data->state() == DataSet::State::Insert;
         m_data->cancel();
         if (!unsavedNew && m_data->currentRow() >= 0) {
@@ -210,6 +188,9 @@ void DicDialog::cmdDel()
             m_data->applyUpdates();
         }
     });
+    // A delete that failed is not retried by the next 保存.
+    if (!ok)
+        ui::Guard(this, [this] { m_data->cancelUpdates(); });
     updateCount();
     m_binder->refresh();
 }

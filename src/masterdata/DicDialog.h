@@ -17,6 +17,7 @@ class DataSet;
 }
 namespace qx::ui {
 class DataGrid;
+class EditController;
 class FieldBinder;
 } // namespace qx::ui
 
@@ -57,6 +58,7 @@ public:
     QToolBar *toolBar() const { return m_bar; }
     QWidget *box(const QString &field) const;
     bool isEditing() const { return m_editing; }
+    ui::EditController *controller() const { return m_edit; }
 
     void load();
     void cmdNew();
@@ -71,13 +73,13 @@ protected:
     virtual void initNewRow() {}
     virtual QString checkSave() { return {}; }
     virtual void afterEditStart(bool isNew) { Q_UNUSED(isNew); }
-    void setEditState(bool editing);
     void updateCount();
 
     DicDialogSpec m_spec;
     DataSet *m_data;
     ui::DataGrid *m_grid;
     ui::FieldBinder *m_binder;
+    ui::EditController *m_edit;
     QToolBar *m_bar;
     QAction *m_closeAction = nullptr;
     QLabel *m_lblRecNo;

@@ -9,6 +9,7 @@
 #include "core/Database.h"
 #include "core/Numbering.h"
 #include "widgets/DataGrid.h"
+#include "widgets/EditController.h"
 #include "widgets/MessageBox.h"
 
 #include <QBuffer>
@@ -272,23 +273,34 @@ void TfrmGoods::savePrices()
     if (m_data->state() != DataSet::State::Browse)
         m_data->post();
     const int keep = m_data->currentRow();
-    for (int r = 0; r < m_data->rowCount(); ++r) {
-        const QString code = m_data->value(r, QStringLiteral("GoodsCode")).toString();
-        QStringList sets;
-        QVariantList params;
-        for (const QString &f : priceFields()) {
-            const QVariant v = m_data->value(r, f);
-            if (v.isNull() || v.toString().isEmpty())
+    // The changed rows, all or none: a failure leaves the page as it was.
+    QString failed;
+    {
+        Transaction t;
+        for (int r = 0; r < m_data->rowCount() && failed.isEmpty(); ++r) {
+            if (m_data->rowStatus(r) != DataSet::RowStatus::Modified)
                 continue;
-            sets << f + QStringLiteral(" = ?");
-            params << v;
+            const QString code = m_data->value(r, QStringLiteral("GoodsCode")).toString();
+            QStringList sets;
+            QVariantList params;
+            for (const QString &f : priceFields()) {
+                const QVariant v = m_data->value(r, f);
+                if (v.isNull() || v.toString().isEmpty())
+                    continue;
+                sets << f + QStringLiteral(" = ?");
+                params << v;
+            }
+            params << code;
+            // A row left without any price has nothing to write.
+            if (sets.isEmpty() || !ExecSql(QStringLiteral("update TGoods set %1 where GoodsCode = ?").arg(sets.join(QStringLiteral(", "))), params))
+                failed = code;
         }
-        params << code;
-        // A row without any price has nothing to write: the walk stops there.
-        if (sets.isEmpty() || !ExecSql(QStringLiteral("update TGoods set %1 where GoodsCode = ?").arg(sets.join(QStringLiteral(", "))), params)) {
-            ui::Info(this, QStringLiteral("保存商品【编码：%1】时出现异常!").arg(code));
-            return;
-        }
+        if (failed.isEmpty())
+            t.commit();
+    }
+    if (!failed.isEmpty()) {
+        ui::Info(this, QStringLiteral("保存商品【编码：%1】时出现异常!").arg(failed));
+        return;
     }
     m_data->refresh();
     if (keep >= 0 && keep < m_data->rowCount())
@@ -336,6 +348,20 @@ TfrmGoodsEdit::TfrmGoodsEdit(TfrmGoods *list) : MasterEditor(goodsEditSpec(), li
                 cmdCopy();
         });
     });
+    QStringList copied{QStringLiteral("GoodsName"), QStringLiteral("TypeName"), QStringLiteral("GoodsSpec"), QStringLiteral("GoodsModel"),
+                       QStringLiteral("GoodsUnits"), QStringLiteral("GoodsSafety"), QStringLiteral("DefaultDepot"),
+                       QStringLiteral("GoodsPacking"), QStringLiteral("GoodsProperty"), QStringLiteral("GoodsClientCode"),
+                       QStringLiteral("GoodsSupplier"), QStringLiteral("GoodsProduct"), QStringLiteral("GoodsMemo"),
+                       QStringLiteral("GoodsType"), QStringLiteral("GoodsWeight")};
+    for (int i = 1; i <= 12; ++i)
+        copied << QStringLiteral("GoodsText%1").arg(i, 2, 10, QLatin1Char('0'));
+    copied << numberFields();
+    m_edit->policy().copyFields = copied;
+    m_edit->afterCopy = [this] {
+        if (m_auto->isChecked())
+            generateCode();
+        binder()->refresh();
+    };
     buildPictures();
     connect(m_data, &DataSet::currentChanged, this, [this] { showPictures(); });
     afterStateChange();
@@ -508,6 +534,8 @@ void TfrmGoodsEdit::generateCode()
 
 void TfrmGoodsEdit::beforeAppend()
 {
+    if (m_copying)
+        return;
     // Without a remembered category the item shown now lends its own.
     if (m_auto->isChecked() && m_goods->rememberedCode.isEmpty())
         m_goods->rememberRow();
@@ -515,7 +543,7 @@ void TfrmGoodsEdit::beforeAppend()
 
 void TfrmGoodsEdit::onNew()
 {
-    if (!m_auto->isChecked())
+    if (m_copying || !m_auto->isChecked())
         return;
     m_data->setField(QStringLiteral("TypeName"), m_goods->rememberedName);
     m_data->setField(QStringLiteral("GoodsType"), m_goods->rememberedCode);
@@ -526,26 +554,10 @@ void TfrmGoodsEdit::cmdCopy()
 {
     if (m_editing || m_data->currentRow() < 0)
         return;
-    QStringList fields{QStringLiteral("GoodsName"), QStringLiteral("TypeName"), QStringLiteral("GoodsSpec"), QStringLiteral("GoodsModel"),
-                       QStringLiteral("GoodsUnits"), QStringLiteral("GoodsSafety"), QStringLiteral("DefaultDepot"),
-                       QStringLiteral("GoodsPacking"), QStringLiteral("GoodsProperty"), QStringLiteral("GoodsClientCode"),
-                       QStringLiteral("GoodsSupplier"), QStringLiteral("GoodsProduct"), QStringLiteral("GoodsMemo"),
-                       QStringLiteral("GoodsType"), QStringLiteral("GoodsWeight")};
-    for (int i = 1; i <= 12; ++i)
-        fields << QStringLiteral("GoodsText%1").arg(i, 2, 10, QLatin1Char('0'));
-    fields << numberFields();
-    QVariantMap values;
-    for (const QString &f : std::as_const(fields))
-        values.insert(f, m_data->field(f));
-    setEditState(true);
-    setWindowTitle(m_spec.newCaption);
-    m_mode = 1;
-    m_data->append();
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        m_data->setField(it.key(), it.value());
-    if (m_auto->isChecked())
-        generateCode();
-    binder()->refresh();
+    // The copy keeps the category it copies: the remembered one is not used.
+    m_copying = true;
+    m_edit->cmdCopy();
+    m_copying = false;
 }
 
 void TfrmGoodsEdit::onEdit() {}

@@ -79,6 +79,7 @@ private:
     CategoryBox *m_type;
     QLabel *m_pic[2] = {nullptr, nullptr};
     bool m_dbPictures = false;
+    bool m_copying = false;
 };
 
 } // namespace qx::masterdata

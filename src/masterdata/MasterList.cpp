@@ -9,7 +9,9 @@
 #include "reports/ui/PrintMenuUi.h"
 #include "widgets/CategoryTree.h"
 #include "widgets/DataGrid.h"
+#include "widgets/EditController.h"
 #include "widgets/Export.h"
+#include "widgets/FormBuilder.h"
 #include "widgets/MessageBox.h"
 #include "widgets/PublishedDataset.h"
 
@@ -252,120 +254,69 @@ void MasterList::openEditor(int mode)
 
 // ---------------------------------------------------------------- editor
 
-void BuildForm(QTabWidget *pages, ui::FieldBinder *binder, const QList<ui::FieldSpec> &fields, int columns, int gridId,
-               const QString &mainPage)
-{
-    QHash<QString, QGridLayout *> grids;
-    QHash<QString, int> nextSlot;
-    auto layoutOf = [&](const QString &page) {
-        if (QGridLayout *g = grids.value(page))
-            return g;
-        auto *scroll = new QScrollArea;
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        auto *inner = new QWidget;
-        auto *g = new QGridLayout(inner);
-        g->setContentsMargins(8, 8, 8, 8);
-        g->setHorizontalSpacing(6);
-        g->setVerticalSpacing(5);
-        scroll->setWidget(inner);
-        pages->addTab(scroll, page);
-        grids.insert(page, g);
-        return g;
-    };
-    using K = ui::FieldSpec::Kind;
-    for (const ui::FieldSpec &f : fields) {
-        const QString page = f.page.isEmpty() ? mainPage : f.page;
-        QGridLayout *g = layoutOf(page);
-        int &slot = nextSlot[page];
-        const int span = std::clamp(f.span, 1, columns);
-        if (slot % columns + span > columns)
-            slot += columns - slot % columns;
-        const int row = slot / columns, col = (slot % columns) * 2;
-        QWidget *w = nullptr;
-        QString name = QStringLiteral("edt") + f.field;
-        switch (f.kind) {
-        case K::Number: {
-            auto *n = new ui::NumberBox;
-            n->setFormat(f.format.isEmpty() ? QStringLiteral("0.##") : f.format);
-            w = n;
-            break;
-        }
-        case K::Memo: {
-            auto *m = new QPlainTextEdit;
-            m->setTabChangesFocus(true);
-            m->setMinimumHeight(f.span == columns ? 60 : 44);
-            w = m;
-            break;
-        }
-        case K::Check: w = new QCheckBox; name = QStringLiteral("chk") + f.field; break;
-        case K::PickList:
-            w = new ui::LookupCombo(ui::LookupCombo::Source::PickList, f.list);
-            name = QStringLiteral("cbb") + f.field;
-            break;
-        case K::Operators:
-            w = new ui::LookupCombo(ui::LookupCombo::Source::Operators);
-            name = QStringLiteral("cbb") + f.field;
-            break;
-        default: w = new QLineEdit; break;
-        }
-        w->setObjectName(name);
-        QString caption = f.caption;
-        if (caption.isEmpty()) {
-            ui::Guard(nullptr, [&] { caption = ui::GetGridCaption(gridId, f.field); });
-            caption = (caption.isEmpty() ? f.field : caption) + QStringLiteral("：");
-        }
-        auto *label = new QLabel(caption);
-        label->setObjectName(QStringLiteral("lbl") + f.field);
-        label->setAlignment(Qt::AlignRight | (f.kind == K::Memo ? Qt::AlignTop : Qt::AlignVCenter));
-        label->setBuddy(w);
-        g->addWidget(label, row, col);
-        g->addWidget(w, row, col + 1, 1, span * 2 - 1);
-        slot += span;
-        binder->bind(w, f.field);
-        if (f.locked)
-            binder->lock(f.field);
-    }
-    for (QGridLayout *g : std::as_const(grids)) {
-        for (int c = 0; c < columns; ++c)
-            g->setColumnStretch(c * 2 + 1, 1);
-        g->setRowStretch(g->rowCount(), 1);
-    }
-}
-
 MasterEditor::MasterEditor(MasterEditorSpec spec, MasterList *list)
     : QDialog(list), m_spec(std::move(spec)), m_list(list), m_data(list->data())
 {
     setObjectName(m_spec.objectName);
     setWindowTitle(m_spec.viewCaption);
     m_binder = new ui::FieldBinder(m_data, this);
+    // The authority codes sit on the buttons: the list asked already when
+    // it opens the editor in new or edit.
+    ui::EditPolicy policy;
+    policy.nothingToDelete = QStringLiteral("删除失败或者已经没有记录可删除！");
+    policy.deleteFailedMessage = policy.nothingToDelete;
+    m_edit = new ui::EditController(m_data, this, policy);
+    m_edit->addBinder(m_binder);
+    m_edit->beforeNew = [this] { beforeAppend(); };
+    m_edit->onNew = [this] {
+        onNew();
+        m_binder->refresh();
+    };
+    m_edit->onEdit = [this] { onEdit(); };
+    m_edit->validate = [this] { return checkSave(); };
+    m_edit->beforeWrite = [this] { beforeWrite(); };
+    m_edit->writeInside = [this] { writeInside(); };
+    m_edit->checkDelete = [this] { return checkDelete(); };
+    m_edit->afterStateChange = [this](bool) { syncState(); };
+
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(6, 6, 6, 6);
     m_bar = new QToolBar(this);
     m_bar->setObjectName(QStringLiteral("rztlbr1"));
     lay->addWidget(m_bar);
-    ToolButton(m_bar, QStringLiteral("btnNew"), QStringLiteral("新建 &N"), m_spec.codeNew, [this] { cmdNew(); });
+    using ui::When;
+    auto add = [this](const char *name, const QString &caption, const QString &code, When when, std::function<void()> action) {
+        return m_edit->addCommand(m_bar, QLatin1String(name), caption, code, when, std::move(action));
+    };
+    add("btnNew", QStringLiteral("新建 &N"), m_spec.codeNew, When::Browse, [this] { cmdNew(); });
     if (!m_spec.codeCopy.isEmpty())
-        ToolButton(m_bar, QStringLiteral("btnCopy"), QStringLiteral("复制 &C"), QString(), nullptr);
-    ToolButton(m_bar, QStringLiteral("btnEdit"), QStringLiteral("编辑 &E"), m_spec.codeEdit, [this] { cmdEdit(); });
-    ToolButton(m_bar, QStringLiteral("btnDel"), QStringLiteral("删除 &D"), m_spec.codeDel, [this] { cmdDelete(); });
-    ToolButton(m_bar, QStringLiteral("btnSave"), QStringLiteral("保存 &S"), QString(), [this] { cmdSave(); });
-    ToolButton(m_bar, QStringLiteral("btnCancel"), QStringLiteral("取消 &C"), QString(), [this] { cmdCancel(); });
+        add("btnCopy", QStringLiteral("复制 &C"), QString(), When::Browse, nullptr);
+    add("btnEdit", QStringLiteral("编辑 &E"), m_spec.codeEdit, When::Browse, [this] { cmdEdit(); });
+    add("btnDel", QStringLiteral("删除 &D"), m_spec.codeDel, When::Browse, [this] { cmdDelete(); });
+    add("btnSave", QStringLiteral("保存 &S"), QString(), When::Edit, [this] { cmdSave(); });
+    add("btnCancel", QStringLiteral("取消 &C"), QString(), When::Edit, [this] { cmdCancel(); });
     m_bar->addSeparator();
-    ToolButton(m_bar, QStringLiteral("btnFirst"), QStringLiteral("首项 &F"), QString(), [this] { m_data->first(); });
-    ToolButton(m_bar, QStringLiteral("btnPrior"), QStringLiteral("前项 &P"), QString(), [this] { m_data->prior(); });
-    ToolButton(m_bar, QStringLiteral("btnNext"), QStringLiteral("后项 &X"), QString(), [this] { m_data->next(); });
-    ToolButton(m_bar, QStringLiteral("btnLast"), QStringLiteral("末项 &L"), QString(), [this] { m_data->last(); });
+    add("btnFirst", QStringLiteral("首项 &F"), QString(), When::Browse, [this] { m_data->first(); });
+    add("btnPrior", QStringLiteral("前项 &P"), QString(), When::Browse, [this] { m_data->prior(); });
+    add("btnNext", QStringLiteral("后项 &X"), QString(), When::Browse, [this] { m_data->next(); });
+    add("btnLast", QStringLiteral("末项 &L"), QString(), When::Browse, [this] { m_data->last(); });
     m_bar->addSeparator();
-    QPushButton *print = ToolButton(m_bar, QStringLiteral("btnPrint"), QStringLiteral("打印 &P"), QString(), nullptr);
+    QPushButton *print = add("btnPrint", QStringLiteral("打印 &P"), QString(), When::Browse, nullptr);
     m_printMenu = new QMenu(print);
     print->setMenu(m_printMenu);
-    ToolButton(m_bar, QStringLiteral("btnClose"), QStringLiteral("关闭 &Q"), QString(), [this] { close(); });
+    m_edit->setCondition(QStringLiteral("btnPrint"), [this] { return m_canPrint; });
+    add("btnClose", QStringLiteral("关闭 &Q"), QString(), When::Always, [this] { close(); });
 
     m_pages = new QTabWidget(this);
     m_pages->setObjectName(QStringLiteral("pgcEdit"));
     lay->addWidget(m_pages, 1);
-    BuildForm(m_pages, m_binder, m_spec.fields, m_spec.formColumns, m_spec.gridId, QStringLiteral("基本信息"));
+    ui::FormOptions form;
+    form.columns = m_spec.formColumns;
+    form.gridId = m_spec.gridId;
+    form.table = list->spec().pager.table;
+    form.namesByKind = true;
+    form.numberFormat = QStringLiteral("0.##");
+    ui::BuildForm(m_pages, m_binder, m_spec.fields, form);
     m_tips = new QLabel(this);
     m_tips->setObjectName(QStringLiteral("lblTips"));
     m_tips->setStyleSheet(QStringLiteral("color:#2F5597"));
@@ -375,6 +326,7 @@ MasterEditor::MasterEditor(MasterEditorSpec spec, MasterList *list)
         m_canPrint = m_spec.codePrint.isEmpty() || !LacksAuthority(m_spec.codePrint, false);
         fillPrintMenu(m_printMenu, m_spec.printId, this);
     });
+    m_edit->applyStates();
     resize(1000, 580);
 }
 
@@ -390,116 +342,44 @@ QWidget *MasterEditor::addPage(const QString &title)
 void MasterEditor::start(int mode)
 {
     m_ticker->start();
-    m_mode = 0;
-    setEditState(false);
+    if (m_edit->isEditing())
+        m_edit->cmdCancel();
+    m_edit->applyStates();
+    syncState();
     if (mode == 1)
         cmdNew();
     else if (mode == 2)
         cmdEdit();
 }
 
-void MasterEditor::setEditState(bool editing)
+void MasterEditor::syncState()
 {
-    m_editing = editing;
-    for (const char *n : {"btnNew", "btnCopy", "btnEdit", "btnDel", "btnFirst", "btnPrior", "btnNext", "btnLast"})
-        if (QPushButton *b = button(QLatin1String(n)))
-            b->setEnabled(!editing);
-    button(QStringLiteral("btnPrint"))->setEnabled(!editing && m_canPrint);
-    button(QStringLiteral("btnSave"))->setEnabled(editing);
-    button(QStringLiteral("btnCancel"))->setEnabled(editing);
-    m_binder->setEditable(editing);
-    if (!editing)
-        setWindowTitle(m_spec.viewCaption);
+    m_editing = m_edit->isEditing();
+    m_mode = m_edit->isNew() ? 1 : m_editing ? 2 : 0;
+    setWindowTitle(m_mode == 1 ? m_spec.newCaption : m_mode == 2 ? m_spec.editCaption : m_spec.viewCaption);
     afterStateChange();
 }
 
-void MasterEditor::cmdNew()
-{
-    if (m_editing)
-        return;
-    beforeAppend();
-    m_mode = 1;
-    setEditState(true);
-    setWindowTitle(m_spec.newCaption);
-    m_data->append();
-    onNew();
-    m_binder->refresh();
-}
+void MasterEditor::cmdNew() { m_edit->cmdNew(); }
 
-void MasterEditor::cmdEdit()
-{
-    if (m_editing || m_data->currentRow() < 0)
-        return;
-    m_mode = 2;
-    setEditState(true);
-    setWindowTitle(m_spec.editCaption);
-    m_data->edit();
-    onEdit();
-}
+void MasterEditor::cmdEdit() { m_edit->cmdEdit(); }
 
 void MasterEditor::cmdSave()
 {
-    if (!m_editing)
-        return;
-    const QString refusal = checkSave();
-    if (!refusal.isEmpty()) {
-        ui::Info(this, refusal);
-        return;
+    if (m_edit->cmdSave()) {
+        m_list->updateCountLabel();
+        afterSave();
     }
-    const bool ok = ui::Guard(this, [this] {
-        beforeWrite();
-        m_data->post();
-        m_data->applyUpdates();
-    });
-    if (!ok) {
-        if (m_data->state() == DataSet::State::Browse && m_data->hasPendingChanges())
-            ui::Guard(this, [this] { m_data->edit(); });
-        return;
-    }
-    m_list->updateCountLabel();
-    m_mode = 0;
-    setEditState(false);
-    afterSave();
 }
 
-void MasterEditor::cmdCancel()
-{
-    if (!m_editing)
-        return;
-    ui::Guard(this, [this] {
-        m_data->cancel();
-        m_data->cancelUpdates();
-    });
-    m_mode = 0;
-    setEditState(false);
-    m_binder->refresh();
-}
+void MasterEditor::cmdCancel() { m_edit->cmdCancel(); }
 
 void MasterEditor::cmdDelete()
 {
-    if (m_editing)
+    if (m_edit->isEditing())
         return;
-    if (!ui::Ask(this, QStringLiteral("删除操作不可恢复，您确定要删除当前记录吗？")))
-        return;
-    if (m_data->currentRow() < 0) {
-        ui::Info(this, QStringLiteral("删除失败或者已经没有记录可删除！"));
-        return;
-    }
-    const QString refusal = checkDelete();
-    if (!refusal.isEmpty()) {
-        ui::Info(this, refusal);
-        return;
-    }
-    const bool ok = ui::Guard(this, [this] {
-        m_data->deleteRow();
-        m_data->applyUpdates();
-    });
-    if (!ok) {
-        ui::Guard(this, [this] { m_data->cancelUpdates(); });
-        ui::Info(this, QStringLiteral("删除失败或者已经没有记录可删除！"));
-    }
+    m_edit->cmdDelete();
     m_list->updateCountLabel();
-    m_mode = 0;
 }
 
 void MasterEditor::keyPressEvent(QKeyEvent *e)

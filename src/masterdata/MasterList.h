@@ -25,6 +25,7 @@ class QTreeWidget;
 
 namespace qx::ui {
 class DataGrid;
+class EditController;
 class PublishedDataset;
 class TvnTV;
 } // namespace qx::ui
@@ -135,6 +136,7 @@ public:
     QPushButton *button(const QString &name) const;
     QWidget *editor(const QString &field) const { return m_binder->editor(field); }
     QTabWidget *pages() const { return m_pages; }
+    ui::EditController *controller() const { return m_edit; }
 
     // Runs what the list asked for: 1 new, 2 edit, 0 view.
     void start(int mode);
@@ -154,10 +156,11 @@ protected:
     virtual void onEdit() {}
     virtual QString checkSave() = 0;          // refusal text, empty = go on
     virtual void beforeWrite() {}
+    virtual void writeInside() {}             // inside the save's transaction
     virtual void afterSave() {}
     virtual QString checkDelete() = 0;        // refusal text after the question
     virtual void afterStateChange() {}
-    void setEditState(bool editing);
+    void syncState();
     QWidget *addPage(const QString &title);
     ui::FieldBinder *binder() const { return m_binder; }
     QToolBar *toolBar() const { return m_bar; }
@@ -166,19 +169,15 @@ protected:
     MasterList *m_list;
     DataSet *m_data;
     ui::FieldBinder *m_binder;
+    ui::EditController *m_edit;
     QToolBar *m_bar;
     QTabWidget *m_pages;
     QMenu *m_printMenu;
     QLabel *m_tips;
     TipTicker *m_ticker;
-    int m_mode = 0;
+    int m_mode = 0;         // mirrors the controller: 0 browse, 1 new, 2 edit
     bool m_editing = false;
     bool m_canPrint = false;
 };
-
-// Builds labelled editors for the fields into the tab pages (by FieldSpec::page)
-// and binds them; editors are named "edt" + field unless given.
-void BuildForm(QTabWidget *pages, ui::FieldBinder *binder, const QList<ui::FieldSpec> &fields, int columns, int gridId,
-               const QString &mainPage);
 
 } // namespace qx::masterdata

@@ -108,6 +108,12 @@ bool EditController::refused(const QString &code) const
     return refusedIt;
 }
 
+void EditController::markEditing()
+{
+    if (!isEditing())
+        setMode(Mode::Edit);
+}
+
 bool EditController::hasCurrent() const
 {
     if (!m_data->isOpen() || m_data->currentRow() < 0)
@@ -136,6 +142,8 @@ bool EditController::cmdNew()
     if (isEditing() || m_blocked || refused(m_policy.newCode))
         return false;
     const bool ok = Guard(m_window, [this] {
+        if (beforeNew)
+            beforeNew();
         m_data->append();
         const QDateTime business = businessNow();
         if (!m_policy.dateField.isEmpty())
@@ -170,6 +178,8 @@ bool EditController::cmdCopy()
     return Guard(m_window, [&] {
         for (auto it = remembered.cbegin(); it != remembered.cend(); ++it)
             m_data->setField(it.key(), it.value());
+        if (afterCopy)
+            afterCopy();
     });
 }
 
@@ -224,7 +234,13 @@ bool EditController::cmdSave()
                         m_policy.numberTable.isEmpty() ? m_data->updateTable() : m_policy.numberTable, m_policy.dateField,
                         m_policy.renumberOnlyWhenTaken, nextNumber};
         const bool numbered = isNew() && !m_policy.numberField.isEmpty();
-        SaveDocument(m_data, sets(), numbered ? &rule : nullptr, writeInside);
+        try {
+            SaveDocument(m_data, sets(), numbered ? &rule : nullptr, writeInside);
+        } catch (const Error &e) {
+            if (m_policy.saveFailedMessage.isEmpty())
+                throw;
+            throw Error(m_policy.saveFailedMessage + QStringLiteral("\n\n") + e.message());
+        }
     });
     if (!ok) {
         // Keep what was typed on screen: nothing was written.
@@ -291,6 +307,8 @@ bool EditController::cmdDelete()
             for (DataSet *d : sets())
                 d->cancelUpdates();
         });
+        if (!m_policy.deleteFailedMessage.isEmpty())
+            Info(m_window, m_policy.deleteFailedMessage);
     }
     return ok;
 }

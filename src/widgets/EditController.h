@@ -56,6 +56,10 @@ struct EditPolicy {
     QString deleteQuestion = QStringLiteral("删除操作不可恢复，您确定要删除当前记录吗？");
     QString nothingToDelete = QStringLiteral("没有可删除的数据！");
     bool askBeforeDelete = true;
+    QString deleteFailedMessage; // shown after the reason of a failed delete
+
+    // Heading put above the database's reason when a save fails.
+    QString saveFailedMessage;
 };
 
 // The edit flow of one part of a window, without widgets of its own:
@@ -99,7 +103,9 @@ public:
     void applyStates();
 
     // Hooks; all optional.
+    std::function<void()> beforeNew;             // before the new row is appended
     std::function<void()> onNew;                 // after the new row is stamped
+    std::function<void()> afterCopy;             // after the copied fields are set
     std::function<void()> onEdit;
     std::function<QString()> validate;           // refusal text, empty = go on
     std::function<void()> beforeWrite;           // before the transaction
@@ -119,6 +125,10 @@ public:
     void cmdCancel();
     bool cmdDelete();
     bool cmdAudit();
+
+    // Puts the part in edit without touching the row (a pending line
+    // delete makes the part dirty too).
+    void markEditing();
 
     bool hasCurrent() const;
     bool isAudited() const;

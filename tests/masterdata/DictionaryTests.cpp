@@ -87,6 +87,26 @@ private slots:
         QVERIFY(!enabled(&f, "btnNew"));
     }
 
+    void failedDeleteIsNotRetriedBySave()
+    {
+        Messages msg;
+        TfrmOther f(QStringLiteral("交易货币"), QStringLiteral("x"));
+        f.show();
+        f.data()->first();
+        const QString name = f.data()->field(QStringLiteral("OtherName")).toString();
+        const int before = count(QStringLiteral("select count(*) from DicOther where OtherType = ?"), {QStringLiteral("交易货币")});
+        refuse(QStringLiteral("DicOther"), QStringLiteral("delete"), QStringLiteral("OtherName"), name);
+        click(&f, "btnEdit");
+        click(&f, "btnDel");
+        QVERIFY2(msg.last().contains(QStringLiteral("refused by test")), qPrintable(msg.last()));
+        QCOMPARE(f.data()->rowCount(), before);
+        allow(QStringLiteral("DicOther"), QStringLiteral("delete"));
+        // The next save writes what is on screen, not the refused delete.
+        click(&f, "btnSave");
+        QCOMPARE(count(QStringLiteral("select count(*) from DicOther where OtherType = ?"), {QStringLiteral("交易货币")}), before);
+        QVERIFY(!f.data()->hasPendingChanges());
+    }
+
     void closeDropsPending()
     {
         auto *f = new TfrmOther(QStringLiteral("商品单位"), QStringLiteral("x"));

@@ -2,6 +2,7 @@
 // Small helpers of the master-data tests: recorded message boxes, buttons
 // by name, rows counted in the database.
 #include "core/Database.h"
+#include "support/TestBackends.h"
 #include "widgets/MessageBox.h"
 
 #include <QAbstractButton>
@@ -51,6 +52,33 @@ inline bool enabled(QWidget *w, const char *name)
 }
 
 inline int count(const QString &sql, const QVariantList &params = {}) { return qx::QueryValue(sql, params).toInt(); }
+
+// The database refuses one operation on rows whose column holds a value,
+// so a write can be made to fail where a test wants it; `allow` lifts it.
+inline QString refusalName(const QString &table, const QString &op) { return QStringLiteral("qx_refuse_%1_%2").arg(table.toLower(), op); }
+inline void refuse(const QString &table, const QString &op, const QString &column, const QString &value)
+{
+    const QString name = refusalName(table, op);
+    const QString row = op == QLatin1String("delete") ? QStringLiteral("old") : QStringLiteral("new");
+    if (qxtest::isPostgres()) {
+        qx::Query(QStringLiteral("create function %1() returns trigger as $$ begin if %2.%3 = '%4' then raise exception 'refused by test'; "
+                                 "end if; return %2; end $$ language plpgsql").arg(name, row, column, value));
+        qx::Query(QStringLiteral("create trigger %1 before %2 on %3 for each row execute function %1()").arg(name, op, table));
+    } else {
+        qx::Query(QStringLiteral("create trigger %1 before %2 on %3 when %4.%5 = '%6' begin select raise(abort, 'refused by test'); end")
+                      .arg(name, op, table, row, column, value));
+    }
+}
+inline void allow(const QString &table, const QString &op)
+{
+    const QString name = refusalName(table, op);
+    if (qxtest::isPostgres()) {
+        qx::Query(QStringLiteral("drop trigger %1 on %2").arg(name, table));
+        qx::Query(QStringLiteral("drop function %1()").arg(name));
+    } else {
+        qx::Query(QStringLiteral("drop trigger %1").arg(name));
+    }
+}
 
 // Operator with every authority (the delivered administrator).
 void loginAdmin();

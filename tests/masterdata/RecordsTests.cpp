@@ -177,14 +177,28 @@ private slots:
         QCOMPARE(msg.last(), QStringLiteral("数据已经保存！"));
         QCOMPARE(QueryValue("select GoodsQDPrice from TGoods where GoodsCode = 'P1'").toDouble(), 9.5);
         QVERIFY(!m_list->isPriceEditing());
-        // A row without any price stops the walk at that row.
-        Query("insert into TGoods (GoodsCode, GoodsName, GoodsType) values ('P3', 'c', '0101')");
+        // Only changed rows are written, all of them or none: an unchanged
+        // row without prices is no obstacle; a changed row left without any
+        // price fails the save and nothing of the page is written.
+        Query("insert into TGoods (GoodsCode, GoodsName, GoodsType) values ('P3', 'c', '0101'), ('P4', 'd', '0101')");
         Query("update TGoods set GoodsQLPrice = null, GoodsQDPrice = null, GoodsQHPrice = null, GoodsInPrice = null, GoodsOutPrice = null, "
-              "GoodsAvePrice = null, GoodsUpLimit = null, GoodsLowLimit = null, GoodsTax = null where GoodsCode = 'P3'");
+              "GoodsAvePrice = null, GoodsUpLimit = null, GoodsLowLimit = null, GoodsTax = null where GoodsCode in ('P3', 'P4')");
+        Query("update TGoods set GoodsQDPrice = 3 where GoodsCode = 'P3'");
         m_list->firstPage();
         m_list->gridMenu()->findChild<QAction *>("mniN1")->trigger();
+        d->setValue(0, d->fieldIndex("GoodsQDPrice"), 8.0);
+        m_list->gridMenu()->findChild<QAction *>("mniN2")->trigger();
+        QCOMPARE(msg.last(), QStringLiteral("数据已经保存！"));
+        QCOMPARE(QueryValue("select GoodsQDPrice from TGoods where GoodsCode = 'P1'").toDouble(), 8.0);
+        m_list->gridMenu()->findChild<QAction *>("mniN1")->trigger();
+        d->setValue(0, d->fieldIndex("GoodsQDPrice"), 7.0);
+        QVERIFY(d->locate({{"GoodsCode", "P3"}}));
+        d->setValue(d->currentRow(), d->fieldIndex("GoodsQDPrice"), QVariant());
         m_list->gridMenu()->findChild<QAction *>("mniN2")->trigger();
         QCOMPARE(msg.last(), QStringLiteral("保存商品【编码：P3】时出现异常!"));
+        QCOMPARE(QueryValue("select GoodsQDPrice from TGoods where GoodsCode = 'P1'").toDouble(), 8.0);
+        QCOMPARE(QueryValue("select GoodsQDPrice from TGoods where GoodsCode = 'P3'").toDouble(), 3.0);
+        QVERIFY(m_list->isPriceEditing());
     }
 
     void priceCellDoubleClickEdits()
@@ -472,6 +486,43 @@ private slots:
         QCOMPARE(pages->currentIndex(), 0);
         click(e, "btnCancel");
         e->close();
+    }
+
+    // A client save that cannot carry its rename into the records writes
+    // nothing; a refused contact save names the database's reason and keeps
+    // the contacts pending.
+    void failedWritesKeepEverything()
+    {
+        Messages msg;
+        SetConfigValue(QStringLiteral("C01QP001"), true);
+        Query("insert into TClient (ClientFlag, ClientCode, ClientName, ClientType) values ('客户', 'C9', 'A', '01')");
+        Query("insert into TRecord (RecClientName) values ('A')");
+        refuse(QStringLiteral("TRecord"), QStringLiteral("update"), QStringLiteral("RecClientName"), QStringLiteral("A"));
+        refuse(QStringLiteral("TContact"), QStringLiteral("insert"), QStringLiteral("ContShowAsName"), QStringLiteral("坏"));
+        m_list->firstPage();
+        TfrmClientEdit *e = m_list->clientEditor();
+        e->start(0);
+        QVERIFY(e->data()->locate({{"ClientCode", "C9"}}));
+        click(e, "btnEdit");
+        e->data()->setField("ClientName", QStringLiteral("新名"));
+        click(e, "btnSave");
+        QVERIFY2(msg.last().contains(QStringLiteral("refused by test")), qPrintable(msg.last()));
+        QVERIFY(e->isEditing());
+        QCOMPARE(QueryValue("select ClientName from TClient where ClientCode = 'C9'").toString(), QStringLiteral("A"));
+        QCOMPARE(count("select count(*) from TRecord where RecClientName = 'A'"), 1);
+
+        click(e, "btnContNew");
+        m_list->contacts()->setField("ContShowAsName", QStringLiteral("坏"));
+        click(e, "btnContSave");
+        QVERIFY2(msg.last().startsWith(QStringLiteral("保存失败！")) && msg.last().contains(QStringLiteral("refused by test")),
+                 qPrintable(msg.last()));
+        QCOMPARE(count("select count(*) from TContact"), 0);
+        QVERIFY(enabled(e, "btnContSave"));
+        m_list->contacts()->setField("ContShowAsName", QStringLiteral("好"));
+        click(e, "btnContSave");
+        QCOMPARE(count("select count(*) from TContact where ContShowAsName = '好' and ContClientCode = 'C9'"), 1);
+        QVERIFY(!enabled(e, "btnContSave"));
+        click(e, "btnCancel");
     }
 
     void renameFollowsRecords()
