@@ -877,6 +877,24 @@ private slots:
         QCOMPARE(ReportTemplate::fromXml(xml).toXml(), xml);
     }
 
+    // The designer on a 1366×768 screen with a text object chosen, to look
+    // at: QUOVIX_RENDER_DIR=dir.
+    void renderDesigner()
+    {
+        const QString dir = qEnvironmentVariable("QUOVIX_RENDER_DIR");
+        if (dir.isEmpty())
+            QSKIP("QUOVIX_RENDER_DIR not set");
+        TfrmRPDesigner d;
+        d.resize(1366, 728);
+        d.show();
+        const int o = d.addObject(ReportObject::Text, 1, QPointF(10, 1), QStringLiteral("[企业资料.\"CompName\"]"));
+        for (const auto &[band, object, name] : {std::tuple{1, o, "designer-text"}, std::tuple{1, -1, "designer-band"}}) {
+            d.select(band, object);
+            QCoreApplication::processEvents();
+            QVERIFY(d.grab().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png")));
+        }
+    }
+
     void previewNavigatesZoomsAndFinds()
     {
         QuoteData data(40);
@@ -1205,6 +1223,34 @@ private slots:
         const QString ct = c.pages.first().text();
         QVERIFY(ct.contains(QStringLiteral("贰零贰肆")) && ct.contains(QStringLiteral("零壹拾")) && ct.contains(QStringLiteral("壹拾")));
         QVERIFY(ct.contains(QStringLiteral("壹佰贰拾叁万肆仟伍佰陆拾柒元捌角玖分")));
+    }
+
+    // Pictures of the preview as a 1366×768 screen shows it maximised, to
+    // look at: QUOVIX_RENDER_DIR=dir.
+    void renderPreview()
+    {
+        const QString dir = qEnvironmentVariable("QUOVIX_RENDER_DIR");
+        if (dir.isEmpty() || qxtest::isPostgres())
+            QSKIP("QUOVIX_RENDER_DIR not set");
+        insertFixtures();
+        for (int i = 4; i <= 60; ++i)
+            InsertRow(QStringLiteral("TGoods"), {{"GoodsCode", QStringLiteral("SP-%1").arg(i, 3, 10, QLatin1Char('0'))},
+                                                 {"GoodsName", QStringLiteral("镀锌角钢支架 %1 号（户外型，含安装螺栓）").arg(i)},
+                                                 {"GoodsSpec", "L50×50×5"}, {"GoodsModel", QStringLiteral("ZJ-%1").arg(i)}, {"GoodsUnits", "套"},
+                                                 {"GoodsQLPrice", 35.5 * i}, {"GoodsQDPrice", 32.0 * i}, {"GoodsQHPrice", 29.9 * i},
+                                                 {"GoodsSupplier", "宁波精工五金厂"}});
+        for (const auto &[pid, mni, name] : {std::tuple{5, 1, "preview-quote"}, std::tuple{0, 1, "preview-goods-list"}}) {
+            DocumentDatasets sets(pid, pid == 5 ? QStringLiteral("BJ-20241010-0001") : QString());
+            const PreparedReport r = PrepareReport(*LoadPrintTemplate(pid, mni, false), [&](const QString &n) {
+                return sets.find(n) ? sets.find(n) : DatasetRegistry::global().find(n);
+            });
+            TfrmReportPreview p;
+            p.setReport(r);
+            p.resize(1366, 728); // maximised under a 40 px task bar
+            p.show();
+            QCoreApplication::processEvents();
+            QVERIFY(p.grab().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png")));
+        }
     }
 
     void commandLineRendersToPdf()
