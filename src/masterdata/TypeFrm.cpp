@@ -384,10 +384,14 @@ void ShowCategoryEditor(QWidget *parent, const QString &group, bool showSelect)
     auto *f = new TfrmType(group, showSelect, parent);
     f->exec();
     // Open lists of the group show the categories as they are now.
-    for (QWidget *top : QApplication::topLevelWidgets())
-        for (MasterList *list : top->findChildren<MasterList *>() << qobject_cast<MasterList *>(top))
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        // A named list: the range of a for loop must not be a reference into a temporary.
+        QList<MasterList *> lists = top->findChildren<MasterList *>();
+        lists << qobject_cast<MasterList *>(top);
+        for (MasterList *list : std::as_const(lists))
             if (list && list->spec().pager.group == group)
                 list->refreshTree(true);
+    }
 }
 
 // ---------------------------------------------------------------- picker

@@ -13,12 +13,14 @@
 #include "core/Lookup.h"
 #include "core/Session.h"
 
+#include <QButtonGroup>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QShowEvent>
 #include <QToolBar>
 #include <QToolButton>
@@ -103,8 +105,10 @@ SearchWindow::SearchWindow(SearchSpec spec, QWidget *parent) : QWidget(parent), 
         case SearchFilter::Kind::PickList: w = new LookupCombo(LookupCombo::Source::PickList, f.list, box); break;
         case SearchFilter::Kind::Operators: w = new LookupCombo(LookupCombo::Source::Operators, QString(), box); break;
         case SearchFilter::Kind::Partner: w = new LookupCombo(LookupCombo::Source::Partners, QString(), box); break;
+        case SearchFilter::Kind::Choice: w = makeChoice(f, box); break;
         }
-        w->setObjectName(f.name.isEmpty() ? QStringLiteral("edt") + f.field : f.name);
+        if (f.kind != SearchFilter::Kind::Choice)
+            w->setObjectName(f.name.isEmpty() ? QStringLiteral("edt") + f.field : f.name);
         if (auto *e = qobject_cast<QLineEdit *>(w))
             connect(e, &QLineEdit::returnPressed, this, [this] { cmdSearch(); });
         m_boxes.insert(f.field, w);
@@ -132,8 +136,51 @@ QPushButton *SearchWindow::addButton(const QString &name, const QString &caption
     return b;
 }
 
+QWidget *SearchWindow::makeChoice(const SearchFilter &f, QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    const QString name = f.name.isEmpty() ? QStringLiteral("rg") + f.field : f.name;
+    row->setObjectName(name);
+    auto *h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    auto *group = new QButtonGroup(row);
+    for (int i = 0; i < f.choices.size(); ++i) {
+        auto *b = new QRadioButton(f.choices.at(i).caption, row);
+        b->setObjectName(name + QString::number(i));
+        group->addButton(b, i);
+        h->addWidget(b);
+    }
+    h->addStretch(1);
+    if (QAbstractButton *b = group->button(f.defaultChoice))
+        b->setChecked(true);
+    m_choices.insert(f.field, group);
+    return row;
+}
+
 QPushButton *SearchWindow::button(const QString &name) const { return m_buttons.value(name); }
 QWidget *SearchWindow::filterBox(const QString &field) const { return m_boxes.value(field); }
+
+int SearchWindow::choice(const QString &field) const
+{
+    const QButtonGroup *g = m_choices.value(field);
+    return g ? g->checkedId() : -1;
+}
+
+void SearchWindow::setChoice(const QString &field, int index)
+{
+    if (QButtonGroup *g = m_choices.value(field))
+        if (QAbstractButton *b = g->button(index))
+            b->setChecked(true);
+}
+
+bool SearchWindow::refused(const QString &code)
+{
+    if (code.isEmpty())
+        return false;
+    bool refusedIt = true; // an error while checking refuses
+    Guard(this, [&] { refusedIt = LacksAuthority(code, true); });
+    return refusedIt;
+}
 
 void SearchWindow::showEvent(QShowEvent *e)
 {
@@ -146,6 +193,8 @@ void SearchWindow::showEvent(QShowEvent *e)
         m_from->setValue(now.addDays(-m_spec.defaultDays).date());
         m_to->setValue(now.date());
     }
+    // Printing stays off when the check itself fails.
+    button(QStringLiteral("btnPrint"))->setEnabled(m_spec.codes.print.isEmpty());
     Guard(this, [this] {
         button(QStringLiteral("btnPrint"))->setEnabled(m_spec.codes.print.isEmpty() || !LacksAuthority(m_spec.codes.print, false));
         FillPrintMenu(m_printMenu, m_spec.printId, this);
@@ -173,11 +222,36 @@ QString SearchWindow::filterText(const SearchFilter &f) const
     return {};
 }
 
+namespace {
+
+// Field names come from the window's description only; values are bound.
+void appendCondition(QString *sql, QVariantList *params, const QString &field, SearchCondition::Test test, const QVariant &value)
+{
+    using T = SearchCondition::Test;
+    switch (test) {
+    case T::None: return;
+    case T::Equal:
+        *sql += QStringLiteral(" and %1 = ?").arg(dialect::identifier(field));
+        *params << value;
+        return;
+    case T::IsNull: *sql += QStringLiteral(" and %1 is null").arg(dialect::identifier(field)); return;
+    case T::IsNotNull: *sql += QStringLiteral(" and %1 is not null").arg(dialect::identifier(field)); return;
+    }
+}
+
+} // namespace
+
 QString SearchWindow::buildSql(QVariantList *params) const
 {
     QString sql = m_spec.baseSql;
     const Backend b = Db::backend();
     for (const SearchFilter &f : m_spec.filters) {
+        if (f.kind == SearchFilter::Kind::Choice) {
+            const int i = choice(f.field);
+            if (i >= 0 && i < f.choices.size())
+                appendCondition(&sql, params, f.field, f.choices.at(i).test, f.choices.at(i).value);
+            continue;
+        }
         const QString text = filterText(f);
         if (text.isEmpty())
             continue;
@@ -187,6 +261,8 @@ QString SearchWindow::buildSql(QVariantList *params) const
         sql += QStringLiteral(" and %1%2?").arg(col, dialect::like(b));
         *params << (whole ? text : QString(QStringLiteral("%") + text + QStringLiteral("%")));
     }
+    for (const SearchCondition &c : m_spec.conditions)
+        appendCondition(&sql, params, c.field, c.test, c.value);
     const SessionState &s = session();
     if (!m_spec.makerField.isEmpty()) {
         const bool all = !m_spec.codes.all.isEmpty() && !LacksAuthority(m_spec.codes.all, false);
@@ -240,9 +316,7 @@ void SearchWindow::cmdShow()
 {
     if (!m_data->isOpen() || m_data->currentRow() < 0)
         return;
-    bool refused = false;
-    Guard(this, [&] { refused = !m_spec.codes.view.isEmpty() && LacksAuthority(m_spec.codes.view, true); });
-    if (refused)
+    if (refused(m_spec.codes.view))
         return;
     QVariantMap row;
     for (int c = 0; c < m_data->fieldCount(); ++c)
@@ -260,9 +334,7 @@ void SearchWindow::cmdDeleteRow()
 
 void SearchWindow::cmdExport()
 {
-    bool refused = false;
-    Guard(this, [&] { refused = !m_spec.codes.exportGrid.isEmpty() && LacksAuthority(m_spec.codes.exportGrid, true); });
-    if (refused)
+    if (refused(m_spec.codes.exportGrid))
         return;
     Guard(this, [this] { ExportGrid(m_grid, m_spec.exportName.isEmpty() ? m_spec.caption : m_spec.exportName, true); });
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+class QButtonGroup;
 class QGridLayout;
 class QPushButton;
 class QToolBar;
@@ -20,14 +21,33 @@ namespace qx::ui {
 class DataGrid;
 class PublishedDataset;
 
+// A fixed test on one column; a value is always bound, never written into
+// the statement.
+struct SearchCondition {
+    enum class Test { None, Equal, IsNull, IsNotNull };
+    QString field;
+    Test test = Test::None;
+    QVariant value; // Equal only
+};
+
+// One option of a choice filter ("付款" -> POrR = '付款'); Test::None adds
+// nothing ("全部").
+struct SearchChoice {
+    QString caption;
+    SearchCondition::Test test = SearchCondition::Test::None;
+    QVariant value;
+};
+
 // One filter box of a search window.
 struct SearchFilter {
-    enum class Kind { Like, Exact, PickList, Operators, Partner };
+    enum class Kind { Like, Exact, PickList, Operators, Partner, Choice };
     QString field;   // column compared
     QString caption; // "收件单位："
     Kind kind = Kind::Like;
     QString list;    // pick-list type
-    QString name;    // objectName of the box; default "edt" + field
+    QString name;    // objectName of the box; default "edt" + field ("rg" + field for a choice)
+    QList<SearchChoice> choices; // Choice: radio buttons named name + index
+    int defaultChoice = 0;
 };
 
 struct SearchCodes {
@@ -48,6 +68,7 @@ struct SearchSpec {
     bool deptMeansAll = false; // no "all" code: the department code opens everything
     SearchCodes codes;
     QList<SearchFilter> filters;
+    QList<SearchCondition> conditions; // added to every search
     int formColumns = 4;
     int defaultDays = 30;      // "日期始于：" starts this many days back
     int gridId = -1;
@@ -73,6 +94,9 @@ public:
     DataGrid *grid() const { return m_grid; }
     QPushButton *button(const QString &name) const;
     QWidget *filterBox(const QString &field) const;
+    // Choice filters: the chosen option's index, -1 when the field has none.
+    int choice(const QString &field) const;
+    void setChoice(const QString &field, int index);
     DateBox *dateFrom() const { return m_from; }
     DateBox *dateTo() const { return m_to; }
 
@@ -95,6 +119,9 @@ protected:
 
 private:
     QPushButton *addButton(const QString &name, const QString &caption, std::function<void()> action);
+    // Interactive check of a command; an error while checking refuses.
+    bool refused(const QString &code);
+    QWidget *makeChoice(const SearchFilter &f, QWidget *parent);
 
     SearchSpec m_spec;
     DataSet *m_data = nullptr;
@@ -103,6 +130,7 @@ private:
     DateBox *m_from = nullptr;
     DateBox *m_to = nullptr;
     QHash<QString, QWidget *> m_boxes;
+    QHash<QString, QButtonGroup *> m_choices;
     QHash<QString, QPushButton *> m_buttons;
     QMenu *m_printMenu = nullptr;
     bool m_shown = false;

@@ -1,4 +1,4 @@
-// Pictures of the windows for review: set QXTEST_RENDER_DIR to a folder.
+// Pictures of the windows for review: set QUOVIX_RENDER_DIR to a folder.
 #include "Fixture.h"
 #include "support/TestBackends.h"
 
@@ -14,12 +14,66 @@ using namespace qx::masterdata;
 
 class RenderTests : public QObject {
     Q_OBJECT
+    // QXTEST_RENDER_DIR is the older name of the same setting.
+    static QString renderDir()
+    {
+        const QString d = qEnvironmentVariable("QUOVIX_RENDER_DIR");
+        return d.isEmpty() ? qEnvironmentVariable("QXTEST_RENDER_DIR") : d;
+    }
+
 private slots:
+    // The goods editor on a 1366×768 screen, every page, an item with every
+    // field filled, at its own size and maximised.
+    void renderGoodsEditor()
+    {
+        const QString dir = renderDir();
+        if (dir.isEmpty() || qxtest::isPostgres())
+            QSKIP("QUOVIX_RENDER_DIR not set");
+        qxtest::ScratchDb db;
+        mdtest::loginAdmin();
+        MasterList::s_modelessEditors = true;
+        QVariantMap v{{"GoodsCode", "0101000123"}, {"GoodsName", "不锈钢防爆配电箱（户外防雨型，含安装支架与接地排）"}, {"GoodsType", "0101"},
+                      {"GoodsSpec", "600×400×200 mm / IP65"}, {"GoodsModel", "PXK-65-600B"}, {"GoodsUnits", "台"}, {"GoodsBarcode", "6901234567892"},
+                      {"GoodsSafety", "GB 7251.1-2013"}, {"DefaultDepot", "一号成品仓"}, {"GoodsWeight", "28.5 kg"}, {"GoodsPacking", "木箱 700×500×300"},
+                      {"GoodsProperty", "成品"}, {"GoodsQLPrice", 12800.0}, {"GoodsQDPrice", 13950.5}, {"GoodsQHPrice", 15600.0},
+                      {"GoodsInPrice", 9860.25}, {"GoodsOutPrice", 13950.5}, {"GoodsAvePrice", 10020.0}, {"GoodsUpLimit", 500.0},
+                      {"GoodsLowLimit", 20.0}, {"GoodsTax", 13.0}, {"GoodsClientCode", "KH-PX-0001"}, {"GoodsSupplier", "宁波精工五金制造有限公司"},
+                      {"GoodsProduct", "浙江正泰电气股份有限公司"}, {"GoodsParent", true},
+                      {"GoodsMemo", "出厂前做绝缘耐压试验；户外安装须加防雨罩。\n交货期：收到预付款后 15 个工作日。"},
+                      {"GImagePath01", "Images/Goods/PXK-65-600B-front.jpg"}, {"GImagePath02", "Images/Goods/PXK-65-600B-inside.jpg"}};
+        for (int i = 1; i <= 18; ++i)
+            v.insert(QStringLiteral("GoodsText%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("自定义内容 %1（较长的文字）").arg(i));
+        for (int i = 1; i <= 9; ++i)
+            v.insert(QStringLiteral("GoodsNumber%1").arg(i, 2, 10, QLatin1Char('0')), 1234567.89 * i);
+        InsertRow(QStringLiteral("TGoods"), v);
+        TfrmGoods goods;
+        goods.resize(1366, 728);
+        goods.show();
+        goods.openEditor(0);
+        QWidget *editor = goods.goodsEditor();
+        QVERIFY(editor);
+        auto *pages = editor->findChild<QTabWidget *>();
+        QVERIFY(pages);
+        for (const auto &[size, tag] : {std::pair{QSize(), "default"}, std::pair{QSize(1366, 728), "1366"}}) {
+            if (size.isValid())
+                editor->resize(size);
+            editor->show();
+            QVERIFY2(editor->width() <= 1366 && editor->height() <= 728, tag);
+            for (int i = 0; i < pages->count(); ++i) {
+                pages->setCurrentIndex(i);
+                QApplication::processEvents();
+                QVERIFY(editor->grab().save(QStringLiteral("%1/TfrmGoodsEdit-%2-%3.png").arg(dir, QLatin1String(tag)).arg(i)));
+            }
+        }
+        pages->setCurrentIndex(0);
+    }
+
+
     void render()
     {
-        const QString dir = qEnvironmentVariable("QXTEST_RENDER_DIR");
+        const QString dir = renderDir();
         if (dir.isEmpty())
-            QSKIP("QXTEST_RENDER_DIR not set");
+            QSKIP("QUOVIX_RENDER_DIR not set");
         qxtest::ScratchDb db;
         mdtest::loginAdmin();
         MasterList::s_modelessEditors = true;

@@ -7,6 +7,7 @@
 #include "core/Database.h"
 #include "core/Session.h"
 #include "reports/PrintMenu.h"
+#include "reports/ReportDataset.h"
 #include "reports/ReportTemplate.h"
 #include "reports/ui/Fr3MngFrm.h"
 #include "reports/ui/PrintMenuUi.h"
@@ -516,6 +517,32 @@ private slots:
         QCOMPARE(previews().size(), 1);
         QCOMPARE(previews().first()->report().pages.first().text(), fromHere);
         QCOMPARE(fromHere, QStringLiteral("甲 壹仟贰佰叁拾肆元伍角陆分"));
+    }
+
+    // A test run whose window is closed is an error that says what to open.
+    void testRunOfAClosedWindowSaysWhatToOpen()
+    {
+        Query(QStringLiteral("insert into TSend (SendCode, SendGoods) values ('JS-0001', '合同')"));
+        open();
+        m_w->menus()->locate({{QStringLiteral("PrintID"), 2}}); // 货物寄送, delivered
+        QVERIFY(!m_w->testRun(1));
+        QVERIFY(previews().isEmpty());
+        QCOMPARE(m_messages.size(), 1);
+        const QString m = m_messages.first();
+        QVERIFY2(m.startsWith(QStringLiteral("错误|")), qPrintable(m));
+        for (const QString &part : {QStringLiteral("“货物寄送单明细表”"), QStringLiteral("“货物寄送”"), QStringLiteral("请先打开")})
+            QVERIFY2(m.contains(part), qPrintable(m));
+        QVERIFY2(!m.contains(QStringLiteral("报表模板错误")), qPrintable(m));
+
+        // With the window's rows offered the same entry runs.
+        SqlDataset rows(QStringLiteral("货物寄送单明细表"), QStringLiteral("select * from TSend"));
+        DatasetRegistry::global().add(&rows);
+        m_messages.clear();
+        TfrmReportPreview *p = m_w->testRun(1);
+        DatasetRegistry::global().remove(&rows);
+        QVERIFY2(p, qPrintable(m_messages.join(QLatin1Char('\n'))));
+        QVERIFY(p->report().pages.first().text().contains(QStringLiteral("JS-0001")));
+        QVERIFY(m_messages.isEmpty());
     }
 
     void designOpensTheEntryTemplate()

@@ -23,8 +23,11 @@
 
 #include "core/AccountSet.h"
 #include "core/DataFolder.h"
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QMenu>
 #include <QGraphicsScene>
+#include <QTableWidget>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -771,6 +774,127 @@ private slots:
         QCOMPARE(d.reportTemplate().bands.at(summary).objects.size(), 0);
     }
 
+    // The property panel speaks Chinese; the file keeps the template's words.
+    void designerPropertiesInChinese()
+    {
+        TfrmRPDesigner d;
+        d.show();
+        QTableWidget *t = d.findChild<QTableWidget *>(QStringLiteral("tblProps"));
+        QVERIFY(t);
+        auto row = [&](const QString &caption) {
+            for (int r = 0; r < t->rowCount(); ++r)
+                if (t->item(r, 0)->text() == caption)
+                    return r;
+            return -1;
+        };
+        auto shown = [&](const QString &caption) {
+            const int r = row(caption);
+            return r < 0 ? QStringLiteral("<none>") : t->item(r, 1)->text();
+        };
+        // Typed into the value cell as a user does.
+        auto edit = [&](const QString &caption, const QString &value) {
+            const int r = row(caption);
+            QVERIFY2(r >= 0, qPrintable(caption));
+            t->item(r, 1)->setText(value);
+        };
+        auto noLatinCaptions = [&] {
+            static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+            QVERIFY(t->rowCount() > 0);
+            for (int r = 0; r < t->rowCount(); ++r)
+                QVERIFY2(!t->item(r, 0)->text().contains(latin), qPrintable(t->item(r, 0)->text()));
+        };
+        const int summary = int(d.reportTemplate().bands.size());
+        d.addBand(BandType::Summary);
+        const int text = d.addObject(ReportObject::Text, summary, QPointF(2, 1), QStringLiteral("合计"));
+        const int line = d.addObject(ReportObject::Line, summary, QPointF(2, 5));
+        const int pic = d.addObject(ReportObject::Picture, summary, QPointF(50, 1));
+        auto obj = [&](int o) { return d.reportTemplate().bands.at(summary).objects.at(o); };
+
+        d.select(-1);
+        noLatinCaptions();
+        QCOMPARE(shown(QStringLiteral("报表名称")), d.reportTemplate().name);
+        for (int o : {line, pic}) {
+            d.select(summary, o);
+            noLatinCaptions();
+        }
+        QCOMPARE(shown(QStringLiteral("图片文件")), QString());
+
+        const int data = 1; // the new report's data band
+        QCOMPARE(d.reportTemplate().bands.at(data).type, BandType::MasterData);
+        d.select(data);
+        noLatinCaptions();
+        QCOMPARE(shown(QStringLiteral("每页都打印")), QStringLiteral("否"));
+        edit(QStringLiteral("每页都打印"), QStringLiteral("是"));
+        QVERIFY(d.reportTemplate().bands.at(data).printOnEveryPage);
+        edit(QStringLiteral("数据集"), QStringLiteral("商品明细表"));
+        QCOMPARE(d.reportTemplate().bands.at(data).dataset, QStringLiteral("商品明细表"));
+
+        d.select(summary, text);
+        noLatinCaptions();
+        QCOMPARE(shown(QStringLiteral("粗体")), QStringLiteral("否"));
+        QCOMPARE(shown(QStringLiteral("水平对齐")), QStringLiteral("靠左"));
+        QCOMPARE(shown(QStringLiteral("边框")), QStringLiteral("无"));
+        edit(QStringLiteral("粗体"), QStringLiteral("是"));
+        QVERIFY(obj(text).bold);
+        edit(QStringLiteral("粗体"), QStringLiteral("false")); // the file's word is understood and shown in Chinese
+        QVERIFY(!obj(text).bold);
+        QCOMPARE(shown(QStringLiteral("粗体")), QStringLiteral("否"));
+        edit(QStringLiteral("粗体"), QStringLiteral("是"));
+        QCOMPARE(shown(QStringLiteral("粗体")), QStringLiteral("是"));
+        edit(QStringLiteral("边框"), QStringLiteral("四周"));
+        QCOMPARE(obj(text).borders, int(BorderAll));
+        // A refused value puts the old one back.
+        edit(QStringLiteral("字号（磅）"), QStringLiteral("大"));
+        QCOMPARE(obj(text).fontSize, 10.5);
+        QCOMPARE(shown(QStringLiteral("字号（磅）")), QStringLiteral("10.5"));
+        edit(QStringLiteral("粗体"), QStringLiteral("true?"));
+        QVERIFY(obj(text).bold);
+
+        // Choices come from a drop-down.
+        const int r = row(QStringLiteral("水平对齐"));
+        t->setCurrentCell(r, 1);
+        t->editItem(t->item(r, 1));
+        auto *combo = t->findChild<QComboBox *>(QStringLiteral("cbbProperty"));
+        QVERIFY(combo);
+        QCOMPARE(combo->count(), 4);
+        QCOMPARE(combo->currentText(), QStringLiteral("靠左"));
+        // Picked with the mouse from the open list.
+        combo->showPopup();
+        QAbstractItemView *list = combo->view();
+        QTRY_VERIFY(list->isVisible());
+        const QRect item = list->visualRect(list->model()->index(combo->findText(QStringLiteral("居中")), 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
+        QTRY_COMPARE(obj(text).align & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+        QCOMPARE(shown(QStringLiteral("水平对齐")), QStringLiteral("居中"));
+
+        // The template's own names and words are still understood, and the file keeps them.
+        QVERIFY(d.setSelectedProperty(QStringLiteral("size"), QStringLiteral("12")));
+        QVERIFY(d.setSelectedProperty(QStringLiteral("水平对齐"), QStringLiteral("靠右")));
+        const QByteArray xml = d.reportTemplate().toXml();
+        for (const char *attr : {"bold=\"true\"", "align=\"right\"", "size=\"12\"", "printOnEveryPage=\"true\"", "dataset=\"商品明细表\""})
+            QVERIFY2(xml.contains(attr), attr);
+        QVERIFY(!xml.contains("是"));
+        QCOMPARE(ReportTemplate::fromXml(xml).toXml(), xml);
+    }
+
+    // The designer on a 1366×768 screen with a text object chosen, to look
+    // at: QUOVIX_RENDER_DIR=dir.
+    void renderDesigner()
+    {
+        const QString dir = qEnvironmentVariable("QUOVIX_RENDER_DIR");
+        if (dir.isEmpty())
+            QSKIP("QUOVIX_RENDER_DIR not set");
+        TfrmRPDesigner d;
+        d.resize(1366, 728);
+        d.show();
+        const int o = d.addObject(ReportObject::Text, 1, QPointF(10, 1), QStringLiteral("[企业资料.\"CompName\"]"));
+        for (const auto &[band, object, name] : {std::tuple{1, o, "designer-text"}, std::tuple{1, -1, "designer-band"}}) {
+            d.select(band, object);
+            QCoreApplication::processEvents();
+            QVERIFY(d.grab().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png")));
+        }
+    }
+
     void previewNavigatesZoomsAndFinds()
     {
         QuoteData data(40);
@@ -1099,6 +1223,34 @@ private slots:
         const QString ct = c.pages.first().text();
         QVERIFY(ct.contains(QStringLiteral("贰零贰肆")) && ct.contains(QStringLiteral("零壹拾")) && ct.contains(QStringLiteral("壹拾")));
         QVERIFY(ct.contains(QStringLiteral("壹佰贰拾叁万肆仟伍佰陆拾柒元捌角玖分")));
+    }
+
+    // Pictures of the preview as a 1366×768 screen shows it maximised, to
+    // look at: QUOVIX_RENDER_DIR=dir.
+    void renderPreview()
+    {
+        const QString dir = qEnvironmentVariable("QUOVIX_RENDER_DIR");
+        if (dir.isEmpty() || qxtest::isPostgres())
+            QSKIP("QUOVIX_RENDER_DIR not set");
+        insertFixtures();
+        for (int i = 4; i <= 60; ++i)
+            InsertRow(QStringLiteral("TGoods"), {{"GoodsCode", QStringLiteral("SP-%1").arg(i, 3, 10, QLatin1Char('0'))},
+                                                 {"GoodsName", QStringLiteral("镀锌角钢支架 %1 号（户外型，含安装螺栓）").arg(i)},
+                                                 {"GoodsSpec", "L50×50×5"}, {"GoodsModel", QStringLiteral("ZJ-%1").arg(i)}, {"GoodsUnits", "套"},
+                                                 {"GoodsQLPrice", 35.5 * i}, {"GoodsQDPrice", 32.0 * i}, {"GoodsQHPrice", 29.9 * i},
+                                                 {"GoodsSupplier", "宁波精工五金厂"}});
+        for (const auto &[pid, mni, name] : {std::tuple{5, 1, "preview-quote"}, std::tuple{0, 1, "preview-goods-list"}}) {
+            DocumentDatasets sets(pid, pid == 5 ? QStringLiteral("BJ-20241010-0001") : QString());
+            const PreparedReport r = PrepareReport(*LoadPrintTemplate(pid, mni, false), [&](const QString &n) {
+                return sets.find(n) ? sets.find(n) : DatasetRegistry::global().find(n);
+            });
+            TfrmReportPreview p;
+            p.setReport(r);
+            p.resize(1366, 728); // maximised under a 40 px task bar
+            p.show();
+            QCoreApplication::processEvents();
+            QVERIFY(p.grab().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png")));
+        }
     }
 
     void commandLineRendersToPdf()

@@ -1,8 +1,10 @@
 #include "PrintMenuUi.h"
 
+#include "core/Database.h"
 #include "core/Error.h"
 #include "reports/PrintMenu.h"
 #include "reports/ReportDataset.h"
+#include "reports/ReportEngine.h"
 #include "widgets/MessageBox.h"
 
 #include <QAction>
@@ -30,7 +32,34 @@ void tell(QWidget *parent, const QString &title, const QString &text)
         ui::Info(parent, text);
 }
 
+// Datasets the template's bands read that no open window offers.
+QStringList closedDatasets(const ReportTemplate &t, const DatasetLookup &lookup)
+{
+    QStringList missing;
+    for (const Band &b : t.bands)
+        if (!b.dataset.isEmpty() && !missing.contains(b.dataset) && !lookup(b.dataset))
+            missing << b.dataset;
+    return missing;
+}
+
 } // namespace
+
+QString DatasetsClosedMessage(int PrintID, const QStringList &datasets)
+{
+    QString menu;
+    try {
+        menu = QueryValue(QStringLiteral("select PmName from DicPrint where PrintID = ?"), {PrintID}).toString();
+    } catch (const Error &) {
+        // The advice reads well without the menu's name.
+    }
+    QStringList quoted;
+    for (const QString &d : datasets)
+        quoted << QStringLiteral("“%1”").arg(d);
+    const QString window = menu.isEmpty() ? QStringLiteral("提供这些数据的窗口")
+                                          : QStringLiteral("提供这些数据的窗口（打印菜单为“%1”的窗口）").arg(menu);
+    return QStringLiteral("报表要用的数据%1现在没有打开，报表无法运行。\n请先打开%2，查询窗口还要先查询出记录，然后再运行报表。")
+        .arg(quoted.join(QStringLiteral("、")), window);
+}
 
 void SetReportMessageHandler(ReportMessageHandler handler) { messageHandler() = std::move(handler); }
 
@@ -74,7 +103,13 @@ TfrmReportPreview *RunReport(int PrintID, int mniID, QWidget *parent, bool check
             return nullptr;
         }
         DatasetRegistry::global().refreshStandard();
-        PreparedReport r = PrepareReport(*t, registryLookup());
+        const DatasetLookup lookup = registryLookup();
+        // Not a template fault: the window that offers the rows is closed.
+        if (const QStringList closed = closedDatasets(*t, lookup); !closed.isEmpty()) {
+            tell(parent, QStringLiteral("错误"), DatasetsClosedMessage(PrintID, closed));
+            return nullptr;
+        }
+        PreparedReport r = PrepareReport(*t, lookup);
         auto *w = new TfrmReportPreview(parent);
         w->setWindowFlag(Qt::Window);
         w->setAttribute(Qt::WA_DeleteOnClose);

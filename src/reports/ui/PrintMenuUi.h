@@ -28,6 +28,10 @@ void BuildPrintMenu(int PrintID, QMenu *menu);
 // nullptr. The test run of the configuration window skips the check.
 TfrmReportPreview *RunReport(int PrintID, int mniID, QWidget *parent = nullptr, bool checkSecret = true);
 
+// The error shown when a report reads datasets no open window offers:
+// names them and says which window to open first.
+QString DatasetsClosedMessage(int PrintID, const QStringList &datasets);
+
 // How the report windows show a message: (title, text). By default a
 // message box; tests replace it.
 using ReportMessageHandler = std::function<void(const QString &title, const QString &text)>;

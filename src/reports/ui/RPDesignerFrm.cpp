@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDockWidget>
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -26,6 +27,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QSaveFile>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolBar>
@@ -118,7 +120,154 @@ protected:
     }
 };
 
+// The panel speaks Chinese; the template keeps its own (English) words.
+struct PropertyName {
+    const char *key; // as the template file writes it
+    const char16_t *caption;
+};
+constexpr PropertyName kProperties[] = {
+    {"report", u"报表名称"},
+    {"name", u"名称"},
+    {"left", u"左（毫米）"},
+    {"top", u"上（毫米）"},
+    {"width", u"宽度（毫米）"},
+    {"height", u"高度（毫米）"},
+    {"dataset", u"数据集"},
+    {"condition", u"分组条件"},
+    {"printOnEveryPage", u"每页都打印"},
+    {"keepTogether", u"不跨页"},
+    {"stretch", u"随内容伸展"},
+    {"pageBreakAfter", u"打印后换页"},
+    {"text", u"文字"},
+    {"font", u"字体"},
+    {"size", u"字号（磅）"},
+    {"bold", u"粗体"},
+    {"align", u"水平对齐"},
+    {"format", u"数字格式"},
+    {"dateFormat", u"日期格式"},
+    {"growToBottom", u"伸展到区底"},
+    {"border", u"边框"},
+    {"fill", u"填充颜色"},
+    {"borderWidth", u"线宽（磅）"},
+    {"field", u"图片字段"},
+    {"path", u"图片文件"},
+};
+
+QString propertyCaption(const QString &key)
+{
+    for (const PropertyName &p : kProperties)
+        if (key == QLatin1String(p.key))
+            return QString::fromUtf16(p.caption);
+    return key;
+}
+
+// Accepts the caption or the template's name.
+QString propertyKey(const QString &name)
+{
+    for (const PropertyName &p : kProperties)
+        if (name == QString::fromUtf16(p.caption))
+            return QLatin1String(p.key);
+    return name;
+}
+
+// Word pairs of the choice properties: (template, shown).
+using Words = QList<QPair<QString, QString>>;
+const Words &flagWords()
+{
+    static const Words w{{QStringLiteral("true"), QStringLiteral("是")}, {QStringLiteral("false"), QStringLiteral("否")}};
+    return w;
+}
+const Words &alignWords()
+{
+    static const Words w{{QStringLiteral("left"), QStringLiteral("靠左")},
+                         {QStringLiteral("center"), QStringLiteral("居中")},
+                         {QStringLiteral("right"), QStringLiteral("靠右")},
+                         {QStringLiteral("justify"), QStringLiteral("两端对齐")}};
+    return w;
+}
+const Words &borderWords()
+{
+    static const Words w{{QStringLiteral("none"), QStringLiteral("无")},
+                         {QStringLiteral("all"), QStringLiteral("四周")},
+                         {QStringLiteral("some"), QStringLiteral("部分")}};
+    return w;
+}
+const Words *wordsOf(const QString &key)
+{
+    if (key == QLatin1String("align"))
+        return &alignWords();
+    if (key == QLatin1String("border"))
+        return &borderWords();
+    static const QStringList flags{QStringLiteral("printOnEveryPage"), QStringLiteral("keepTogether"), QStringLiteral("stretch"),
+                                   QStringLiteral("pageBreakAfter"), QStringLiteral("bold"), QStringLiteral("growToBottom")};
+    return flags.contains(key) ? &flagWords() : nullptr;
+}
+QString shownWord(const QString &key, const QString &value)
+{
+    if (const Words *w = wordsOf(key))
+        for (const auto &[t, shown] : *w)
+            if (t == value)
+                return shown;
+    return value;
+}
+QString templateWord(const QString &key, const QString &value)
+{
+    if (const Words *w = wordsOf(key))
+        for (const auto &[t, shown] : *w)
+            if (shown == value)
+                return t;
+    return value;
+}
+
 QString boolText(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
+
+constexpr int kKeyRole = Qt::UserRole;
+constexpr int kChoicesRole = Qt::UserRole + 1;  // QStringList offered in a drop-down
+constexpr int kEditableRole = Qt::UserRole + 2; // drop-down also takes typed text
+
+// Choice properties are edited with a drop-down instead of typed words.
+class PropertyDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QStringList choices = index.data(kChoicesRole).toStringList();
+        if (choices.isEmpty())
+            return QStyledItemDelegate::createEditor(parent, option, index);
+        auto *c = new QComboBox(parent);
+        c->setObjectName(QStringLiteral("cbbProperty"));
+        c->setEditable(index.data(kEditableRole).toBool());
+        c->addItems(choices);
+        // A pick is the edit: taken at once, not only when the cell loses focus.
+        auto *self = const_cast<PropertyDelegate *>(this); // createEditor is const, its signals are not
+        connect(c, &QComboBox::activated, self, [self, c] {
+            emit self->commitData(c);
+            emit self->closeEditor(c);
+        });
+        return c;
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        if (auto *c = qobject_cast<QComboBox *>(editor)) {
+            const QString v = index.data(Qt::EditRole).toString();
+            const int i = c->findText(v);
+            if (i >= 0)
+                c->setCurrentIndex(i);
+            else
+                c->setEditText(v);
+            return;
+        }
+        QStyledItemDelegate::setEditorData(editor, index);
+    }
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        if (auto *c = qobject_cast<QComboBox *>(editor)) {
+            model->setData(index, c->currentText(), Qt::EditRole);
+            return;
+        }
+        QStyledItemDelegate::setModelData(editor, model, index);
+    }
+};
 
 } // namespace
 
@@ -156,6 +305,7 @@ TfrmRPDesigner::TfrmRPDesigner(QWidget *parent) : QMainWindow(parent)
     m_props->setHorizontalHeaderLabels({QStringLiteral("属性"), QStringLiteral("值")});
     m_props->horizontalHeader()->setStretchLastSection(true);
     m_props->verticalHeader()->hide();
+    m_props->setItemDelegateForColumn(1, new PropertyDelegate(m_props));
     auto *propDock = new QDockWidget(QStringLiteral("属性"), this);
     propDock->setObjectName(QStringLiteral("dockProps"));
     propDock->setWidget(m_props);
@@ -163,8 +313,9 @@ TfrmRPDesigner::TfrmRPDesigner(QWidget *parent) : QMainWindow(parent)
     connect(m_props, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *it) {
         if (m_filling || it->column() != 1)
             return;
-        if (!setSelectedProperty(m_props->item(it->row(), 0)->text(), it->text()))
-            showProperties();
+        // Shown again either way: a refused value comes back, a taken one in the panel's words.
+        setSelectedProperty(m_props->item(it->row(), 0)->data(kKeyRole).toString(), it->text());
+        showProperties();
     });
 
     auto act = [this](QMenu *m, const QString &text, const char *name, auto fn, const QKeySequence &key = {}) {
@@ -565,7 +716,10 @@ void TfrmRPDesigner::showProperties()
                      {QStringLiteral("font"), o.fontFamily},
                      {QStringLiteral("size"), QString::number(o.fontSize)},
                      {QStringLiteral("bold"), boolText(o.bold)},
-                     {QStringLiteral("align"), h == Qt::AlignHCenter ? QStringLiteral("center") : h == Qt::AlignRight ? QStringLiteral("right") : QStringLiteral("left")},
+                     {QStringLiteral("align"), h == Qt::AlignHCenter ? QStringLiteral("center")
+                                               : h == Qt::AlignRight  ? QStringLiteral("right")
+                                               : h == Qt::AlignJustify ? QStringLiteral("justify")
+                                                                       : QStringLiteral("left")},
                      {QStringLiteral("format"), o.format},
                      {QStringLiteral("dateFormat"), o.dateFormat},
                      {QStringLiteral("stretch"), boolText(o.stretch)},
@@ -583,16 +737,30 @@ void TfrmRPDesigner::showProperties()
     for (const auto &[k, v] : rows) {
         const int r = m_props->rowCount();
         m_props->insertRow(r);
-        auto *key = new QTableWidgetItem(k);
+        auto *key = new QTableWidgetItem(propertyCaption(k));
+        key->setData(kKeyRole, k);
+        key->setToolTip(k); // the name in the template file
         key->setFlags(Qt::ItemIsEnabled);
         m_props->setItem(r, 0, key);
-        m_props->setItem(r, 1, new QTableWidgetItem(v));
+        auto *value = new QTableWidgetItem(shownWord(k, v));
+        if (const Words *w = wordsOf(k)) {
+            QStringList shown;
+            for (const auto &pair : *w)
+                shown << pair.second;
+            value->setData(kChoicesRole, shown);
+        } else if (k == QLatin1String("dataset")) {
+            value->setData(kChoicesRole, QStringList{QString()} + AllDatasetNames());
+            value->setData(kEditableRole, true);
+        }
+        m_props->setItem(r, 1, value);
     }
     m_filling = false;
 }
 
-bool TfrmRPDesigner::setSelectedProperty(const QString &name, const QString &value)
+bool TfrmRPDesigner::setSelectedProperty(const QString &shownName, const QString &shownValue)
 {
+    const QString name = propertyKey(shownName);
+    const QString value = templateWord(name, shownValue);
     bool ok = true;
     auto num = [&](double *target, double min) {
         bool good = false;
@@ -640,6 +808,7 @@ bool TfrmRPDesigner::setSelectedProperty(const QString &name, const QString &val
             if (value == QLatin1String("center")) o.align = Qt::AlignHCenter | v2;
             else if (value == QLatin1String("right")) o.align = Qt::AlignRight | v2;
             else if (value == QLatin1String("left")) o.align = Qt::AlignLeft | v2;
+            else if (value == QLatin1String("justify")) o.align = Qt::AlignJustify | v2;
             else ok = false;
         }
         else if (name == QLatin1String("format")) o.format = value;

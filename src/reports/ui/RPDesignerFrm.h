@@ -32,8 +32,11 @@ public:
     void moveObject(int band, int object, const QRectF &geometryMm);
     void deleteSelected();
     void select(int band, int object = -1); // object -1: the band itself
-    // Sets a property of the selection by the name the panel shows; false when the value is refused.
+    // Sets a property of the selection: name and value as the panel shows
+    // them ("粗体", "是") or as the template file writes them ("bold",
+    // "true"); false when the value is refused.
     bool setSelectedProperty(const QString &name, const QString &value);
+    QTableWidget *propertyTable() const { return m_props; }
     void undo();
     void redo();
     bool canUndo() const { return !m_undo.isEmpty(); }
