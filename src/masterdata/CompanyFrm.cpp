@@ -7,11 +7,11 @@
 #include "core/Database.h"
 #include "core/Error.h"
 #include "widgets/FieldBinding.h"
+#include "widgets/DialogHooks.h"
 #include "widgets/MessageBox.h"
 
 #include <QCheckBox>
 #include <QFile>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QImage>
@@ -39,8 +39,6 @@ protected:
     }
 };
 } // namespace
-
-std::function<QString(const QString &filter)> TfrmCompany::chooseFile;
 
 const QStringList &TfrmCompany::pictureFields()
 {
@@ -164,7 +162,7 @@ void TfrmCompany::showPictures()
 void TfrmCompany::pickPicture(const QString &field)
 {
     const QString filter = QtFilter(QStringLiteral("JPG 图片(*.jpg)|*.jpg|"));
-    const QString file = chooseFile ? chooseFile(filter) : QFileDialog::getOpenFileName(this, QString(), QString(), filter);
+    const QString file = ui::ChooseOpenFile(this, filter);
     if (file.isEmpty())
         return;
     QFile f(file);

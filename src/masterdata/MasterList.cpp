@@ -6,12 +6,13 @@
 #include "core/Authority.h"
 #include "core/DataSet.h"
 #include "core/Database.h"
-#include "reports/ui/PrintMenuUi.h"
 #include "widgets/CategoryTree.h"
 #include "widgets/DataGrid.h"
+#include "widgets/DialogHooks.h"
 #include "widgets/Export.h"
 #include "widgets/MessageBox.h"
 #include "widgets/PublishedDataset.h"
+#include "widgets/RecordWindow.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -32,17 +33,6 @@
 #include <QVBoxLayout>
 
 namespace qx::masterdata {
-
-bool MasterList::s_modelessEditors = false;
-
-namespace {
-void fillPrintMenu(QMenu *menu, int printId, QWidget *w)
-{
-    menu->clear();
-    if (printId >= 0)
-        ui::Guard(w, [&] { BuildPrintMenu(printId, menu); });
-}
-} // namespace
 
 MasterList::MasterList(MasterListSpec spec, QWidget *parent) : QWidget(parent), m_spec(std::move(spec))
 {
@@ -186,7 +176,7 @@ MasterList::MasterList(MasterListSpec spec, QWidget *parent) : QWidget(parent), 
 
     ui::Guard(this, [this, print] {
         refreshTree(m_spec.rootOnOpen);
-        fillPrintMenu(m_printMenu, m_spec.printId, this);
+        ui::FillPrintMenu(m_printMenu, m_spec.printId, this);
         print->setEnabled(m_spec.codePrint.isEmpty() || !LacksAuthority(m_spec.codePrint, false));
     });
 }
@@ -244,10 +234,7 @@ void MasterList::openEditor(int mode)
     if (!e)
         return;
     e->start(mode);
-    if (s_modelessEditors)
-        e->show();
-    else
-        e->exec();
+    ui::RunDialog(e);
 }
 
 // ---------------------------------------------------------------- editor
@@ -373,7 +360,7 @@ MasterEditor::MasterEditor(MasterEditorSpec spec, MasterList *list)
     m_ticker = new TipTicker(m_tips, m_spec.tipsType, this);
     ui::Guard(this, [this] {
         m_canPrint = m_spec.codePrint.isEmpty() || !LacksAuthority(m_spec.codePrint, false);
-        fillPrintMenu(m_printMenu, m_spec.printId, this);
+        ui::FillPrintMenu(m_printMenu, m_spec.printId, this);
     });
     resize(1000, 580);
 }
