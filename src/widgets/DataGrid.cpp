@@ -129,7 +129,9 @@ void DataGrid::setDataSet(qx::DataSet *data)
     delete oldSource;
     if (data) {
         m_dataConnections << connect(data, &qx::DataSet::currentChanged, this, &DataGrid::onDataCurrentChanged);
-        m_dataConnections << connect(data, &qx::DataSet::opened, this, [this] {
+        // A detail set learns its fields when it first follows its master,
+        // without being opened: automatic columns follow on any new rows.
+        const auto followFields = [this] {
             if (m_autoColumns && m_data) {
                 QStringList now;
                 for (const GridColumn &c : std::as_const(m_columns))
@@ -137,6 +139,10 @@ void DataGrid::setDataSet(qx::DataSet *data)
                 if (now != m_data->fieldNames())
                     setAutoColumns();
             }
+        };
+        m_dataConnections << connect(data, &qx::DataSet::rowsReset, this, followFields);
+        m_dataConnections << connect(data, &qx::DataSet::opened, this, [this, followFields] {
+            followFields();
             m_model->refreshColumns();
             if (!m_filters.isEmpty())
                 applyFilters();

@@ -884,8 +884,7 @@ private slots:
         TDicGrid s;
         BuildGrid(s, &g, 6);
         QVERIFY(data->canFetchMore());
-        QCOMPARE(g.footerText(QStringLiteral("SendShipping")), QStringLiteral("12.50"));
-        QTRY_VERIFY(!g.footerPending());
+        QTRY_COMPARE(g.footerText(QStringLiteral("SendShipping")), QStringLiteral("12.50")); // by the database
         QSignalSpy changed(&g, &DataGrid::filterChanged);
 
         if (kind == QLatin1String("like")) {
