@@ -1315,23 +1315,71 @@ void DataSet::sortBy(const QList<SortKey> &keys)
     rebuildView(true);
 }
 
-double DataSet::sum(const QString &fieldName)
+bool DataSet::isFiltered() const
 {
-    const int col = fieldIndex(fieldName);
-    if (col < 0)
-        return 0;
-    const bool filtered = isFiltered() || m_master;
-    if (canFetchMore() && !filtered && !hasPendingChanges()) {
+    // "%" keeps every row (the category tree's root).
+    return (!m_filterField.isEmpty() && m_filterPattern != QLatin1String("%")) || m_rowFilter != nullptr;
+}
+
+QString DataSet::sumStatement(const QStringList &fields) const
+{
+    if (!canFetchMore() || isFiltered() || m_master || hasPendingChanges() || fields.isEmpty())
+        return QString();
+    QStringList parts;
+    for (const QString &f : fields) {
+        const int col = fieldIndex(f);
+        if (col < 0)
+            return QString();
+        try {
+            parts << QStringLiteral("sum(%1)").arg(dialect::identifier(m_fields.at(col)));
+        } catch (const Error &) {
+            return QString();
+        }
+    }
+    return QStringLiteral("select %1 from (%2) quovix_sum").arg(parts.join(QStringLiteral(", ")), m_sql);
+}
+
+QList<double> DataSet::sums(const QStringList &fields)
+{
+    QList<double> out;
+    const QString sql = sumStatement(fields);
+    if (!sql.isEmpty()) {
         // Not every row is read yet: let the database add them up.
-        const QString f = dialect::identifier(m_fields.at(col));
-        return QueryValue(QStringLiteral("select sum(%1) from (%2) quovix_sum").arg(f, m_sql), m_params).toDouble();
+        QSqlQuery q = Query(sql, m_params);
+        const bool row = NextRow(q);
+        for (int i = 0; i < fields.size(); ++i)
+            out << (row ? q.value(i).toDouble() : 0.0);
+        return out;
     }
     if (canFetchMore())
         fetchAll();
-    double total = 0;
+    std::vector<int> cols;
+    for (const QString &f : fields)
+        cols.push_back(fieldIndex(f));
+    std::vector<double> totals(cols.size(), 0.0);
     for (int r = 0; r < rowCount(); ++r)
-        total += value(r, col).toDouble();
-    return total;
+        for (size_t k = 0; k < cols.size(); ++k)
+            if (cols[k] >= 0)
+                totals[k] += value(r, cols[k]).toDouble();
+    for (double t : totals)
+        out << t;
+    return out;
+}
+
+double DataSet::sum(const QString &fieldName)
+{
+    if (fieldIndex(fieldName) < 0)
+        return 0;
+    return sums({fieldName}).value(0);
+}
+
+int DataSet::totalRows()
+{
+    if (canFetchMore() && !isFiltered() && !m_master && !hasPendingChanges())
+        return QueryValue(QStringLiteral("select count(*) from (%1) quovix_count").arg(m_sql), m_params).toInt();
+    if (canFetchMore())
+        fetchAll();
+    return rowCount();
 }
 
 // ---------------------------------------------------------------- model

@@ -158,7 +158,8 @@ public:
     void clearFilter();
     // Whether rows are hidden by a filter (the footer sums then add up
     // what is shown).
-    bool isFiltered() const { return !m_filterField.isEmpty() || m_rowFilter != nullptr; }
+    bool isFiltered() const;
+    bool hasRowFilter() const { return m_rowFilter != nullptr; }
     struct SortKey {
         int col;
         bool ascending;
@@ -171,6 +172,16 @@ public:
     // Sum (or another aggregate) of a numeric field over every row the
     // statement gives, with the database's help when not all rows are read.
     double sum(const QString &field);
+    // Sums of several fields over the rows shown, in one pass or statement.
+    QList<double> sums(const QStringList &fields);
+    // The statement adding the fields up in the database, when that gives
+    // the sums of the rows shown: rows are left to read, none is hidden,
+    // changed or tied to a master row. Empty otherwise, or when a field
+    // name cannot be written into a statement. Bound with params().
+    QString sumStatement(const QStringList &fields) const;
+    // Rows shown once every row is read; counted by the database when the
+    // sums could be.
+    int totalRows();
 
     // Values bound when the rows were read (for report datasets).
     static QVariant normalise(ColType type, const QVariant &v);

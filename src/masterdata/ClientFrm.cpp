@@ -5,6 +5,7 @@
 #include "core/Authority.h"
 #include "core/Config.h"
 #include "core/DataSet.h"
+#include "core/ReportDefinitions.h"
 #include "core/Database.h"
 #include "core/Lookup.h"
 #include "widgets/DataGrid.h"
@@ -57,8 +58,8 @@ MasterListSpec partnerListSpec(PartnerKind kind)
     s.codePrint = code(kind, "B05");
     s.codeExport = code(kind, "B07");
     s.exportTitle = client ? QStringLiteral("客户明细表") : QStringLiteral("供应明细表");
-    s.reportDataset = client ? QStringLiteral("客户明细表") : QStringLiteral("供应商明细表");
     s.printId = client ? 3 : 4;
+    s.reportDataset = WindowDatasetName(s.printId); // the name batch printing reads it under
     const QString area = client ? QStringLiteral("客户资料管理 - [%1]") : QStringLiteral("供应资料管理 - [%1]");
     s.side = {
         {QStringLiteral("nviType"), client ? QStringLiteral("客户类别") : QStringLiteral("供应类别"),

@@ -8,11 +8,11 @@
 #include "core/Error.h"
 #include "widgets/FormBuilder.h"
 #include "widgets/FieldBinding.h"
+#include "widgets/DialogHooks.h"
 #include "widgets/MessageBox.h"
 
 #include <QCheckBox>
 #include <QFile>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QImage>
@@ -40,8 +40,6 @@ protected:
     }
 };
 } // namespace
-
-std::function<QString(const QString &filter)> TfrmCompany::chooseFile;
 
 const QStringList &TfrmCompany::pictureFields()
 {
@@ -171,7 +169,7 @@ void TfrmCompany::showPictures()
 void TfrmCompany::pickPicture(const QString &field)
 {
     const QString filter = QtFilter(QStringLiteral("JPG 图片(*.jpg)|*.jpg|"));
-    const QString file = chooseFile ? chooseFile(filter) : QFileDialog::getOpenFileName(this, QString(), QString(), filter);
+    const QString file = ui::ChooseOpenFile(this, filter);
     if (file.isEmpty())
         return;
     QFile f(file);

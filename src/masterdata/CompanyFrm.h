@@ -26,7 +26,6 @@ public:
     DataSet *data() const { return m_data; }
     static const QStringList &pictureFields();
     // Tests answer the file dialog here.
-    static std::function<QString(const QString &filter)> chooseFile;
     void pickPicture(const QString &field);
     void deletePicture(const QString &field);
     void showPictures();

@@ -5,11 +5,13 @@
 #include "core/Authority.h"
 #include "core/Config.h"
 #include "core/DataSet.h"
+#include "core/ReportDefinitions.h"
 #include "core/Error.h"
 #include "core/Database.h"
 #include "core/Numbering.h"
 #include "widgets/DataGrid.h"
 #include "widgets/EditController.h"
+#include "widgets/DialogHooks.h"
 #include "widgets/MessageBox.h"
 
 #include <QBuffer>
@@ -17,7 +19,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -57,8 +58,8 @@ MasterListSpec goodsListSpec()
     s.codePrint = QStringLiteral("S03B01B06");
     s.codeExport = QStringLiteral("S03B01B08");
     s.exportTitle = QStringLiteral("商品明细表");
-    s.reportDataset = QStringLiteral("商品明细表");
     s.printId = 0;
+    s.reportDataset = WindowDatasetName(s.printId); // the name batch printing reads it under
     const QString area = QStringLiteral("商品资料管理 - [%1]");
     s.side = {
         {QStringLiteral("nviGoodsType"), QStringLiteral("商品类别"), QStringLiteral("S02M01A01"), QStringLiteral("商品"), QString(), QString()},
@@ -311,8 +312,6 @@ void TfrmGoods::savePrices()
 
 // ---------------------------------------------------------------- editor
 
-std::function<QString(const QString &filter)> TfrmGoodsEdit::chooseFile;
-
 TfrmGoodsEdit::TfrmGoodsEdit(TfrmGoods *list) : MasterEditor(goodsEditSpec(), list), m_goods(list)
 {
     // Category box and the automatic code switch above the tabs.
@@ -479,7 +478,7 @@ void TfrmGoodsEdit::pickPicture(int n)
         return;
     }
     const QString filter = QtFilter(QStringLiteral("JPG 图片(*.jpg)|*.jpg|"));
-    const QString file = chooseFile ? chooseFile(filter) : QFileDialog::getOpenFileName(this, QString(), QString(), filter);
+    const QString file = ui::ChooseOpenFile(this, filter);
     if (file.isEmpty())
         return;
     QFile f(file);
@@ -508,7 +507,7 @@ void TfrmGoodsEdit::pickPicturePath(int n)
         return;
     }
     const QString filter = QtFilter(QStringLiteral("JPG 图片(*.jpg)|*.jpg|"));
-    const QString file = chooseFile ? chooseFile(filter) : QFileDialog::getOpenFileName(this, QString(), QString(), filter);
+    const QString file = ui::ChooseOpenFile(this, filter);
     if (file.isEmpty())
         return;
     bool absolute = GetConfigValue(QStringLiteral("G01QP003"));

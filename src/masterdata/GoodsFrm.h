@@ -50,8 +50,7 @@ public:
     bool databasePictures() const { return m_dbPictures; }
     void cmdCopy();
 
-    // Pictures (n = 1 or 2). File choices go through `chooseFile` so tests can answer.
-    static std::function<QString(const QString &filter)> chooseFile;
+    // Pictures (n = 1 or 2). Files are chosen through ui::ChooseOpenFile.
     void pickPicture(int n);
     void clearPicture(int n);
     void pickPicturePath(int n);

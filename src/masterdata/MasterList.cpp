@@ -6,14 +6,15 @@
 #include "core/Authority.h"
 #include "core/DataSet.h"
 #include "core/Database.h"
-#include "reports/ui/PrintMenuUi.h"
 #include "widgets/CategoryTree.h"
 #include "widgets/DataGrid.h"
 #include "widgets/EditController.h"
+#include "widgets/DialogHooks.h"
 #include "widgets/Export.h"
 #include "widgets/FormBuilder.h"
 #include "widgets/MessageBox.h"
 #include "widgets/PublishedDataset.h"
+#include "widgets/RecordWindow.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -34,17 +35,6 @@
 #include <QVBoxLayout>
 
 namespace qx::masterdata {
-
-bool MasterList::s_modelessEditors = false;
-
-namespace {
-void fillPrintMenu(QMenu *menu, int printId, QWidget *w)
-{
-    menu->clear();
-    if (printId >= 0)
-        ui::Guard(w, [&] { BuildPrintMenu(printId, menu); });
-}
-} // namespace
 
 MasterList::MasterList(MasterListSpec spec, QWidget *parent) : QWidget(parent), m_spec(std::move(spec))
 {
@@ -188,7 +178,7 @@ MasterList::MasterList(MasterListSpec spec, QWidget *parent) : QWidget(parent), 
 
     ui::Guard(this, [this, print] {
         refreshTree(m_spec.rootOnOpen);
-        fillPrintMenu(m_printMenu, m_spec.printId, this);
+        ui::FillPrintMenu(m_printMenu, m_spec.printId, this);
         print->setEnabled(m_spec.codePrint.isEmpty() || !LacksAuthority(m_spec.codePrint, false));
     });
 }
@@ -246,10 +236,7 @@ void MasterList::openEditor(int mode)
     if (!e)
         return;
     e->start(mode);
-    if (s_modelessEditors)
-        e->show();
-    else
-        e->exec();
+    ui::RunDialog(e);
 }
 
 // ---------------------------------------------------------------- editor
@@ -324,7 +311,7 @@ MasterEditor::MasterEditor(MasterEditorSpec spec, MasterList *list)
     m_ticker = new TipTicker(m_tips, m_spec.tipsType, this);
     ui::Guard(this, [this] {
         m_canPrint = m_spec.codePrint.isEmpty() || !LacksAuthority(m_spec.codePrint, false);
-        fillPrintMenu(m_printMenu, m_spec.printId, this);
+        ui::FillPrintMenu(m_printMenu, m_spec.printId, this);
     });
     m_edit->applyStates();
     resize(1000, 580);

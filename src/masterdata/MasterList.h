@@ -85,8 +85,6 @@ public:
     virtual MasterEditor *editor() = 0;
     void updateCountLabel();
 
-    // Tests open editors without a modal loop.
-    static bool s_modelessEditors;
 
 protected:
     void showEvent(QShowEvent *e) override;

@@ -208,7 +208,7 @@ QStringList TfrmType::codes() const
 {
     QStringList out;
     QSqlQuery q = Query(QStringLiteral("select TypeCode from DicType where TypeGroup = ? order by TypeCode"), {ADicType.TypeGroup});
-    while (q.next())
+    while (NextRow(q))
         out << q.value(0).toString();
     return out;
 }

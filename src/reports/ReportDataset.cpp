@@ -12,22 +12,6 @@
 
 namespace qx {
 
-int ReportDataset::fieldIndex(const QString &field) const
-{
-    const QStringList f = fieldNames();
-    for (int i = 0; i < f.size(); ++i)
-        if (f.at(i).compare(field, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
-}
-
-QVariant ReportDataset::currentValue(const QString &field) const
-{
-    const int r = currentRow();
-    const int f = fieldIndex(field);
-    return r >= 0 && f >= 0 && r < rowCount() ? value(r, f) : QVariant();
-}
-
 // --------------------------------------------------------------------
 TableDataset::TableDataset(QString name, QStringList fields, QList<QVariantList> rows)
     : m_name(std::move(name)), m_fields(std::move(fields))
@@ -186,19 +170,14 @@ DatasetRegistry &DatasetRegistry::global()
     return r;
 }
 
-void DatasetRegistry::add(ReportDataset *dataset)
-{
-    m_sets.removeAll(dataset);
-    m_sets << dataset;
-}
+void DatasetRegistry::add(ReportDataset *dataset) { ReportSources::global().add(dataset); }
 
-void DatasetRegistry::remove(ReportDataset *dataset) { m_sets.removeAll(dataset); }
+void DatasetRegistry::remove(ReportDataset *dataset) { ReportSources::global().remove(dataset); }
 
 ReportDataset *DatasetRegistry::find(const QString &name) const
 {
-    for (auto it = m_sets.crbegin(); it != m_sets.crend(); ++it)
-        if ((*it)->name() == name)
-            return *it;
+    if (ReportDataset *d = ReportSources::global().find(name))
+        return d;
     if (!Db::isOpen())
         return nullptr;
     if (name == QString::fromUtf16(kCompanyDataset)) {
@@ -218,9 +197,9 @@ ReportDataset *DatasetRegistry::find(const QString &name) const
 QStringList DatasetRegistry::names() const
 {
     QStringList n{QString::fromUtf16(kCompanyDataset), QString::fromUtf16(kOperatorDataset)};
-    for (ReportDataset *d : m_sets)
-        if (!n.contains(d->name()))
-            n << d->name();
+    for (const QString &s : ReportSources::global().names())
+        if (!n.contains(s))
+            n << s;
     return n;
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include "core/ReportSource.h"
+
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -8,26 +10,6 @@
 #include <vector>
 
 namespace qx {
-
-// A named cursor a template reads from. Windows publish their row sets
-// through it (a live view: the current row is where the window stands);
-// the engine walks rows by moving the current row and puts it back after
-// the run. Moving a master's current row must make linked details show the
-// rows of the new master row.
-class ReportDataset {
-public:
-    virtual ~ReportDataset() = default;
-    virtual QString name() const = 0;
-    virtual QStringList fieldNames() const = 0;
-    virtual int rowCount() const = 0;
-    virtual QVariant value(int row, int field) const = 0;
-    virtual int currentRow() const = 0;     // -1 when there are no rows
-    virtual void setCurrentRow(int row) = 0;
-
-    // Case-insensitive, -1 when missing.
-    int fieldIndex(const QString &field) const;
-    QVariant currentValue(const QString &field) const;
-};
 
 // Rows held in memory; used for fixed data and by tests.
 class TableDataset : public ReportDataset {
@@ -85,9 +67,8 @@ private:
     mutable int m_current = -1;
 };
 
-// Where templates find datasets by name. Windows add theirs while open
-// (the latest added wins when two windows use the same name) and remove
-// them when closed. "企业资料" and "操作员资料" are always there: read from
+// Where templates find datasets by name: the datasets windows offer
+// (ReportSources), and "企业资料" and "操作员资料", always there: read from
 // the working database for each run unless a window offers its own.
 class DatasetRegistry {
 public:
@@ -101,7 +82,6 @@ public:
     void refreshStandard();
 
 private:
-    QList<ReportDataset *> m_sets;
     mutable std::unique_ptr<SqlDataset> m_company;
     mutable std::unique_ptr<SqlDataset> m_operator;
 };

@@ -121,7 +121,16 @@ void TvnTV::FillCategoryTree(QTreeWidget *tree, const QString &group, const QStr
         top << root;
         last[0] = root;
     }
-    while (q.next()) {
+    for (;;) {
+        bool more = false;
+        try {
+            more = NextRow(q);
+        } catch (...) {
+            qDeleteAll(top); // a read error must not leave a shorter tree behind
+            throw;
+        }
+        if (!more)
+            break;
         const QString code = q.value(0).toString();
         const QString name = q.value(1).toString();
         const int level = CategoryLevel(code);

@@ -188,6 +188,8 @@ public:
     void setDataFilter(const QString &field, const QString &likePattern);
     // True when the grid shows only some of its data set's rows.
     bool isDataFiltered() const;
+    // Rows shown once every row is read, following the data set's filter.
+    int recordCount() const;
 
     // ---- find
     void showFindDialog();
@@ -242,9 +244,10 @@ private:
     void layoutOverlays();
     void syncCurrentFromData();
     void onDataCurrentChanged(int row);
+    void onDataFilterChanged();
     void invalidateFooter();
     void computeFooter() const;
-    void startFooterQuery(const QStringList &fields) const;
+    void startFooterQuery(const QString &sql, const QStringList &fields) const;
     void footerQueryDone(int generation, const QStringList &fields, const QVariantList &values, const QString &error);
     int firstVisibleColumn() const;
     bool isFrozenColumn(int modelColumn) const;
@@ -271,7 +274,7 @@ private:
     QString m_emptyText;
     QList<SortField> m_sort;
     QHash<QString, QString> m_filters; // lower-case field -> text
-    bool m_likeFilter = false;
+    bool m_applyingFilters = false; // the grid itself is setting the data set's row filter
     bool m_syncing = false;
     bool m_inGeometry = false;
     bool m_fitting = false;

@@ -9,9 +9,27 @@
 #include <QPointer>
 
 class QCheckBox;
+class QPainter;
 class QLineEdit;
 
 namespace qx::ui {
+
+// Look shared by the grid's parts.
+inline constexpr int kButtonWidth = 18;
+inline constexpr int kMinSection = 16;
+inline const QColor kTitleTop(0xF9, 0xF9, 0xF9);
+inline const QColor kTitleBottom(0xE6, 0xE6, 0xE6);
+inline const QColor kTitleFlat(0xF1, 0xF3, 0xF6);
+inline const QColor kTitleLine(0xB4, 0xB4, 0xB4);
+inline const QColor kTitleFlatLine(0xCD, 0xD2, 0xD8);
+inline const QColor kFooterDefault(0xF2, 0xF2, 0xF2);
+inline const QColor kEmptyText(0x80, 0x80, 0x80);
+
+inline bool isNumeric(qx::ColType t) { return t == qx::ColType::Int || t == qx::ColType::Float; }
+inline bool hasCellButton(int style) { return style == 1 || style == 2 || style == 18 || style == 23; }
+
+// Fixed cells (titles, indicator, footer corner, cell buttons) in the flat or raised look.
+void paintFixedCell(QPainter &p, const QRect &r, bool raised, bool pressed);
 
 // The grid's columns over the data set's model. Changes of the rows are
 // passed on as row insertions and removals, never as a reset, so the

@@ -5,6 +5,7 @@
 #include "core/DataSet.h"
 #include "core/Database.h"
 #include "core/Error.h"
+#include "core/RowStream.h"
 
 #include <QAction>
 #include <QDir>
@@ -16,13 +17,8 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QSet>
-#include <QSqlDriver>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QToolBar>
 
-#include <sqlite3.h>
 #include <xlsxwriter.h>
 
 #include <charconv>
@@ -37,10 +33,7 @@ namespace {
 
 constexpr qsizetype kFlushBytes = 1 << 20;
 constexpr int kXlsxMaxRows = 1048576;
-using qx::Backend;
 using qx::ColType;
-using qx::Db;
-namespace dialect = qx::dialect;
 constexpr int kXlsxMaxString = 32767;
 
 bool isNumber(qx::ColType t) { return t == qx::ColType::Int || t == qx::ColType::Float || t == qx::ColType::Auto; }
@@ -64,25 +57,16 @@ public:
     {
         std::vector<QVariant> values(size_t(m_columns.size()));
         if (m_stream) {
-            QSqlQuery q(Db::working());
-            q.setForwardOnly(true);
-            bool ok = q.prepare(m_data->sql());
-            const Backend b = Db::backend();
-            for (const QVariant &v : m_data->params())
-                q.addBindValue(dialect::bindValue(b, v));
-            ok = ok && q.exec();
-            if (!ok)
-                throw Error(QStringLiteral("数据库操作失败：%1").arg(q.lastError().text()));
-            const QSqlRecord rec = q.record();
+            qx::RowStream rows(m_data->sql(), m_data->params());
             std::vector<int> at;
             std::vector<ColType> types;
             for (int i = 0; i < m_columns.size(); ++i) {
-                at.push_back(rec.indexOf(m_columns.at(i).field));
+                at.push_back(rows.columnIndex(m_columns.at(i).field));
                 types.push_back(m_data->fieldType(m_dc.at(i)));
             }
-            while (q.next()) {
+            while (rows.next()) {
                 for (size_t i = 0; i < values.size(); ++i)
-                    values[i] = at[i] < 0 ? QVariant() : qx::DataSet::normalise(types[i], q.value(at[i]));
+                    values[i] = at[i] < 0 ? QVariant() : qx::DataSet::normalise(types[i], rows.value(at[i]));
                 f(values.data());
             }
             return;
@@ -214,7 +198,7 @@ QString rtfText(const QString &s)
 }
 
 
-// ---- delimited text straight from SQLite
+// ---- delimited text straight from the database's cells
 
 void appendNumberText(QByteArray &out, double d)
 {
@@ -292,48 +276,17 @@ void appendTextCell(QByteArray &out, const char *s, int len, bool csv)
     out.append('"');
 }
 
-sqlite3 *sqliteHandle(const QSqlDatabase &db)
-{
-    const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(v.constData());
-}
-
 // Writes every row of the data set's statement as csv or txt lines, reading
 // the database's own text without Qt values in between. False when the
-// working connection is not SQLite.
-bool streamDelimitedSqlite(const QList<ExportColumn> &columns, qx::DataSet *data, Output &out, bool csv)
+// working connection cannot give its raw cells.
+bool streamDelimitedRaw(const QList<ExportColumn> &columns, qx::DataSet *data, Output &out, bool csv)
 {
-    sqlite3 *h = sqliteHandle(Db::working());
-    if (!h)
+    if (!qx::RowStream::rawAvailable())
         return false;
-    const QByteArray sql = data->sql().toUtf8();
-    sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)
-        throw Error(QStringLiteral("数据库操作失败：%1").arg(QString::fromUtf8(sqlite3_errmsg(h))));
-    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> guard(st, sqlite3_finalize);
-    const QVariantList params = data->params();
-    for (int i = 0; i < params.size(); ++i) {
-        const QVariant v = dialect::bindValue(Backend::Sqlite, params.at(i));
-        int rc;
-        if (v.isNull())
-            rc = sqlite3_bind_null(st, i + 1);
-        else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::UInt
-                 || v.typeId() == QMetaType::Bool)
-            rc = sqlite3_bind_int64(st, i + 1, v.toLongLong());
-        else if (v.typeId() == QMetaType::Double)
-            rc = sqlite3_bind_double(st, i + 1, v.toDouble());
-        else if (v.typeId() == QMetaType::QByteArray) {
-            const QByteArray b = v.toByteArray();
-            rc = sqlite3_bind_blob(st, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-        } else {
-            const QByteArray b = v.toString().toUtf8();
-            rc = sqlite3_bind_text(st, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-        }
-        if (rc != SQLITE_OK)
-            throw Error(QStringLiteral("数据库操作失败：%1").arg(QString::fromUtf8(sqlite3_errmsg(h))));
-    }
+    qx::RowStream st(data->sql(), data->params(), qx::RowStream::Access::Raw);
+    if (!st.isRaw())
+        return false;
+    using Kind = qx::RowStream::Kind;
     struct Plan {
         int at = -1;
         ColType type;
@@ -342,14 +295,9 @@ bool streamDelimitedSqlite(const QList<ExportColumn> &columns, qx::DataSet *data
         bool drawMemo;
     };
     std::vector<Plan> plans;
-    const int n = sqlite3_column_count(st);
     for (const ExportColumn &c : columns) {
         Plan p{-1, c.type == ColType::Auto ? ColType::Int : c.type, -2, CellFormat(c.type, c.format, c.drawMemoText), c.drawMemoText};
-        for (int k = 0; k < n; ++k)
-            if (QString::fromUtf8(sqlite3_column_name(st, k)).compare(c.field, Qt::CaseInsensitive) == 0) {
-                p.at = k;
-                break;
-            }
+        p.at = st.columnIndex(c.field);
         if (c.format.isEmpty())
             p.fixed = -1;
         else if (c.format == QLatin1String("0"))
@@ -360,12 +308,7 @@ bool streamDelimitedSqlite(const QList<ExportColumn> &columns, qx::DataSet *data
     }
     const char sep = csv ? ',' : '\t';
     QByteArray line;
-    for (;;) {
-        const int rc = sqlite3_step(st);
-        if (rc == SQLITE_DONE)
-            break;
-        if (rc != SQLITE_ROW)
-            throw Error(QStringLiteral("数据库操作失败：%1").arg(QString::fromUtf8(sqlite3_errmsg(h))));
+    while (st.next()) {
         line.clear();
         for (size_t i = 0; i < plans.size(); ++i) {
             if (i)
@@ -373,25 +316,26 @@ bool streamDelimitedSqlite(const QList<ExportColumn> &columns, qx::DataSet *data
             const Plan &p = plans[i];
             if (p.at < 0)
                 continue;
-            const int t = sqlite3_column_type(st, p.at);
-            if (t == SQLITE_NULL)
+            const Kind t = st.kind(p.at);
+            if (t == Kind::Null)
                 continue;
-            const bool number = t == SQLITE_INTEGER || t == SQLITE_FLOAT;
+            const bool number = t == Kind::Integer || t == Kind::Real;
             if ((p.type == ColType::Int || p.type == ColType::Float) && number && p.fixed != -2) {
                 if (p.fixed >= 0)
-                    appendFixed(line, sqlite3_column_double(st, p.at), p.fixed);
-                else if (t == SQLITE_INTEGER)
-                    appendNumberText(line, double(sqlite3_column_int64(st, p.at)));
+                    appendFixed(line, st.real(p.at), p.fixed);
+                else if (t == Kind::Integer)
+                    appendNumberText(line, double(st.integer(p.at)));
                 else if (p.type == ColType::Float)
-                    appendNumberText(line, sqlite3_column_double(st, p.at));
+                    appendNumberText(line, st.real(p.at));
                 else
                     goto general;
                 continue;
             }
-            if (t == SQLITE_TEXT && p.type != ColType::Int && p.type != ColType::Float && p.type != ColType::Bool
+            if (t == Kind::Text && p.type != ColType::Int && p.type != ColType::Float && p.type != ColType::Bool
                 && p.type != ColType::Blob) {
-                const char *s = reinterpret_cast<const char *>(sqlite3_column_text(st, p.at));
-                const int len = sqlite3_column_bytes(st, p.at);
+                const QByteArrayView text = st.bytes(p.at);
+                const char *s = text.data() ? text.data() : "";
+                const int len = int(text.size());
                 if (p.type == ColType::Date) {
                     if (!isoDateAt(s, len))
                         goto general;
@@ -414,16 +358,7 @@ bool streamDelimitedSqlite(const QList<ExportColumn> &columns, qx::DataSet *data
             }
         general: {
             // Anything unusual goes the ordinary way.
-            QVariant raw;
-            switch (t) {
-            case SQLITE_INTEGER: raw = qlonglong(sqlite3_column_int64(st, p.at)); break;
-            case SQLITE_FLOAT: raw = sqlite3_column_double(st, p.at); break;
-            case SQLITE_BLOB:
-                raw = QByteArray(static_cast<const char *>(sqlite3_column_blob(st, p.at)), sqlite3_column_bytes(st, p.at));
-                break;
-            default:
-                raw = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, p.at)), sqlite3_column_bytes(st, p.at));
-            }
+            const QVariant raw = st.value(p.at);
             const QString text = p.format.text(qx::DataSet::normalise(p.type, raw));
             const QByteArray utf8 = text.toUtf8();
             if (isNumber(p.type) || p.type == ColType::Bool || p.type == ColType::Date || p.type == ColType::DateTime)
@@ -510,7 +445,7 @@ void writeDelimited(const QList<ExportColumn> &columns, RowScan &scan, const QSt
     }
     line += QLatin1String("\r\n");
     out.add(line);
-    if (scan.streams() && streamDelimitedSqlite(columns, scan.data(), out, csv)) {
+    if (scan.streams() && streamDelimitedRaw(columns, scan.data(), out, csv)) {
         out.finish();
         return;
     }

@@ -35,7 +35,7 @@ bool LoadGridSettings(TDicGrid &s, int gridId)
     if (gridId < 0)
         return false;
     QSqlQuery q = Query(QStringLiteral("select * from DicGrid where GridID = ?"), {gridId});
-    if (!q.next())
+    if (!NextRow(q))
         return false;
     s.GridID = intField(q, "GridID");
     s.ShowText = textField(q, "ShowText");
@@ -92,7 +92,7 @@ void BuildGrid(TDicGrid &settings, DataGrid *grid, int gridId)
     sql += QStringLiteral(" order by ShowID");
     QSqlQuery q = Query(sql, {gridId});
     QList<GridColumn> cols;
-    while (q.next()) {
+    while (NextRow(q)) {
         GridColumn c;
         const int width = intField(q, "Width");
         c.width = width > 0 ? width : 80;

@@ -5,10 +5,10 @@ namespace qx::ui {
 
 PublishedDataset::PublishedDataset(const QString &name, DataSet *data) : m_name(name), m_data(data)
 {
-    DatasetRegistry::global().add(this);
+    ReportSources::global().add(this, data);
 }
 
-PublishedDataset::~PublishedDataset() { DatasetRegistry::global().remove(this); }
+PublishedDataset::~PublishedDataset() { ReportSources::global().remove(this); }
 
 QStringList PublishedDataset::fieldNames() const { return m_data ? m_data->fieldNames() : QStringList(); }
 

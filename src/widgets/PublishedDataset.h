@@ -1,5 +1,5 @@
 #pragma once
-#include "reports/ReportDataset.h"
+#include "core/ReportSource.h"
 
 #include <QPointer>
 
@@ -11,7 +11,8 @@ namespace qx::ui {
 
 // A window's data set offered to report templates under a fixed name, as a
 // live view: reports read the rows the window shows and move its current
-// row, so linked lines follow. Registered while the object lives.
+// row, so linked lines follow. Offered while the object lives, as a
+// dataset of the data set's window.
 class PublishedDataset : public ReportDataset {
 public:
     PublishedDataset(const QString &name, DataSet *data);

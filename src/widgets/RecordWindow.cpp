@@ -24,6 +24,7 @@
 #include <QShowEvent>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -46,6 +47,15 @@ void FillPrintMenu(QMenu *menu, int printId, QWidget *window)
     menu->clear();
     if (printProvider() && printId >= 0)
         Guard(window, [&] { printProvider()(menu, printId, window); });
+    if (!menu->property("qxRunOwner").toBool()) {
+        // A report started from this menu reads this window's datasets first.
+        menu->setProperty("qxRunOwner", true);
+        QObject::connect(menu, &QMenu::aboutToShow, menu, [window] { ReportSources::global().setRunOwner(window); });
+        QObject::connect(menu, &QMenu::aboutToHide, menu, [] {
+            // The chosen entry runs right after the menu closes.
+            QTimer::singleShot(0, [] { ReportSources::global().setRunOwner(nullptr); });
+        });
+    }
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include "masterdata/CompanyFrm.h"
 #include "masterdata/GoodsFrm.h"
 #include "widgets/DataGrid.h"
+#include "widgets/DialogHooks.h"
 #include "widgets/FieldBinding.h"
 
 #include <QCheckBox>
@@ -43,7 +44,7 @@ private slots:
     {
         m_db = std::make_unique<qxtest::ScratchDb>();
         loginAdmin();
-        MasterList::s_modelessEditors = true;
+        qx::ui::SetDialogRunner([](QDialog *d) { d->show(); return 0; }); // editors without a modal loop
         SetConfigInt(QStringLiteral("G01QP004"), 5);
         m_list = std::make_unique<TfrmGoods>();
         m_list->show();
@@ -320,7 +321,7 @@ private slots:
         QImage img(8, 8, QImage::Format_RGB32);
         img.fill(Qt::red);
         QVERIFY(img.save(file, "JPG"));
-        TfrmGoodsEdit::chooseFile = [&](const QString &) { return file; };
+        qx::ui::SetFileChooser([&](QWidget *, const QString &) { return file; });
         TfrmGoodsEdit *e = m_list->goodsEditor();
         e->start(0);
         QCOMPARE(e->findChild<QLabel *>("lblPicture1")->text(),
@@ -348,7 +349,7 @@ private slots:
             click(e, "btnSave");
             QCOMPARE(QueryValue("select GImagePath01 from TGoods where GoodsCode = 'I1'").toString(), file);
         }
-        TfrmGoodsEdit::chooseFile = nullptr;
+        qx::ui::SetFileChooser(nullptr);
     }
 
     void relativePaths()
@@ -416,7 +417,7 @@ private slots:
     {
         m_db = std::make_unique<qxtest::ScratchDb>();
         loginAdmin();
-        MasterList::s_modelessEditors = true;
+        qx::ui::SetDialogRunner([](QDialog *d) { d->show(); return 0; }); // editors without a modal loop
         Query("insert into TClient (ClientFlag, ClientCode, ClientName, ClientType) values ('供应商', 'S1', '华东钢材', '01')");
         m_list = std::make_unique<TfrmClient>(PartnerKind::Client);
         m_list->show();

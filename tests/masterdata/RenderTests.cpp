@@ -8,6 +8,7 @@
 #include "masterdata/DicDialog.h"
 #include "masterdata/GoodsFrm.h"
 #include "masterdata/TypeFrm.h"
+#include "widgets/DialogHooks.h"
 
 using namespace qx;
 using namespace qx::masterdata;
@@ -76,7 +77,7 @@ private slots:
             QSKIP("QUOVIX_RENDER_DIR not set");
         qxtest::ScratchDb db;
         mdtest::loginAdmin();
-        MasterList::s_modelessEditors = true;
+        qx::ui::SetDialogRunner([](QDialog *d) { d->show(); return 0; }); // editors without a modal loop
         for (int i = 1; i <= 40; ++i)
             Query("insert into TGoods (GoodsCode, GoodsName, GoodsType, GoodsSpec, GoodsUnits, GoodsQDPrice) values (?, ?, ?, 'DN50', '件', ?)",
                   {QStringLiteral("0101%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("碳钢无缝管%1").arg(i), "0101", i * 1.5});

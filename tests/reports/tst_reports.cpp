@@ -921,6 +921,29 @@ private slots:
         p.savePdf(dir.filePath(QStringLiteral("p.pdf")));
         QVERIFY(QFileInfo(dir.filePath(QStringLiteral("p.pdf"))).size() > 1000);
     }
+
+    // Two windows offering the same name: the one whose print menu runs
+    // the report is read, otherwise the one offered last.
+    void windowDatasetsByRunOwner()
+    {
+        QObject windowA, windowB;
+        QObject *insideA = new QObject(&windowA); // a data set inside window A
+        TableDataset a(QStringLiteral("客户明细表"), {QStringLiteral("ClientName")}, {{QStringLiteral("甲")}});
+        TableDataset b(QStringLiteral("客户明细表"), {QStringLiteral("ClientName")}, {{QStringLiteral("乙")}});
+        ReportSources &sources = ReportSources::global();
+        sources.add(&a, insideA);
+        sources.add(&b, &windowB);
+        QCOMPARE(sources.find(QStringLiteral("客户明细表")), &b);
+        sources.setRunOwner(&windowA);
+        QCOMPARE(sources.find(QStringLiteral("客户明细表")), &a);
+        QCOMPARE(DatasetRegistry::global().find(QStringLiteral("客户明细表")), &a);
+        sources.setRunOwner(nullptr);
+        QCOMPARE(sources.find(QStringLiteral("客户明细表")), &b);
+        sources.remove(&b);
+        QCOMPARE(sources.find(QStringLiteral("客户明细表")), &a);
+        sources.remove(&a);
+        QCOMPARE(sources.find(QStringLiteral("客户明细表")), nullptr);
+    }
 };
 QXTEST_REGISTER(EngineTests, false);
 

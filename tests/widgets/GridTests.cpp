@@ -852,6 +852,77 @@ private slots:
         QCOMPARE(g.footerText(QStringLiteral("SendShipping")), QStringLiteral("12.50"));
     }
 
+    // A filter set on the data set itself, not through the grid: rows shown,
+    // footer sums and record count follow it, also over rows not read yet.
+    void followsDataSetFilter_data()
+    {
+        QTest::addColumn<QString>("kind"); // "like" or "row"
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("sum");
+        QTest::addColumn<bool>("filtered");
+        QTest::newRow("like pattern") << "like" << "顺丰" << 2 << "2.50" << true;
+        QTest::newRow("row filter hiding rows not read yet") << "row" << "圆通" << 3 << "5.50" << true;
+        QTest::newRow("nothing matches") << "like" << "无此快递" << 0 << "0.00" << true;
+        QTest::newRow("% keeps every row") << "like" << "%" << 5 << "12.50" << false;
+    }
+    void followsDataSetFilter()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, pattern);
+        QFETCH(int, rows);
+        QFETCH(QString, sum);
+        QFETCH(bool, filtered);
+        gridfx::addLayout(6, {{QStringLiteral("EhSumList"), 0}, {QStringLiteral("EhFootText"), QStringLiteral("合计")}});
+        gridfx::addShipmentColumns(6);
+        auto data = std::make_unique<DataSet>();
+        data->setQuery(QStringLiteral("select * from TSend order by SendCode"));
+        data->setBatchSize(1); // the first row (顺丰) passes every filter; the rest are not read yet
+        data->open();
+        DataGrid g;
+        g.setDataSet(data.get());
+        TDicGrid s;
+        BuildGrid(s, &g, 6);
+        QVERIFY(data->canFetchMore());
+        QTRY_COMPARE(g.footerText(QStringLiteral("SendShipping")), QStringLiteral("12.50")); // by the database
+        QSignalSpy changed(&g, &DataGrid::filterChanged);
+
+        if (kind == QLatin1String("like")) {
+            data->setFilter(QStringLiteral("SendComp"), pattern);
+        } else {
+            const int comp = data->fieldIndex(QStringLiteral("SendComp"));
+            data->setRowFilter([comp, pattern](const DataSet &d, int src) { return d.sourceValue(src, comp).toString() != pattern; });
+        }
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(g.isDataFiltered(), filtered);
+        QCOMPARE(g.footerText(QStringLiteral("SendShipping")), sum); // at once, from the rows that pass
+        QCOMPARE(g.recordCount(), rows);
+        data->fetchAll();
+        QCOMPARE(g.model()->rowCount(), rows);
+
+        data->clearFilter();
+        QCOMPARE(changed.count(), 2);
+        QVERIFY(!g.isDataFiltered());
+        QCOMPARE(g.model()->rowCount(), 5);
+        QCOMPARE(g.recordCount(), 5);
+        QCOMPARE(g.footerText(QStringLiteral("SendShipping")), QStringLiteral("12.50"));
+    }
+
+    // Clearing the data set's filter from outside also clears the filter row's texts.
+    void filterRowFollowsClearedDataSetFilter()
+    {
+        gridfx::addLayout(6, {{QStringLiteral("EhSumList"), 0}, {QStringLiteral("STFilter"), 1}});
+        gridfx::addShipmentColumns(6);
+        Rig rig(6);
+        rig.grid->setFilterText(QStringLiteral("SendGoods"), QStringLiteral("电"));
+        QCOMPARE(rig.grid->model()->rowCount(), 2);
+        QCOMPARE(rig.grid->footerText(QStringLiteral("SendShipping")), QStringLiteral("7.00"));
+        rig.data->clearFilter();
+        QCOMPARE(rig.grid->filterText(QStringLiteral("SendGoods")), QString());
+        QCOMPARE(rig.grid->model()->rowCount(), 5);
+        QCOMPARE(rig.grid->footerText(QStringLiteral("SendShipping")), QStringLiteral("12.50"));
+    }
+
     // A full layout drawn as a person sees it: every title fits its column,
     // the footer and filter row sit inside the grid. QUOVIX_SHOT_DIR keeps the picture.
     void lookOfAFullLayout()
