@@ -53,16 +53,17 @@ inline bool enabled(QWidget *w, const char *name)
 
 inline int count(const QString &sql, const QVariantList &params = {}) { return qx::QueryValue(sql, params).toInt(); }
 
-// The database refuses one operation on rows whose column holds a value,
+// The database refuses one operation on rows whose column holds (for an
+// insert: will hold) a value,
 // so a write can be made to fail where a test wants it; `allow` lifts it.
 inline QString refusalName(const QString &table, const QString &op) { return QStringLiteral("qx_refuse_%1_%2").arg(table.toLower(), op); }
 inline void refuse(const QString &table, const QString &op, const QString &column, const QString &value)
 {
     const QString name = refusalName(table, op);
-    const QString row = op == QLatin1String("delete") ? QStringLiteral("old") : QStringLiteral("new");
+    const QString row = op == QLatin1String("insert") ? QStringLiteral("new") : QStringLiteral("old");
     if (qxtest::isPostgres()) {
         qx::Query(QStringLiteral("create function %1() returns trigger as $$ begin if %2.%3 = '%4' then raise exception 'refused by test'; "
-                                 "end if; return %2; end $$ language plpgsql").arg(name, row, column, value));
+                                 "end if; return %5; end $$ language plpgsql").arg(name, row, column, value, op == QLatin1String("delete") ? QStringLiteral("old") : QStringLiteral("new")));
         qx::Query(QStringLiteral("create trigger %1 before %2 on %3 for each row execute function %1()").arg(name, op, table));
     } else {
         qx::Query(QStringLiteral("create trigger %1 before %2 on %3 when %4.%5 = '%6' begin select raise(abort, 'refused by test'); end")

@@ -32,7 +32,7 @@ private slots:
             QSKIP("QUOVIX_RENDER_DIR not set");
         qxtest::ScratchDb db;
         mdtest::loginAdmin();
-        MasterList::s_modelessEditors = true;
+        qx::ui::SetDialogRunner([](QDialog *d) { d->show(); return 0; }); // editors without a modal loop
         QVariantMap v{{"GoodsCode", "0101000123"}, {"GoodsName", "不锈钢防爆配电箱（户外防雨型，含安装支架与接地排）"}, {"GoodsType", "0101"},
                       {"GoodsSpec", "600×400×200 mm / IP65"}, {"GoodsModel", "PXK-65-600B"}, {"GoodsUnits", "台"}, {"GoodsBarcode", "6901234567892"},
                       {"GoodsSafety", "GB 7251.1-2013"}, {"DefaultDepot", "一号成品仓"}, {"GoodsWeight", "28.5 kg"}, {"GoodsPacking", "木箱 700×500×300"},
