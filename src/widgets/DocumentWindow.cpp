@@ -1,5 +1,7 @@
 #include "DocumentWindow.h"
 #include "DataGrid.h"
+#include "FieldBinding.h"
+#include "FormBuilder.h"
 #include "GridLayout.h"
 #include "MessageBox.h"
 #include "PublishedDataset.h"
@@ -29,7 +31,7 @@ DocumentWindow::DocumentWindow(RecordSpec spec, LinesSpec lines, QWidget *parent
     if (!m_linesSpec.reportDataset.isEmpty())
         m_published = std::make_unique<PublishedDataset>(m_linesSpec.reportDataset, m_lines);
 
-    auto *tabs = new QTabWidget;
+    auto *tabs = m_tabs = new QTabWidget;
     tabs->setObjectName(QStringLiteral("pc") + m_linesSpec.table);
     auto *page = new QWidget;
     auto *v = new QVBoxLayout(page);
@@ -70,6 +72,10 @@ void DocumentWindow::cmdAddLine()
         return;
     Guard(this, [this] {
         m_lines->append();
+        // Each one-row part gets its row with the line.
+        for (const Part &p : std::as_const(m_parts))
+            if (p.spec.underLines && !p.spec.fields.isEmpty())
+                p.data->append();
         onNewLine();
     });
 }
@@ -115,7 +121,211 @@ void DocumentWindow::moveLine(int by)
 void DocumentWindow::cmdLineUp() { moveLine(-1); }
 void DocumentWindow::cmdLineDown() { moveLine(1); }
 
-QList<DataSet *> DocumentWindow::setsToWrite() { return {data(), m_lines}; }
+QList<DataSet *> DocumentWindow::setsToWrite()
+{
+    QList<DataSet *> sets{data(), m_lines};
+    for (const Part &p : std::as_const(m_parts))
+        if (!p.spec.ownEditState)
+            sets << p.data;
+    return sets;
+}
+
+// ---------------------------------------------------------------- parts
+
+DataSet *DocumentWindow::addPart(PartSpec spec)
+{
+    Part p;
+    p.spec = std::move(spec);
+    p.data = new DataSet(this);
+    p.data->setUpdateTable(p.spec.table, p.spec.keyFields);
+    p.data->setQuery(p.spec.sql);
+    p.data->setMaster(p.spec.underLines ? m_lines : data(), p.spec.links, p.spec.cascade);
+
+    auto *page = new QWidget;
+    auto *v = new QVBoxLayout(page);
+    v->setContentsMargins(2, 2, 2, 2);
+    const QString name = p.spec.name;
+    if (p.spec.ownEditState) {
+        auto *bar = new QToolBar(page);
+        bar->setObjectName(QStringLiteral("rztlbr") + name);
+        v->addWidget(bar);
+        p.edit = new EditController(p.data, this, p.spec.policy);
+        p.edit->afterStateChange = [this](bool) { updateBlocks(); };
+        const QString order = p.spec.orderField;
+        DataSet *d = p.data;
+        p.edit->beforeWrite = [d, order] {
+            if (!order.isEmpty())
+                d->numberRows(order);
+        };
+        const EditPolicy &pol = p.spec.policy;
+        auto add = [&](const QString &cmd, const QString &caption, const QString &code, When when, std::function<void()> action) {
+            p.edit->addCommand(bar, QStringLiteral("btn") + name + cmd, caption, code, when, std::move(action));
+        };
+        add(QStringLiteral("New"), QStringLiteral("新建"), pol.newCode, When::Always, [this, name] { partNew(name); });
+        add(QStringLiteral("Edit"), QStringLiteral("编辑"), pol.editCode, When::Browse, [this, name] { partEdit(name); });
+        add(QStringLiteral("Del"), QStringLiteral("删除"), pol.deleteCode, When::Always, [this, name] { partDelete(name); });
+        add(QStringLiteral("Cancel"), QStringLiteral("取消"), QString(), When::Edit, [this, name] { partCancel(name); });
+        add(QStringLiteral("Save"), QStringLiteral("保存"), QString(), When::Edit, [this, name] { partSave(name); });
+        // Not while the header is edited.
+        for (const char *c : {"New", "Del"})
+            p.edit->setCondition(QStringLiteral("btn") + name + QLatin1String(c), [this] { return !isEditing(); });
+    }
+    if (p.spec.fields.isEmpty()) {
+        p.grid = new DataGrid(page);
+        p.grid->setObjectName(QStringLiteral("dbgrdh") + name);
+        p.grid->setDataSet(p.data);
+        p.grid->setEditable(false);
+        TDicGrid settings;
+        Guard(this, [&] { BuildGrid(settings, p.grid, p.spec.gridId); });
+        v->addWidget(p.grid, 1);
+        if (p.edit)
+            p.edit->addEditableGrid(p.grid);
+        else
+            controller()->addEditableGrid(p.grid);
+    } else {
+        p.binder = new FieldBinder(p.data, this);
+        auto *pages = new QTabWidget(page);
+        pages->setObjectName(QStringLiteral("pgc") + name);
+        FormOptions o;
+        o.columns = p.spec.formColumns;
+        o.table = p.spec.table;
+        o.mainPage = p.spec.pageCaption;
+        BuildForm(pages, p.binder, p.spec.fields, o);
+        pages->tabBar()->hide();
+        v->addWidget(pages, 1);
+        p.binder->setEditable(false);
+        if (p.edit)
+            p.edit->addBinder(p.binder);
+        else
+            controller()->addBinder(p.binder);
+    }
+    m_tabs->addTab(page, p.spec.pageCaption);
+    m_parts << p;
+    controller()->setSets(setsToWrite());
+    updateBlocks();
+    return p.data;
+}
+
+const DocumentWindow::Part *DocumentWindow::findPart(const QString &name) const
+{
+    for (const Part &p : m_parts)
+        if (p.spec.name == name)
+            return &p;
+    return nullptr;
+}
+
+DataSet *DocumentWindow::part(const QString &name) const
+{
+    const Part *p = findPart(name);
+    return p ? p->data : nullptr;
+}
+
+EditController *DocumentWindow::partController(const QString &name) const
+{
+    const Part *p = findPart(name);
+    return p ? p->edit : nullptr;
+}
+
+bool DocumentWindow::partEditing() const
+{
+    for (const Part &p : m_parts)
+        if (p.edit && p.edit->isEditing())
+            return true;
+    return false;
+}
+
+void DocumentWindow::updateBlocks()
+{
+    // One part edits at a time: the header and its lines, or one part.
+    const bool partEdits = partEditing();
+    controller()->setBlocked(partEdits);
+    for (const Part &p : std::as_const(m_parts))
+        if (p.edit)
+            p.edit->setBlocked(isEditing() || (partEdits && !p.edit->isEditing()));
+}
+
+void DocumentWindow::partNew(const QString &name)
+{
+    const Part *p = findPart(name);
+    if (!p || !p->edit || isEditing())
+        return;
+    if (p->edit->isAudited() || isAudited()) {
+        Info(this, p->spec.policy.auditedMessage);
+        return;
+    }
+    DataSet *master = p->spec.underLines ? m_lines : data();
+    if (!master->isOpen() || master->currentRow() < 0) {
+        if (!p->spec.noMasterMessage.isEmpty())
+            Info(this, p->spec.noMasterMessage);
+        return;
+    }
+    Guard(this, [p] {
+        p->data->append();
+        p->edit->markEditing();
+    });
+}
+
+void DocumentWindow::partEdit(const QString &name)
+{
+    const Part *p = findPart(name);
+    if (!p || !p->edit || isEditing() || p->edit->isEditing())
+        return;
+    if (isAudited()) {
+        Info(this, p->spec.policy.auditedMessage);
+        return;
+    }
+    if (p->data->isEmpty()) {
+        if (!p->spec.nothingToEditMessage.isEmpty())
+            Info(this, p->spec.nothingToEditMessage);
+        return;
+    }
+    Guard(this, [p] {
+        p->data->edit();
+        p->edit->markEditing();
+    });
+}
+
+void DocumentWindow::partDelete(const QString &name)
+{
+    const Part *p = findPart(name);
+    if (!p || !p->edit || isEditing())
+        return;
+    if (isAudited()) {
+        Info(this, p->spec.policy.auditedMessage);
+        return;
+    }
+    if (p->data->isEmpty() || p->data->currentRow() < 0) {
+        if (!p->spec.nothingToDeleteMessage.isEmpty())
+            Info(this, p->spec.nothingToDeleteMessage);
+        return;
+    }
+    Guard(this, [p] {
+        // A saved row goes from the database now; one not saved yet only
+        // leaves the pending rows.
+        if (p->data->rowStatus(p->data->currentRow()) == DataSet::RowStatus::Inserted) {
+            if (p->data->state() == DataSet::State::Insert)
+                p->data->cancel();
+            else
+                p->data->deleteRow();
+        } else {
+            p->data->deleteNow();
+        }
+        p->edit->markEditing();
+    });
+}
+
+bool DocumentWindow::partSave(const QString &name)
+{
+    const Part *p = findPart(name);
+    return p && p->edit && p->edit->cmdSave();
+}
+
+void DocumentWindow::partCancel(const QString &name)
+{
+    const Part *p = findPart(name);
+    if (p && p->edit)
+        p->edit->cmdCancel();
+}
 
 void DocumentWindow::beforeWrite()
 {
@@ -127,6 +337,7 @@ void DocumentWindow::beforeWrite()
 void DocumentWindow::afterStateChange(bool editing)
 {
     Q_UNUSED(editing);
+    updateBlocks();
 }
 
 } // namespace qx::ui

@@ -235,9 +235,12 @@ FieldBinder::FieldBinder(DataSet *data, QObject *parent) : QObject(parent), m_da
     connect(data, &DataSet::rowsReset, this, [this] { refresh(); });
     connect(data, &DataSet::opened, this, [this] { refresh(); });
     connect(data, &DataSet::valueChanged, this, [this](int row, int col) {
-        if (row != m_data->currentRow() || m_updating)
+        if (row != m_data->currentRow())
             return;
         const QString f = m_data->fieldNames().value(col);
+        // The box being typed in keeps its text; fields derived from it show at once.
+        if (m_updating && f.compare(m_storing, Qt::CaseInsensitive) == 0)
+            return;
         for (const Binding &b : std::as_const(m_bindings))
             if (b.field.compare(f, Qt::CaseInsensitive) == 0)
                 show(b);
@@ -326,12 +329,15 @@ void FieldBinder::show(const Binding &b)
         return;
     const QVariant v = m_data->isOpen() ? m_data->field(b.field) : QVariant();
     const QSignalBlocker block(w);
+    const bool wasUpdating = m_updating;
     m_updating = true;
     if (auto *e = qobject_cast<NumberBox *>(w))
         e->setValue(v);
     else if (auto *e = qobject_cast<QLineEdit *>(w)) {
-        if (e->text() != v.toString())
+        if (e->text() != v.toString()) {
             e->setText(v.toString());
+            e->setCursorPosition(0); // a long value shows its beginning
+        }
     } else if (auto *e = qobject_cast<DateBox *>(w))
         e->setValue(v);
     else if (auto *e = qobject_cast<QPlainTextEdit *>(w)) {
@@ -341,7 +347,7 @@ void FieldBinder::show(const Binding &b)
         e->setChecked(v.toBool());
     else if (auto *e = qobject_cast<QComboBox *>(w))
         e->setEditText(v.toString());
-    m_updating = false;
+    m_updating = wasUpdating;
 }
 
 void FieldBinder::store(const QString &field, const QVariant &value)
@@ -353,8 +359,10 @@ void FieldBinder::store(const QString &field, const QVariant &value)
     if (!m_data->hasField(field))
         return;
     m_updating = true;
+    m_storing = field;
     Guard(nullptr, [&] { m_data->setField(field, value); });
     m_updating = false;
+    m_storing.clear();
 }
 
 void FieldBinder::refresh()

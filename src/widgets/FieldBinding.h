@@ -111,6 +111,7 @@ private:
     QList<Binding> m_bindings;
     bool m_editable = false;
     bool m_updating = false;
+    QString m_storing; // the field whose box is being typed in
 };
 
 } // namespace qx::ui
