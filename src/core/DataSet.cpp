@@ -1058,6 +1058,7 @@ void DataSet::writePending(QSqlDatabase db)
         run(QStringLiteral("delete from %1 where %2").arg(table, where), params);
     }
 
+    QHash<QByteArray, QString> insertSql;
     for (const RowPtr &r : m_rows) {
         if (!r->written.isEmpty())
             continue; // written already in this transaction
@@ -1077,22 +1078,36 @@ void DataSet::writePending(QSqlDatabase db)
             }
         }
         if (r->status == RowStatus::Inserted) {
-            QStringList cols, marks;
+            // Only the columns that hold a value are named (the schema gives
+            // no column a default, so the others are null either way); rows
+            // of one shape share one statement.
+            QByteArray shape(static_cast<qsizetype>(writable.size()), '\0');
             QVariantList params;
-            for (int c : writable) {
-                if (c == autoIdx && values.at(c).isNull())
+            for (size_t i = 0; i < writable.size(); ++i) {
+                const QVariant &v = values.at(writable[i]);
+                if (v.isNull())
                     continue;
-                cols << m_fields.at(c);
-                marks << QStringLiteral("?");
-                params << values.at(c);
+                shape[static_cast<qsizetype>(i)] = 1;
+                params << v;
             }
-            QString sql = cols.isEmpty() ? QStringLiteral("insert into %1 default values").arg(table)
-                                         : QStringLiteral("insert into %1 (%2) values (%3)")
-                                               .arg(table, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
             const bool wantKey = autoIdx >= 0 && values.at(autoIdx).isNull();
-            if (wantKey && backend == Backend::Postgres)
-                sql += QStringLiteral(" returning ") + autoCol;
-            QSqlQuery &q = run(sql, params);
+            auto known = insertSql.constFind(shape);
+            if (known == insertSql.constEnd()) {
+                QStringList cols, marks;
+                for (size_t i = 0; i < writable.size(); ++i) {
+                    if (!shape[static_cast<qsizetype>(i)])
+                        continue;
+                    cols << m_fields.at(writable[i]);
+                    marks << QStringLiteral("?");
+                }
+                QString sql = cols.isEmpty() ? QStringLiteral("insert into %1 default values").arg(table)
+                                             : QStringLiteral("insert into %1 (%2) values (%3)")
+                                                   .arg(table, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+                if (wantKey && backend == Backend::Postgres)
+                    sql += QStringLiteral(" returning ") + autoCol;
+                known = insertSql.insert(shape, sql);
+            }
+            QSqlQuery &q = run(known.value(), params);
             if (wantKey) {
                 const QVariant id = backend == Backend::Postgres ? (q.next() ? q.value(0) : QVariant()) : q.lastInsertId();
                 values[autoIdx] = normalise(m_types[autoIdx], id);

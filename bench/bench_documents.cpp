@@ -1,0 +1,173 @@
+// Saving a large document: a header with 1,000 item lines and 10 component
+// lines under each, through the data sets (one transaction, generated item
+// keys carried into the components) and, for comparison, the same rows by
+// raw prepared inserts in one transaction. SQLite always; PostgreSQL when
+// QUOVIX_BENCH_PG names a server ("host=… port=… user=…").
+#include "BenchUtil.h"
+
+#include "core/AccountSet.h"
+#include "core/DataFolder.h"
+#include "core/DataSet.h"
+#include "core/Database.h"
+#include "core/DocumentSave.h"
+
+#include <QCoreApplication>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QUuid>
+
+using namespace qx;
+
+namespace {
+
+constexpr int kItems = 1000;
+constexpr int kParts = 10;
+constexpr int kRuns = 5;
+
+// Through the layer: header, items and components as master/detail sets,
+// filled in memory first; only the save is timed.
+double layerSave(int run)
+{
+    DataSet head, items, parts;
+    head.setQuery(QStringLiteral("select * from TQuo where QuoID = -1"));
+    head.setUpdateTable(QStringLiteral("TQuo"));
+    items.setQuery(QStringLiteral("select * from TQuos where QuosACode = ? and ItemID = 0 order by QuosShowID"));
+    items.setUpdateTable(QStringLiteral("TQuos"));
+    items.setMaster(&head, {{QStringLiteral("QuosACode"), QStringLiteral("QuoACode")}});
+    parts.setQuery(QStringLiteral("select * from TQuos where ItemID = ? and QuosACode = ? order by QuosShowID"));
+    parts.setUpdateTable(QStringLiteral("TQuos"));
+    parts.setMaster(&items, {{QStringLiteral("ItemID"), QStringLiteral("QuosItemID")}, {QStringLiteral("QuosACode"), QStringLiteral("QuosACode")}});
+    head.open();
+    head.append();
+    head.setField(QStringLiteral("QuoACode"), QStringLiteral("L-%1").arg(run));
+    head.setField(QStringLiteral("QuoFlag"), QStringLiteral("报价单"));
+    head.post();
+    for (int i = 1; i <= kItems; ++i) {
+        items.append();
+        items.setField(QStringLiteral("ItemID"), 0);
+        items.setField(QStringLiteral("QuosShowID"), i);
+        items.setField(QStringLiteral("BillGoodsCode"), QStringLiteral("G%1").arg(i));
+        items.setField(QStringLiteral("QuosPrice"), 10.5);
+        items.setField(QStringLiteral("QuosNumber"), 2.0);
+        items.post();
+        for (int k = 1; k <= kParts; ++k) {
+            parts.append();
+            parts.setField(QStringLiteral("QuosShowID"), k);
+            parts.setField(QStringLiteral("BillGoodsCode"), QStringLiteral("P%1-%2").arg(i).arg(k));
+            parts.setField(QStringLiteral("QuosPrice"), 1.25);
+            parts.setField(QStringLiteral("QuosNumber"), 1.0);
+            parts.post();
+        }
+    }
+    QElapsedTimer t;
+    t.start();
+    SaveDocument(&head, {&head, &items, &parts}, nullptr, nullptr);
+    return t.nsecsElapsed() / 1e6;
+}
+
+// The same rows by hand: prepared once, keys read back for the components.
+double rawSave(int run)
+{
+    QSqlDatabase db = Db::working();
+    QElapsedTimer t;
+    t.start();
+    Transaction tx(db);
+    const QString number = QStringLiteral("R-%1").arg(run);
+    QSqlQuery h(db);
+    h.prepare(QStringLiteral("insert into TQuo (QuoACode, QuoFlag) values (?, ?)"));
+    h.addBindValue(number);
+    h.addBindValue(QStringLiteral("报价单"));
+    h.exec();
+    const bool pg = Db::backend(db) == Backend::Postgres;
+    QSqlQuery item(db), part(db);
+    item.prepare(QStringLiteral("insert into TQuos (QuosACode, ItemID, QuosShowID, BillGoodsCode, QuosPrice, QuosNumber) values (?, 0, ?, ?, ?, ?)")
+                 + (pg ? QStringLiteral(" returning QuosItemID") : QString()));
+    part.prepare(QStringLiteral("insert into TQuos (QuosACode, ItemID, QuosShowID, BillGoodsCode, QuosPrice, QuosNumber) values (?, ?, ?, ?, ?, ?)"));
+    for (int i = 1; i <= kItems; ++i) {
+        item.bindValue(0, number);
+        item.bindValue(1, i);
+        item.bindValue(2, QStringLiteral("G%1").arg(i));
+        item.bindValue(3, 10.5);
+        item.bindValue(4, 2.0);
+        if (!item.exec())
+            qFatal("raw item insert: %s", qPrintable(item.lastError().text()));
+        QVariant key;
+        if (pg) {
+            item.next();
+            key = item.value(0);
+        } else {
+            key = item.lastInsertId();
+        }
+        for (int k = 1; k <= kParts; ++k) {
+            part.bindValue(0, number);
+            part.bindValue(1, key);
+            part.bindValue(2, k);
+            part.bindValue(3, QStringLiteral("P%1-%2").arg(i).arg(k));
+            part.bindValue(4, 1.25);
+            part.bindValue(5, 1.0);
+            if (!part.exec())
+                qFatal("raw part insert: %s", qPrintable(part.lastError().text()));
+        }
+    }
+    tx.commit();
+    return t.nsecsElapsed() / 1e6;
+}
+
+void measure(const char *backend, const ConnectionParams &params)
+{
+    accountset::create(params);
+    accountset::open(params);
+    std::vector<double> layer, raw;
+    for (int r = 0; r < kRuns; ++r) {
+        layer.push_back(layerSave(r));
+        raw.push_back(rawSave(r));
+    }
+    if (QueryValue(QStringLiteral("select count(*) from TQuos where QuosACode = 'L-0' and ItemID > 0")).toInt() != kItems * kParts)
+        qFatal("the layer did not store every component line");
+    std::sort(layer.begin(), layer.end());
+    std::sort(raw.begin(), raw.end());
+    const double l = layer[layer.size() / 2], w = raw[raw.size() / 2];
+    figure(qPrintable(QStringLiteral("document_save_1000_items_10000_parts_layer_%1").arg(QLatin1String(backend))), l, "ms");
+    figure(qPrintable(QStringLiteral("document_save_1000_items_10000_parts_raw_%1").arg(QLatin1String(backend))), w, "ms");
+    figure(qPrintable(QStringLiteral("document_save_layer_to_raw_ratio_%1").arg(QLatin1String(backend))), l / w, "x");
+    Db::close();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    DataFolder::setPath(dir.path());
+    ConnectionParams lite;
+    lite.file = dir.path() + QStringLiteral("/bench.db");
+    measure("sqlite", lite);
+
+    const QString spec = qEnvironmentVariable("QUOVIX_BENCH_PG");
+    if (!spec.isEmpty()) {
+        ConnectionParams pg;
+        pg.backend = Backend::Postgres;
+        pg.host = QStringLiteral("127.0.0.1");
+        pg.user = QStringLiteral("postgres");
+        for (const QString &part : spec.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const QString k = part.section(QLatin1Char('='), 0, 0), v = part.section(QLatin1Char('='), 1);
+            if (k == QLatin1String("host")) pg.host = v;
+            else if (k == QLatin1String("port")) pg.port = v.toInt();
+            else if (k == QLatin1String("user")) pg.user = v;
+            else if (k == QLatin1String("password")) pg.password = v;
+        }
+        pg.database = QStringLiteral("qxbench_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+        measure("postgres", pg);
+        ConnectionParams admin = pg;
+        admin.database = QStringLiteral("postgres");
+        {
+            QSqlDatabase db = Db::open(admin, QStringLiteral("benchDrop"));
+            ExecSql(QStringLiteral("drop database if exists \"%1\" with (force)").arg(pg.database), {}, db);
+        }
+        Db::close(QStringLiteral("benchDrop"));
+    }
+    DataFolder::closeListDb();
+    return 0;
+}
