@@ -42,9 +42,14 @@ void EditController::setBlocked(bool blocked)
 }
 
 QPushButton *EditController::addCommand(QToolBar *bar, const QString &name, const QString &caption, const QString &authority,
-                                        When when, std::function<void()> action)
+                                        When when, std::function<void()> action, const QString &before)
 {
-    QPushButton *b = ToolButton(bar, name, caption, authority, std::move(action));
+    QAction *at = nullptr;
+    if (QPushButton *next = before.isEmpty() ? nullptr : button(before))
+        for (QAction *a : bar->actions())
+            if (bar->widgetForAction(a) == next)
+                at = a;
+    QPushButton *b = ToolButton(bar, name, caption, authority, std::move(action), at);
     m_commands.insert(name, {b, when, nullptr});
     applyStates();
     return b;

@@ -94,9 +94,10 @@ public:
     void addBrowseGrid(DataGrid *grid);   // disabled while editing
 
     // A command on a tool bar: the authority is asked interactively when it
-    // runs; `when` decides when its button is enabled.
+    // runs; `when` decides when its button is enabled. It goes at the end of
+    // the bar, or before the command named `before`.
     QPushButton *addCommand(QToolBar *bar, const QString &name, const QString &caption, const QString &authority,
-                            When when, std::function<void()> action);
+                            When when, std::function<void()> action, const QString &before = QString());
     // An extra condition for a command's button (a print right, a selection).
     void setCondition(const QString &name, std::function<bool()> condition);
     QPushButton *button(const QString &name) const;

@@ -278,6 +278,15 @@ void FieldBinder::lock(const QString &field)
         }
 }
 
+void FieldBinder::unlock(const QString &field)
+{
+    for (Binding &b : m_bindings)
+        if (b.field.compare(field, Qt::CaseInsensitive) == 0) {
+            b.locked = false;
+            applyReadOnly(b);
+        }
+}
+
 void FieldBinder::setEditable(bool editable)
 {
     m_editable = editable;

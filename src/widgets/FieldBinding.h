@@ -92,6 +92,7 @@ public:
     explicit FieldBinder(DataSet *data, QObject *parent = nullptr);
     void bind(QWidget *editor, const QString &field);
     void lock(const QString &field);           // never editable (numbers, makers, auditors)
+    void unlock(const QString &field);         // editable again with the window's state
     void setEditable(bool editable);           // by the window's state
     QWidget *editor(const QString &field) const;
     QStringList fields() const;

@@ -179,9 +179,9 @@ RecordWindow::RecordWindow(RecordSpec spec, QWidget *parent) : QWidget(parent), 
 RecordWindow::~RecordWindow() = default;
 
 QPushButton *RecordWindow::addCommand(const QString &name, const QString &caption, const QString &authority, When when,
-                                      std::function<void()> action)
+                                      std::function<void()> action, const QString &before)
 {
-    return m_edit->addCommand(m_toolBar, name, caption, authority, when, std::move(action));
+    return m_edit->addCommand(m_toolBar, name, caption, authority, when, std::move(action), before);
 }
 
 QPushButton *RecordWindow::button(const QString &name) const { return m_edit->button(name); }

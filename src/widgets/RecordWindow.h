@@ -120,10 +120,11 @@ public:
     void cmdClose();
 
     // Adds a command of the window's own to the tool bar: enabled in
-    // browse state, edit state or both, guarded by an authority code.
+    // browse state, edit state or both, guarded by an authority code; at
+    // the end, or before the command named `before`.
     using When = ui::When;
     QPushButton *addCommand(const QString &name, const QString &caption, const QString &authority, When when,
-                            std::function<void()> action);
+                            std::function<void()> action, const QString &before = QString());
 
 signals:
     void closeRequested();

@@ -8,12 +8,14 @@
 #include "core/Session.h"
 #include "widgets/DataGrid.h"
 #include "widgets/DocumentWindow.h"
+#include "widgets/FieldBinding.h"
 #include "widgets/MessageBox.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolBar>
 
 using namespace qx;
 using namespace qx::ui;
@@ -261,6 +263,39 @@ private slots:
         QCOMPARE(rows(QStringLiteral("select count(*) from TQuos where ItemID = ? or QuosItemID = ?"), {item, item}), 0);
         QCOMPARE(rows(QStringLiteral("select count(*) from TPlusCharge where ItemID = ?"), {item}), 0);
         QCOMPARE(rows(QStringLiteral("select count(*) from TPlusCharge")), 1);
+    }
+
+    // A window's own command goes where its description puts it; a locked
+    // field is unlocked again for a rule that needs it typed.
+    void commandPlacementAndFieldUnlock()
+    {
+        QuoteShape w;
+        w.show();
+        int ran = 0;
+        w.addCommand(QStringLiteral("btnCalc"), QStringLiteral("汇算"), QString(), When::Browse, [&] { ++ran; }, QStringLiteral("btnRefresh"));
+        auto *bar = qobject_cast<QToolBar *>(btn(&w, QStringLiteral("btnRefresh"))->parentWidget());
+        QVERIFY(bar);
+        QStringList order;
+        for (QAction *a : bar->actions())
+            if (QWidget *b = bar->widgetForAction(a))
+                order << b->objectName();
+        QCOMPARE(order.indexOf(QStringLiteral("btnCalc")) + 1, order.indexOf(QStringLiteral("btnRefresh")));
+        click(&w, QStringLiteral("btnCalc"));
+        QCOMPARE(ran, 1);
+
+        DataSet d;
+        d.setQuery(QStringLiteral("select QuoACode, QuoTitle from TQuo"));
+        d.open();
+        QLineEdit box;
+        FieldBinder binder(&d);
+        binder.bind(&box, QStringLiteral("QuoTitle"));
+        binder.lock(QStringLiteral("QuoTitle"));
+        binder.setEditable(true);
+        QVERIFY(box.isReadOnly());
+        binder.unlock(QStringLiteral("QuoTitle"));
+        QVERIFY(!box.isReadOnly());
+        binder.setEditable(false);
+        QVERIFY(box.isReadOnly());
     }
 
     // A field derived by the set's hook shows in its box while typing.
