@@ -1,4 +1,5 @@
 #include "Database.h"
+#include "Schema.h"
 #include "Error.h"
 
 #include <QHash>
@@ -409,12 +410,19 @@ qint64 InsertRow(const QString &table, const QVariantMap &values, QSqlDatabase d
         sql = QStringLiteral("insert into %1 default values").arg(t);
     const Backend b = Db::backend(db);
     if (b == Backend::Postgres) {
-        // The generated key, when the table has one.
-        const QString key = QStringLiteral(
-            "select column_name from information_schema.columns where table_name = ? and is_identity = 'YES'");
-        QSqlQuery k = Query(key, {t.toLower()}, db);
-        if (NextRow(k)) {
-            QSqlQuery q = Query(sql + QStringLiteral(" returning ") + k.value(0).toString(), params, db);
+        // The generated key, when the table has one: known from the schema;
+        // the catalogue is asked only for a table the schema does not hold.
+        QString keyCol;
+        if (const TableDef *def = SchemaRegistry::working().table(table)) {
+            keyCol = def->autoColumn();
+        } else {
+            QSqlQuery k = Query(QStringLiteral("select column_name from information_schema.columns where table_name = ? and is_identity = 'YES'"),
+                                {t.toLower()}, db);
+            if (NextRow(k))
+                keyCol = k.value(0).toString();
+        }
+        if (!keyCol.isEmpty()) {
+            QSqlQuery q = Query(sql + QStringLiteral(" returning ") + keyCol, params, db);
             return NextRow(q) ? q.value(0).toLongLong() : 0;
         }
         Query(sql, params, db);
