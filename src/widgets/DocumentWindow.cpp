@@ -100,8 +100,14 @@ void DocumentWindow::moveLine(int by)
 {
     const int r = m_lines->currentRow();
     const int to = r + by;
-    if (r < 0 || to < 0 || to >= m_lines->rowCount())
+    if (r < 0)
         return;
+    if (to < 0 || to >= m_lines->rowCount()) {
+        const QString &said = by < 0 ? m_linesSpec.firstLineMessage : m_linesSpec.lastLineMessage;
+        if (!said.isEmpty())
+            Info(this, said);
+        return;
+    }
     Guard(this, [&] {
         m_lines->swapRows(r, to);
         if (m_linesSpec.orderField.isEmpty() || isEditing())

@@ -25,6 +25,8 @@ struct LinesSpec {
     // 删行 of a saved line deletes it from the database at once (in its own
     // transaction) instead of with the next 保存.
     bool deleteAtOnce = false;
+    // Said when 上移 is asked of the first line or 下移 of the last.
+    QString firstLineMessage, lastLineMessage;
 };
 
 // A further part of a document under its header or under its lines: the

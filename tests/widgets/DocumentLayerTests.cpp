@@ -51,6 +51,8 @@ LinesSpec itemLines()
     l.sql = QStringLiteral("select * from TQuos where QuosACode = ? and ItemID = 0 order by QuosShowID, QuosItemID");
     l.gridName = QStringLiteral("dbgrdhTQuoItem");
     l.pageCaption = QStringLiteral("项目清单");
+    l.firstLineMessage = QStringLiteral("当前选择的行已经显示在首行！");
+    l.lastLineMessage = QStringLiteral("当前选择的行已经显示在最后行！");
     return l;
 }
 
@@ -263,6 +265,37 @@ private slots:
         QCOMPARE(rows(QStringLiteral("select count(*) from TQuos where ItemID = ? or QuosItemID = ?"), {item, item}), 0);
         QCOMPARE(rows(QStringLiteral("select count(*) from TPlusCharge where ItemID = ?"), {item}), 0);
         QCOMPARE(rows(QStringLiteral("select count(*) from TPlusCharge")), 1);
+    }
+
+    // Moving an item line while browsing is written at once and survives a
+    // reload; beyond the ends only a word is said.
+    void browseMovesPersist()
+    {
+        QString number;
+        {
+            QuoteShape w;
+            w.show();
+            click(&w, QStringLiteral("btnNew"));
+            for (const char *g : {"G1", "G2", "G3"})
+                addItem(w, QLatin1String(g), 1);
+            click(&w, QStringLiteral("btnSave"));
+            number = w.data()->field(QStringLiteral("QuoACode")).toString();
+            w.lines()->setCurrentRow(0);
+            click(&w, QStringLiteral("btnUpLine"));
+            QCOMPARE(lastMessage(), QStringLiteral("当前选择的行已经显示在首行！"));
+            click(&w, QStringLiteral("btnDownLine"));
+            w.lines()->setCurrentRow(2);
+            m_messages.clear();
+            click(&w, QStringLiteral("btnDownLine"));
+            QCOMPARE(lastMessage(), QStringLiteral("当前选择的行已经显示在最后行！"));
+        }
+        QuoteShape again;
+        again.show();
+        QVERIFY(again.data()->locate({{QStringLiteral("QuoACode"), number}}));
+        QStringList order;
+        for (int i = 0; i < again.lines()->rowCount(); ++i)
+            order << again.lines()->value(i, QStringLiteral("BillGoodsCode")).toString();
+        QCOMPARE(order, (QStringList{QStringLiteral("G2"), QStringLiteral("G1"), QStringLiteral("G3")}));
     }
 
     // A window's own command goes where its description puts it; a locked
