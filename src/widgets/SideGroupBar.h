@@ -18,7 +18,7 @@ struct SideEntry {
     QString category;  // category group ("商品", "客户" …)
     QString pickList;  // pick-list type (DicOther.OtherType)
     QString title;     // window caption of the pick-list editor
-    std::function<void(QWidget *bar)> action;
+    std::function<void(QWidget *bar)> action = {};
     bool enabled = true; // false: shown but unusable (a window not built yet)
 };
 
