@@ -1,4 +1,4 @@
-// Parts every window can describe instead of building: the side group bar,
+// Furniture every window can describe instead of building: the side group bar,
 // the record count line and the tip line, alone and inside a record window.
 #include "support/TestBackends.h"
 
@@ -35,7 +35,7 @@ struct Opened {
 
 } // namespace
 
-class WindowPartsTests : public QObject {
+class WindowFurnitureTests : public QObject {
     Q_OBJECT
     std::unique_ptr<qxtest::ScratchDb> m_db;
     QList<MessageRecord> m_messages;
@@ -235,13 +235,13 @@ private slots:
     }
 
     // A register window gets the bar and the tip line by describing them.
-    void recordWindowShowsDescribedParts_data()
+    void recordWindowShowsDescribedFurniture_data()
     {
         QTest::addColumn<bool>("described");
         QTest::newRow("described") << true;
         QTest::newRow("not described") << false;
     }
-    void recordWindowShowsDescribedParts()
+    void recordWindowShowsDescribedFurniture()
     {
         QFETCH(bool, described);
         Opened openers;
@@ -267,7 +267,7 @@ private slots:
         auto *tips = w.findChild<QLabel *>(QStringLiteral("lblTips"));
         QCOMPARE(title != nullptr, described);
         QCOMPARE(tips != nullptr, described);
-        // The window's own parts are there either way.
+        // The window's own widgets are there either way.
         QVERIFY(w.button(QStringLiteral("btnNew")));
         QVERIFY(w.findChild<QWidget *>(QStringLiteral("dbgrdhTSend")));
         if (!described)
@@ -280,6 +280,6 @@ private slots:
         QVERIFY(m_messages.isEmpty());
     }
 };
-QXTEST_REGISTER(WindowPartsTests, true);
+QXTEST_REGISTER(WindowFurnitureTests, true);
 
-#include "WindowPartsTests.moc"
+#include "WindowFurnitureTests.moc"
