@@ -1,49 +1,10 @@
 #include "Common.h"
 
-#include "core/Authority.h"
-#include "core/Config.h"
 #include "shell/MainFrm.h"
-#include "widgets/MessageBox.h"
 
-#include <QLabel>
-#include <QPushButton>
 #include <QTabWidget>
-#include <QTimer>
-#include <QToolBar>
 
 namespace qx::masterdata {
-
-QString CountText(int n) { return QStringLiteral("记录总数：%1 条").arg(n); }
-
-TipTicker::TipTicker(QLabel *label, const QString &tipsType, QObject *parent)
-    : QObject(parent), m_label(label), m_type(tipsType), m_timer(new QTimer(this))
-{
-    m_timer->setInterval(10000);
-    connect(m_timer, &QTimer::timeout, this, &TipTicker::next);
-}
-
-void TipTicker::start()
-{
-    m_tips.clear();
-    ui::Guard(nullptr, [this] { m_tips = GetTips(m_type); });
-    m_index = -1;
-    // Without tips of its own the line stays empty rather than showing stale text.
-    if (m_tips.isEmpty()) {
-        m_label->clear();
-        m_timer->stop();
-        return;
-    }
-    next();
-    m_timer->start();
-}
-
-void TipTicker::next()
-{
-    if (m_tips.isEmpty())
-        return;
-    m_index = (m_index + 1) % m_tips.size();
-    m_label->setText(m_tips.at(m_index));
-}
 
 void CloseModule(QWidget *module)
 {

@@ -8,6 +8,8 @@
 #include "widgets/FieldBinding.h"
 #include "widgets/GridLayout.h"
 #include "widgets/MessageBox.h"
+#include "widgets/RecordCount.h"
+#include "widgets/TipTicker.h"
 
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -36,7 +38,6 @@ DicDialog::DicDialog(DicDialogSpec spec, QWidget *parent) : QDialog(parent), m_s
     };
     m_edit->onEdit = [this] { afterEditStart(false); };
     m_edit->validate = [this] { return checkSave(); };
-    m_edit->afterSave = [this] { updateCount(); };
     m_edit->afterStateChange = [this](bool editing) { m_editing = editing; };
 
     auto *lay = new QVBoxLayout(this);
@@ -103,8 +104,7 @@ DicDialog::DicDialog(DicDialogSpec spec, QWidget *parent) : QDialog(parent), m_s
     lay->addWidget(m_grid, 1);
 
     auto *foot = new QHBoxLayout;
-    m_lblRecNo = new QLabel(this);
-    m_lblRecNo->setObjectName(QStringLiteral("lblRecNo"));
+    m_lblRecNo = new ui::RecordCountLabel(m_data, this);
     m_lblTips = new QLabel(this);
     m_lblTips->setObjectName(QStringLiteral("lblTips"));
     m_lblTips->setStyleSheet(QStringLiteral("color:#2F5597"));
@@ -113,7 +113,7 @@ DicDialog::DicDialog(DicDialogSpec spec, QWidget *parent) : QDialog(parent), m_s
     foot->addWidget(m_lblTips, 1);
     lay->addLayout(foot);
     if (!m_spec.tipsType.isEmpty())
-        m_tips = new TipTicker(m_lblTips, m_spec.tipsType, this);
+        m_tips = new ui::TipTicker(m_lblTips, m_spec.tipsType, this);
     resize(560, 420);
     m_edit->applyStates();
     m_binder->setEditable(false);
@@ -148,13 +148,10 @@ void DicDialog::load()
         m_data->open();
         m_data->fetchAll();
     });
-    updateCount();
     if (m_tips)
         m_tips->start();
     m_edit->applyStates();
 }
-
-void DicDialog::updateCount() { m_lblRecNo->setText(CountText(m_data->isOpen() ? m_data->rowCount() : 0)); }
 
 void DicDialog::cmdNew()
 {
@@ -191,7 +188,6 @@ void DicDialog::cmdDel()
     // A delete that failed is not retried by the next 保存.
     if (!ok)
         ui::Guard(this, [this] { m_data->cancelUpdates(); });
-    updateCount();
     m_binder->refresh();
 }
 

@@ -19,11 +19,11 @@ namespace qx::ui {
 class DataGrid;
 class EditController;
 class FieldBinder;
+class RecordCountLabel;
+class TipTicker;
 } // namespace qx::ui
 
 namespace qx::masterdata {
-
-class TipTicker;
 
 struct DicBox {
     QString field;
@@ -73,7 +73,6 @@ protected:
     virtual void initNewRow() {}
     virtual QString checkSave() { return {}; }
     virtual void afterEditStart(bool isNew) { Q_UNUSED(isNew); }
-    void updateCount();
 
     DicDialogSpec m_spec;
     DataSet *m_data;
@@ -82,9 +81,9 @@ protected:
     ui::EditController *m_edit;
     QToolBar *m_bar;
     QAction *m_closeAction = nullptr;
-    QLabel *m_lblRecNo;
+    ui::RecordCountLabel *m_lblRecNo; // follows m_data
     QLabel *m_lblTips;
-    TipTicker *m_tips = nullptr;
+    ui::TipTicker *m_tips = nullptr;
     bool m_editing = false;
     bool m_loaded = false;
 };

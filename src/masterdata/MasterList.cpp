@@ -1,7 +1,5 @@
 #include "MasterList.h"
 #include "Common.h"
-#include "DicDialog.h"
-#include "TypeFrm.h"
 
 #include "core/Authority.h"
 #include "core/DataSet.h"
@@ -14,7 +12,9 @@
 #include "widgets/FormBuilder.h"
 #include "widgets/MessageBox.h"
 #include "widgets/PublishedDataset.h"
+#include "widgets/RecordCount.h"
 #include "widgets/RecordWindow.h"
+#include "widgets/TipTicker.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -89,33 +89,8 @@ MasterList::MasterList(MasterListSpec spec, QWidget *parent) : QWidget(parent), 
     auto *sideLay = new QVBoxLayout(side);
     sideLay->setContentsMargins(0, 0, 0, 0);
     sideLay->setSpacing(2);
-    auto *groupTitle = new QLabel(QStringLiteral("基础资料"), side);
-    groupTitle->setObjectName(QStringLiteral("lblGroupBar"));
-    groupTitle->setStyleSheet(QStringLiteral("background:#2F5597;color:white;padding:4px;font-weight:bold"));
-    sideLay->addWidget(groupTitle);
-    auto *items = new QGridLayout;
-    items->setSpacing(2);
-    int i = 0;
-    for (const SideItem &it : std::as_const(m_spec.side)) {
-        auto *b = new QToolButton(side);
-        b->setObjectName(it.name);
-        b->setText(it.caption);
-        b->setAutoRaise(true);
-        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        connect(b, &QToolButton::clicked, this, [this, it] {
-            ui::Guard(this, [&] {
-                if (!it.authority.isEmpty() && LacksAuthority(it.authority, true))
-                    return;
-                if (!it.category.isEmpty())
-                    ShowCategoryEditor(this, it.category, false);
-                else
-                    ShowPickListEditor(this, it.pickList, it.title);
-            });
-        });
-        items->addWidget(b, i / 2, i % 2);
-        ++i;
-    }
-    sideLay->addLayout(items);
+    m_side = new ui::SideGroupBar(m_spec.side, QStringLiteral("基础资料"), 2, side);
+    sideLay->addWidget(m_side);
     m_tree = new QTreeWidget(side);
     m_tree->setObjectName(m_spec.treeName);
     m_tree->setHeaderHidden(true);
@@ -174,7 +149,7 @@ MasterList::MasterList(MasterListSpec spec, QWidget *parent) : QWidget(parent), 
     m_tips->setObjectName(QStringLiteral("lblTips"));
     m_tips->setStyleSheet(QStringLiteral("color:#2F5597"));
     lay->addWidget(m_tips);
-    m_ticker = new TipTicker(m_tips, m_spec.tipsType, this);
+    m_ticker = new ui::TipTicker(m_tips, m_spec.tipsType, this);
 
     ui::Guard(this, [this, print] {
         refreshTree(m_spec.rootOnOpen);
@@ -228,7 +203,7 @@ void MasterList::cmdFind()
     m_data->open();
 }
 
-void MasterList::updateCountLabel() { m_bar->status()->setText(CountText(m_data->rowCount())); }
+void MasterList::updateCountLabel() { m_bar->status()->setText(ui::RecordCountText(m_data->rowCount())); }
 
 void MasterList::openEditor(int mode)
 {
@@ -308,7 +283,7 @@ MasterEditor::MasterEditor(MasterEditorSpec spec, MasterList *list)
     m_tips->setObjectName(QStringLiteral("lblTips"));
     m_tips->setStyleSheet(QStringLiteral("color:#2F5597"));
     lay->addWidget(m_tips);
-    m_ticker = new TipTicker(m_tips, m_spec.tipsType, this);
+    m_ticker = new ui::TipTicker(m_tips, m_spec.tipsType, this);
     ui::Guard(this, [this] {
         m_canPrint = m_spec.codePrint.isEmpty() || !LacksAuthority(m_spec.codePrint, false);
         ui::FillPrintMenu(m_printMenu, m_spec.printId, this);

@@ -8,6 +8,7 @@
 #include "widgets/FieldBinding.h"
 #include "widgets/GridLayout.h"
 #include "widgets/RecordWindow.h"
+#include "widgets/SideGroupBar.h"
 
 #include <QDialog>
 #include <QHash>
@@ -27,22 +28,12 @@ namespace qx::ui {
 class DataGrid;
 class EditController;
 class PublishedDataset;
+class SideGroupBar;
+class TipTicker;
 class TvnTV;
 } // namespace qx::ui
 
 namespace qx::masterdata {
-
-class TipTicker;
-
-// One item of the side group bar "基础资料".
-struct SideItem {
-    QString name;      // objectName
-    QString caption;
-    QString authority;
-    QString category;  // category group: opens the category manager …
-    QString pickList;  // … or this pick list
-    QString title;     // window caption of the pick-list editor
-};
 
 struct MasterListSpec {
     QString objectName, caption, heading;
@@ -54,7 +45,7 @@ struct MasterListSpec {
     QString codeNew, codeEdit, codeView, codeFind, codePrint, codeExport;
     QString exportTitle, reportDataset;
     int printId = -1;
-    QList<SideItem> side;
+    QList<ui::SideEntry> side; // the side group bar "基础资料"
 };
 
 class MasterEditor;
@@ -71,6 +62,7 @@ public:
     PagerBar *pagerBar() const { return m_bar; }
     ui::DataGrid *grid() const { return m_grid; }
     QTreeWidget *tree() const { return m_tree; }
+    ui::SideGroupBar *sideBar() const { return m_side; }
     QLineEdit *searchBox() const { return m_search; }
     QPushButton *button(const QString &name) const;
     QMenu *gridMenu() const { return m_gridMenu; }
@@ -99,13 +91,14 @@ protected:
     ui::DataGrid *m_grid;
     ui::TDicGrid m_gridSettings;
     ui::TvnTV *m_tv;
+    ui::SideGroupBar *m_side;
     QTreeWidget *m_tree;
     QLineEdit *m_search;
     QToolBar *m_toolBar;
     QMenu *m_gridMenu;
     QMenu *m_printMenu;
     QLabel *m_tips;
-    TipTicker *m_ticker;
+    ui::TipTicker *m_ticker;
     std::unique_ptr<ui::PublishedDataset> m_published;
     bool m_opened = false;
 };
@@ -172,7 +165,7 @@ protected:
     QTabWidget *m_pages;
     QMenu *m_printMenu;
     QLabel *m_tips;
-    TipTicker *m_ticker;
+    ui::TipTicker *m_ticker;
     int m_mode = 0;         // mirrors the controller: 0 browse, 1 new, 2 edit
     bool m_editing = false;
     bool m_canPrint = false;

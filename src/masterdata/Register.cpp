@@ -8,6 +8,7 @@
 
 #include "core/Authority.h"
 #include "shell/ModuleRegistry.h"
+#include "widgets/SideGroupBar.h"
 
 namespace qx::masterdata {
 
@@ -20,6 +21,9 @@ void RegisterMasterData()
     RegisterCommand(QStringLiteral("ShowCategoryEditor"), [](QWidget *parent, const QStringList &args) {
         ShowCategoryEditor(parent, args.value(0), false);
     });
+    // Side group bars of every window open these.
+    ui::SetDictionaryEditors([](QWidget *parent, const QString &list, const QString &title) { ShowPickListEditor(parent, list, title); },
+                             [](QWidget *parent, const QString &group) { ShowCategoryEditor(parent, group, false); });
     RegisterCommand(QStringLiteral("TfrmBankAccount"), [](QWidget *parent, const QStringList &) {
         (new TfrmBankAccount(parent))->exec();
     });

@@ -6,6 +6,7 @@
 #include "core/Numbering.h"
 #include "widgets/CategoryTree.h"
 #include "widgets/MessageBox.h"
+#include "widgets/TipTicker.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -168,7 +169,7 @@ TfrmType::TfrmType(const QString &group, bool showSelect, QWidget *parent) : QDi
     m_tips->setStyleSheet(QStringLiteral("color:#2F5597"));
     m_tips->setWordWrap(true);
     lay->addWidget(m_tips);
-    m_ticker = new TipTicker(m_tips, QStringLiteral("Type"), this);
+    m_ticker = new ui::TipTicker(m_tips, QStringLiteral("Type"), this);
 
     connect(m_tree, &QTreeWidget::itemClicked, this, [this] { nodeClicked(); });
     connect(m_tree, &QTreeWidget::currentItemChanged, this, [this] {

@@ -17,12 +17,11 @@ class QTreeWidgetItem;
 class QLabel;
 
 namespace qx::ui {
+class TipTicker;
 class TvnTV;
 }
 
 namespace qx::masterdata {
-
-class TipTicker;
 
 inline constexpr const char16_t *kTooManyCategories = u"每级类别不能超过99个。";
 inline constexpr const char16_t *kNoParentNode = u"没有任何可以作为父节点的节点，不能创建下级节点。";
@@ -80,7 +79,7 @@ private:
     QToolButton *m_new;
     QPushButton *m_edit, *m_del, *m_save, *m_select, *m_help, *m_close;
     QLabel *m_tips;
-    TipTicker *m_ticker;
+    ui::TipTicker *m_ticker;
     bool m_shown = false;
 };
 

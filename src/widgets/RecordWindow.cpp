@@ -5,6 +5,7 @@
 #include "GridLayout.h"
 #include "MessageBox.h"
 #include "PublishedDataset.h"
+#include "TipTicker.h"
 #include "ToolButton.h"
 
 #include "core/Authority.h"
@@ -162,7 +163,30 @@ RecordWindow::RecordWindow(RecordSpec spec, QWidget *parent) : QWidget(parent), 
     m_edit->addBrowseGrid(m_grid);
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
-    layout->addWidget(m_splitter, 1);
+    if (m_spec.side.isEmpty()) {
+        layout->addWidget(m_splitter, 1);
+    } else {
+        auto *outer = new QSplitter(Qt::Horizontal, this);
+        outer->setObjectName(QStringLiteral("splSide"));
+        auto *sidePane = new QWidget(outer);
+        auto *sideLay = new QVBoxLayout(sidePane);
+        sideLay->setContentsMargins(0, 0, 0, 0);
+        m_side = new SideGroupBar(m_spec.side, m_spec.sideTitle, 2, sidePane);
+        sideLay->addWidget(m_side);
+        sideLay->addStretch(1);
+        outer->addWidget(m_splitter);
+        outer->setStretchFactor(0, 0);
+        outer->setStretchFactor(1, 1);
+        outer->setSizes({200, 800});
+        layout->addWidget(outer, 1);
+    }
+    if (!m_spec.tipsType.isEmpty()) {
+        auto *tips = new QLabel(this);
+        tips->setObjectName(QStringLiteral("lblTips"));
+        tips->setStyleSheet(QStringLiteral("color:#2F5597"));
+        layout->addWidget(tips);
+        m_ticker = new TipTicker(tips, m_spec.tipsType, this);
+    }
 
     TDicGrid settings;
     Guard(this, [&] { BuildGrid(settings, m_grid, m_spec.gridId); });
@@ -222,6 +246,8 @@ void RecordWindow::openList()
         m_canPrint = m_spec.codes.print.isEmpty() || !LacksAuthority(m_spec.codes.print, false);
         FillPrintMenu(m_printMenu, m_spec.printId, this);
     });
+    if (m_ticker)
+        m_ticker->start();
     m_edit->applyStates();
     updateAuditCaption();
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "EditController.h"
 #include "FieldBinding.h"
+#include "SideGroupBar.h"
 
 #include <QHash>
 #include <QPointer>
@@ -26,6 +27,7 @@ namespace qx::ui {
 
 class DataGrid;
 class PublishedDataset;
+class TipTicker;
 
 // One editor of a record window's form.
 struct FieldSpec {
@@ -75,6 +77,12 @@ struct RecordSpec {
     QList<FieldSpec> fields;
     int formColumns = 3;
     QString mainPage = QStringLiteral("基本信息");
+
+    // Optional: a side group bar left of form and list, and a tip line of
+    // this DicTips type under them. Neither is there when not described.
+    QList<SideEntry> side;
+    QString sideTitle = QStringLiteral("基础资料");
+    QString tipsType;
 };
 
 // Builds print menus; the report subsystem installs it. Without it the
@@ -101,6 +109,8 @@ public:
     bool isEditing() const { return m_edit->isEditing(); }
     bool isNewRecord() const { return m_edit->isNew(); }
     EditController *controller() const { return m_edit; }
+    SideGroupBar *sideBar() const { return m_side; } // null without side entries
+    TipTicker *ticker() const { return m_ticker; }   // null without a tips type
 
     // Reads the list (done when first shown).
     void openList();
@@ -160,6 +170,8 @@ private:
     QTabWidget *m_pages = nullptr;
     QSplitter *m_splitter = nullptr;
     QMenu *m_printMenu = nullptr;
+    SideGroupBar *m_side = nullptr;
+    TipTicker *m_ticker = nullptr;
     std::unique_ptr<PublishedDataset> m_published;
     bool m_opened = false;
     bool m_canPrint = false;

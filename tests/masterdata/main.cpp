@@ -1,3 +1,4 @@
+#include "masterdata/Register.h"
 #include "support/TestBackends.h"
 
 #include <QApplication>
@@ -18,5 +19,7 @@ int main(int argc, char **argv)
         }
     }
     QApplication app(argc, argv);
+    // The lists' side bars open pick lists and categories through what this installs.
+    qx::masterdata::RegisterMasterData();
     return qxtest::runRegistered(argc, argv);
 }
