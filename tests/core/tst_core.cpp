@@ -1022,6 +1022,7 @@ QObject *makeDataSetTests();
 QObject *makeDocumentSetTests();
 QObject *makeSafetyTests();
 QObject *makeAdminSafetyTests();
+QObject *makeQuoteLayoutTests();
 
 int main(int argc, char **argv)
 {
@@ -1033,7 +1034,8 @@ int main(int argc, char **argv)
     std::unique_ptr<QObject> documents(makeDocumentSetTests());
     std::unique_ptr<QObject> safety(makeSafetyTests());
     std::unique_ptr<QObject> adminSafety(makeAdminSafetyTests());
-    QList<QObject *> dbTests{&db, dataSets.get(), &sets, documents.get(), safety.get()};
+    std::unique_ptr<QObject> quoteLayouts(makeQuoteLayoutTests());
+    QList<QObject *> dbTests{&db, dataSets.get(), &sets, documents.get(), safety.get(), quoteLayouts.get()};
     QList<QObject *> plainTests{&pure, adminSafety.get()};
     // QXTEST_ONLY=ClassName runs one test object (handy while working on it).
     const QString only = qEnvironmentVariable("QXTEST_ONLY");
