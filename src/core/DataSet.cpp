@@ -1060,18 +1060,27 @@ void DataSet::writePending(QSqlDatabase db)
 
     QHash<QByteArray, QString> insertSql;
     for (const RowPtr &r : m_rows) {
-        if (!r->written.isEmpty())
+        if (r->written)
             continue; // written already in this transaction
-        QVariantList values = r->values;
+        // What the write changes is kept beside the row, not in a copy of it.
+        std::vector<std::pair<int, QVariant>> sets;
+        auto valueAt = [&](int c) -> const QVariant & {
+            for (const auto &s : sets)
+                if (s.first == c)
+                    return s.second;
+            return r->values.at(c);
+        };
         bool linkChanged = false;
         if (!linkCols.empty()) {
             auto p = parents.find(r->parent);
             if (p != parents.end()) {
-                const QVariantList &pv = p->second->written.isEmpty() ? p->second->values : p->second->written;
+                const Row &parent = *p->second;
                 for (const auto &[mine, theirs] : linkCols) {
-                    const QVariant v = normalise(m_types[mine], pv.value(theirs));
-                    if (!v.isNull() && !sameValue(values.at(mine), v)) {
-                        values[mine] = v;
+                    if (theirs >= parent.values.size())
+                        continue;
+                    const QVariant v = normalise(m_types[mine], parent.written ? parent.writtenValue(theirs) : parent.values.at(theirs));
+                    if (!v.isNull() && !sameValue(valueAt(mine), v)) {
+                        sets.emplace_back(mine, v);
                         linkChanged = true;
                     }
                 }
@@ -1084,13 +1093,13 @@ void DataSet::writePending(QSqlDatabase db)
             QByteArray shape(static_cast<qsizetype>(writable.size()), '\0');
             QVariantList params;
             for (size_t i = 0; i < writable.size(); ++i) {
-                const QVariant &v = values.at(writable[i]);
+                const QVariant &v = valueAt(writable[i]);
                 if (v.isNull())
                     continue;
                 shape[static_cast<qsizetype>(i)] = 1;
                 params << v;
             }
-            const bool wantKey = autoIdx >= 0 && values.at(autoIdx).isNull();
+            const bool wantKey = autoIdx >= 0 && valueAt(autoIdx).isNull();
             auto known = insertSql.constFind(shape);
             if (known == insertSql.constEnd()) {
                 QStringList cols, marks;
@@ -1110,31 +1119,34 @@ void DataSet::writePending(QSqlDatabase db)
             QSqlQuery &q = run(known.value(), params);
             if (wantKey) {
                 const QVariant id = backend == Backend::Postgres ? (q.next() ? q.value(0) : QVariant()) : q.lastInsertId();
-                values[autoIdx] = normalise(m_types[autoIdx], id);
+                sets.emplace_back(autoIdx, normalise(m_types[autoIdx], id));
             }
             if (backend == Backend::Postgres)
                 q.finish();
-            r->written = values;
+            r->written = true;
+            r->writtenSets = std::move(sets);
         } else if (r->status == RowStatus::Modified || linkChanged) {
             if (keys.isEmpty())
                 throw Error(QStringLiteral("表“%1”没有主键，无法保存修改。").arg(table));
-            QStringList sets;
+            QStringList assignments;
             QVariantList params;
             for (int c : writable) {
                 if (c == autoIdx)
                     continue;
-                if (sameValue(values.at(c), r->original.at(c)) && values.at(c).typeId() == r->original.at(c).typeId())
+                const QVariant &v = valueAt(c);
+                if (sameValue(v, r->original.at(c)) && v.typeId() == r->original.at(c).typeId())
                     continue;
-                sets << m_fields.at(c) + QStringLiteral(" = ?");
-                params << values.at(c);
+                assignments << m_fields.at(c) + QStringLiteral(" = ?");
+                params << v;
             }
-            if (!sets.isEmpty()) {
+            if (!assignments.isEmpty()) {
                 const QString where = whereKey(*r, params);
-                QSqlQuery &q = run(QStringLiteral("update %1 set %2 where %3").arg(table, sets.join(QStringLiteral(", ")), where), params);
+                QSqlQuery &q = run(QStringLiteral("update %1 set %2 where %3").arg(table, assignments.join(QStringLiteral(", ")), where), params);
                 if (q.numRowsAffected() == 0)
                     throw Error(QStringLiteral("要保存的记录已被其他操作员删除，请刷新后再试。"));
             }
-            r->written = values;
+            r->written = true;
+            r->writtenSets = std::move(sets);
         }
     }
     for (RowPtr &r : m_deleted)
@@ -1150,15 +1162,16 @@ void DataSet::acceptWritten()
     std::vector<std::pair<int, int>> changed;
     for (size_t i = 0; i < m_rows.size(); ++i) {
         Row &r = *m_rows[i];
-        if (!r.written.isEmpty()) {
-            for (int c = 0; c < r.written.size() && c < r.values.size(); ++c) {
-                if (sameValue(r.values.at(c), r.written.at(c)))
+        if (r.written) {
+            for (const auto &[c, v] : r.writtenSets) {
+                if (c >= r.values.size() || sameValue(r.values.at(c), v))
                     continue;
-                r.values[c] = r.written.at(c);
+                r.values[c] = v;
                 if (viewOf[i] >= 0)
                     changed.emplace_back(viewOf[i], c);
             }
-            r.written.clear();
+            r.written = false;
+            r.writtenSets.clear();
             r.original = r.values;
             r.status = RowStatus::Unchanged;
         } else if (r.status == RowStatus::Modified) {
@@ -1174,8 +1187,10 @@ void DataSet::acceptWritten()
 
 void DataSet::forgetWritten()
 {
-    for (const RowPtr &r : m_rows)
-        r->written.clear();
+    for (const RowPtr &r : m_rows) {
+        r->written = false;
+        r->writtenSets.clear();
+    }
     for (RowPtr &r : m_deletedInFlight)
         m_deleted.push_back(std::move(r));
     m_deletedInFlight.clear();

@@ -211,7 +211,17 @@ private:
         RowStatus status = RowStatus::Unchanged;
         quint64 id = 0;
         quint64 parent = 0;    // master row (detail sets)
-        QVariantList written;  // as written by a transaction not yet committed
+        // Written by a transaction not yet committed, with the values the
+        // write set (keys, links) that the row takes when it commits.
+        bool written = false;
+        std::vector<std::pair<int, QVariant>> writtenSets;
+        const QVariant &writtenValue(int col) const
+        {
+            for (const auto &s : writtenSets)
+                if (s.first == col)
+                    return s.second;
+            return values.at(col);
+        }
     };
     using RowPtr = std::shared_ptr<Row>;
 
