@@ -72,7 +72,13 @@ void measure(const char *backend, const ConnectionParams &params)
     for (const auto &k : cases) {
         int indexed = 0, scanned = 0;
         const double ti = medianMs(5, [&] { indexed = run(GoodsFragmentCondition(k.fragment, cols)); });
+        // PostgreSQL would pick the trigram indexes for the scan statement too.
+        const bool pg = params.backend == Backend::Postgres;
+        if (pg)
+            Query(QStringLiteral("set enable_bitmapscan = off"));
         const double ts = medianMs(3, [&] { scanned = run(GoodsFragmentScanCondition(k.fragment, cols)); });
+        if (pg)
+            Query(QStringLiteral("reset enable_bitmapscan"));
         if (indexed != scanned) {
             std::fprintf(stderr, "%s %s: %d rows with the index, %d scanning\n", backend, k.name, indexed, scanned);
             std::exit(1);
