@@ -1,5 +1,6 @@
 #include "Schema.h"
 #include "Error.h"
+#include "GoodsSearch.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
@@ -199,13 +200,18 @@ const TableDef *SchemaRegistry::table(const QString &name) const
 
 namespace schema {
 
-int currentVersion() { return 1; }
+int currentVersion() { return 2; }
 
 const QList<Step> &steps()
 {
     // Version 1 is the first released layout. Later versions append steps
     // here; most only need addMissing() for new tables and columns.
-    static const QList<Step> s;
+    static const QList<Step> s{
+        {2, [](QSqlDatabase db) {
+             addMissing(db);
+             addGoodsSearchIndex(db);
+         }},
+    };
     return s;
 }
 
@@ -279,6 +285,8 @@ void create(QSqlDatabase db, const SchemaRegistry &registry, bool withVersion)
                 exec(db, s);
         Db::forgetSchemaCache(db);
         insertRows(db, registry);
+        if (registry.table(QStringLiteral("TGoods")))
+            addGoodsSearchIndex(db);
         if (withVersion)
             writeVersion(db, currentVersion());
         tx.commit();

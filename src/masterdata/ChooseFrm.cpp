@@ -5,6 +5,7 @@
 
 #include "core/DataSet.h"
 #include "core/Database.h"
+#include "core/GoodsSearch.h"
 #include "widgets/FormBuilder.h"
 #include "widgets/DataGrid.h"
 #include "widgets/FieldBinding.h"
@@ -166,11 +167,10 @@ void TfrmChooseGoodsForBill::updateMoney()
 
 void TfrmChooseGoodsForBill::search(const QString &text)
 {
-    const QString q = QLatin1Char('%') + text + QLatin1Char('%');
-    const QString like = dialect::like(Db::backend());
-    load(BaseListSql(GoodsPagerSpec()) +
-             QStringLiteral(" where GoodsName %1 ? or GoodsSpec %1 ? or GoodsModel %1 ? order by TGoods.GoodsID").arg(like),
-         {QStringLiteral("商品"), q, q, q});
+    const SqlCondition c = GoodsFragmentCondition(
+        text, {QStringLiteral("GoodsName"), QStringLiteral("GoodsSpec"), QStringLiteral("GoodsModel")});
+    load(BaseListSql(GoodsPagerSpec()) + QStringLiteral(" where %1 order by TGoods.GoodsID").arg(c.sql),
+         QVariantList{QStringLiteral("商品")} + c.params);
 }
 
 QVariantMap TfrmChooseGoodsForBill::valuesOf() const

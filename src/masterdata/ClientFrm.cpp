@@ -213,9 +213,9 @@ void TfrmClient::regenerateShortNames()
     firstPage();
 }
 
-QString TfrmClient::searchSql(const QString &pattern, QVariantList *params) const
+QString TfrmClient::searchSql(const QString &text, QVariantList *params) const
 {
-    *params << m_spec.pager.group << PartnerFlag(m_kind) << pattern;
+    *params << m_spec.pager.group << PartnerFlag(m_kind) << QString(QLatin1Char('%') + text + QLatin1Char('%'));
     return BaseListSql(m_spec.pager) +
            QStringLiteral(" where ClientFlag = ? and ClientName %1 ? order by TClient.ClientID").arg(dialect::like(Db::backend()));
 }

@@ -32,7 +32,7 @@ public:
     void regenerateShortNames();
 
 protected:
-    QString searchSql(const QString &pattern, QVariantList *params) const override;
+    QString searchSql(const QString &text, QVariantList *params) const override;
 
 private:
     PartnerKind m_kind;

@@ -7,6 +7,7 @@
 #include "core/DataSet.h"
 #include "core/ReportDefinitions.h"
 #include "core/Error.h"
+#include "core/GoodsSearch.h"
 #include "core/Database.h"
 #include "core/Numbering.h"
 #include "widgets/DataGrid.h"
@@ -219,12 +220,11 @@ TfrmGoodsEdit *TfrmGoods::goodsEditor()
     return m_editor;
 }
 
-QString TfrmGoods::searchSql(const QString &pattern, QVariantList *params) const
+QString TfrmGoods::searchSql(const QString &text, QVariantList *params) const
 {
-    const QString like = dialect::like(Db::backend());
-    *params << m_spec.pager.group << pattern << pattern << pattern << pattern;
-    return BaseListSql(m_spec.pager) +
-           QStringLiteral(" where GoodsCode %1 ? or GoodsName %1 ? or GoodsSpec %1 ? or GoodsModel %1 ? order by TGoods.GoodsID").arg(like);
+    const SqlCondition c = GoodsFragmentCondition(text, schema::goodsSearchColumns());
+    *params << m_spec.pager.group << c.params;
+    return BaseListSql(m_spec.pager) + QStringLiteral(" where %1 order by TGoods.GoodsID").arg(c.sql);
 }
 
 void TfrmGoods::treeNodeClicked(const QString &code, const QString &name)

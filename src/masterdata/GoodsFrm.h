@@ -31,7 +31,7 @@ public:
     static const QStringList &priceFields();
 
 protected:
-    QString searchSql(const QString &pattern, QVariantList *params) const override;
+    QString searchSql(const QString &text, QVariantList *params) const override;
     void treeNodeClicked(const QString &code, const QString &name) override;
     void gridRowClicked() override { rememberRow(); }
 

@@ -197,7 +197,7 @@ void MasterList::cmdAll()
 void MasterList::cmdFind()
 {
     QVariantList params;
-    const QString sql = searchSql(QLatin1Char('%') + m_search->text() + QLatin1Char('%'), &params);
+    const QString sql = searchSql(m_search->text(), &params);
     m_data->setBatchSize(512);
     m_data->setQuery(sql, params);
     m_data->open();

@@ -80,7 +80,8 @@ public:
 
 protected:
     void showEvent(QShowEvent *e) override;
-    virtual QString searchSql(const QString &pattern, QVariantList *params) const = 0;
+    // Statement of the find button for the text typed in the search box.
+    virtual QString searchSql(const QString &text, QVariantList *params) const = 0;
     virtual void treeNodeClicked(const QString &code, const QString &name) { Q_UNUSED(code); Q_UNUSED(name); }
     virtual void gridRowClicked() {}
 

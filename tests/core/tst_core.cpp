@@ -361,25 +361,27 @@ private slots:
     void upgradeStepByStep()
     {
         QSqlDatabase db = Db::working();
+        // Steps after the version a new database has.
+        const int v = schema::currentVersion();
         QList<schema::Step> steps{
-            {2, [](QSqlDatabase d) { Query(QStringLiteral("create table TUpg2 (A integer)"), {}, d); }},
-            {3, [](QSqlDatabase d) { Query(QStringLiteral("insert into TUpg2 (A) values (3)"), {}, d); }},
+            {v + 1, [](QSqlDatabase d) { Query(QStringLiteral("create table TUpg2 (A integer)"), {}, d); }},
+            {v + 2, [](QSqlDatabase d) { Query(QStringLiteral("insert into TUpg2 (A) values (3)"), {}, d); }},
         };
-        schema::upgrade(db, steps, 3);
-        QCOMPARE(schema::version(db), 3);
+        schema::upgrade(db, steps, v + 2);
+        QCOMPARE(schema::version(db), v + 2);
         QCOMPARE(QueryValue(QStringLiteral("select A from TUpg2")).toInt(), 3);
 
         // A failing step leaves its version and data untouched.
-        QList<schema::Step> bad{{4, [](QSqlDatabase d) {
+        QList<schema::Step> bad{{v + 3, [](QSqlDatabase d) {
                                      Query(QStringLiteral("insert into TUpg2 (A) values (4)"), {}, d);
                                      throw Error(QStringLiteral("boom"));
                                  }}};
-        QVERIFY_THROWS_EXCEPTION(Error, schema::upgrade(db, bad, 4));
-        QCOMPARE(schema::version(db), 3);
+        QVERIFY_THROWS_EXCEPTION(Error, schema::upgrade(db, bad, v + 3));
+        QCOMPARE(schema::version(db), v + 2);
         QCOMPARE(QueryValue(QStringLiteral("select count(*) from TUpg2")).toInt(), 1);
         // A missing step is refused before anything changes.
-        QVERIFY_THROWS_EXCEPTION(Error, schema::upgrade(db, {}, 5));
-        QCOMPARE(schema::version(db), 3);
+        QVERIFY_THROWS_EXCEPTION(Error, schema::upgrade(db, {}, v + 4));
+        QCOMPARE(schema::version(db), v + 2);
     }
 
     void newerDatabaseIsRefusedUntouched()

@@ -1,0 +1,131 @@
+// Fragment search over 1,000,000 goods: the window's statement with the
+// fragment index and with the plain scan, on SQLite and (when
+// QUOVIX_BENCH_PG names a server) PostgreSQL.
+#include "BenchUtil.h"
+
+#include "core/AccountSet.h"
+#include "core/DataFolder.h"
+#include "core/Database.h"
+#include "core/GoodsSearch.h"
+#include "core/Schema.h"
+
+#include <QCoreApplication>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <cstdlib>
+
+using namespace qx;
+
+namespace {
+
+constexpr int kGoods = 1000000;
+
+void fill(Backend b)
+{
+    // The index is built once after the rows are in, as an upgrade does.
+    schema::dropGoodsSearchIndex(Db::working());
+    const QString rows = b == Backend::Postgres
+                             ? QStringLiteral("select i from generate_series(1, %1) as s(i)").arg(kGoods)
+                             : QStringLiteral("with recursive s(i) as (select 1 union all select i + 1 from s where i < %1) select i from s").arg(kGoods);
+    const QString code = b == Backend::Postgres ? QStringLiteral("'0' || (i % 5 + 1) || lpad(i::text, 7, '0')")
+                                                : QStringLiteral("'0' || (i % 5 + 1) || printf('%07d', i)");
+    const QString num = b == Backend::Postgres ? QStringLiteral("i::text") : QStringLiteral("i");
+    Transaction t;
+    Query(QStringLiteral("insert into TGoods (GoodsCode, GoodsName, GoodsType, GoodsSpec, GoodsModel, GoodsUnits) "
+                         "select %1, '商品' || %2 || '号', '0101', 'DN' || (i % 300), 'M-' || (i % 977), '件' from (%3) r")
+              .arg(code, num, rows));
+    t.commit();
+}
+
+int run(const SqlCondition &c)
+{
+    QSqlQuery q = Query(QStringLiteral("select * from TGoods left join (select * from DicType where DicType.TypeGroup = ?) b "
+                                       "on TGoods.GoodsType = b.TypeCode where %1 order by TGoods.GoodsID")
+                            .arg(c.sql),
+                        QVariantList{QStringLiteral("商品")} + c.params);
+    int n = 0;
+    while (NextRow(q))
+        ++n;
+    return n;
+}
+
+void measure(const char *backend, const ConnectionParams &params)
+{
+    accountset::create(params);
+    accountset::open(params);
+    fill(params.backend);
+    QElapsedTimer timer;
+    timer.start();
+    {
+        Transaction t;
+        schema::addGoodsSearchIndex(Db::working());
+        t.commit();
+    }
+    figure(qPrintable(QStringLiteral("goods_fragment_index_build_%1").arg(QLatin1String(backend))), timer.elapsed(), "ms");
+    Query(QStringLiteral("analyze"));
+    const QStringList cols = schema::goodsSearchColumns();
+    const struct {
+        const char *name;
+        QString fragment;
+    } cases[] = {{"name", QStringLiteral("品99999")}, {"model", QStringLiteral("m-97")}, {"short", QStringLiteral("号")}};
+    for (const auto &k : cases) {
+        int indexed = 0, scanned = 0;
+        const double ti = medianMs(5, [&] { indexed = run(GoodsFragmentCondition(k.fragment, cols)); });
+        // PostgreSQL would pick the trigram indexes for the scan statement too.
+        const bool pg = params.backend == Backend::Postgres;
+        if (pg)
+            Query(QStringLiteral("set enable_bitmapscan = off"));
+        const double ts = medianMs(3, [&] { scanned = run(GoodsFragmentScanCondition(k.fragment, cols)); });
+        if (pg)
+            Query(QStringLiteral("reset enable_bitmapscan"));
+        if (indexed != scanned) {
+            std::fprintf(stderr, "%s %s: %d rows with the index, %d scanning\n", backend, k.name, indexed, scanned);
+            std::exit(1);
+        }
+        const QString base = QStringLiteral("goods_fragment_%1_%2").arg(QLatin1String(k.name), QLatin1String(backend));
+        figure(qPrintable(base + QStringLiteral("_indexed")), ti, "ms");
+        figure(qPrintable(base + QStringLiteral("_scan")), ts, "ms");
+        figure(qPrintable(base + QStringLiteral("_rows")), indexed, "rows");
+    }
+    Db::close();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    DataFolder::setPath(dir.path());
+    ConnectionParams lite;
+    lite.backend = Backend::Sqlite;
+    lite.file = dir.filePath(QStringLiteral("bench.db"));
+    measure("sqlite", lite);
+
+    const QString server = qEnvironmentVariable("QUOVIX_BENCH_PG");
+    if (!server.isEmpty()) {
+        ConnectionParams pg;
+        pg.backend = Backend::Postgres;
+        pg.host = QStringLiteral("127.0.0.1");
+        pg.user = QStringLiteral("postgres");
+        for (const QString &part : server.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const QString k = part.section(QLatin1Char('='), 0, 0), v = part.section(QLatin1Char('='), 1);
+            if (k == QLatin1String("host")) pg.host = v;
+            else if (k == QLatin1String("port")) pg.port = v.toInt();
+            else if (k == QLatin1String("user")) pg.user = v;
+            else if (k == QLatin1String("password")) pg.password = v;
+        }
+        pg.database = QStringLiteral("qxbench_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+        measure("postgres", pg);
+        ConnectionParams admin = pg;
+        admin.database = QStringLiteral("postgres");
+        {
+            QSqlDatabase db = Db::open(admin, QStringLiteral("benchDrop"));
+            ExecSql(QStringLiteral("drop database if exists \"%1\" with (force)").arg(pg.database), {}, db);
+        }
+        Db::close(QStringLiteral("benchDrop"));
+    }
+    DataFolder::closeListDb();
+    return 0;
+}
