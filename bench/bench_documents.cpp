@@ -3,6 +3,7 @@
 // keys carried into the components) and, for comparison, the same rows by
 // raw prepared inserts in one transaction. SQLite always; PostgreSQL when
 // QUOVIX_BENCH_PG names a server ("host=… port=… user=…").
+#include "BenchDb.h"
 #include "BenchUtil.h"
 
 #include "core/AccountSet.h"
@@ -145,29 +146,7 @@ int main(int argc, char **argv)
     lite.file = dir.path() + QStringLiteral("/bench.db");
     measure("sqlite", lite);
 
-    const QString spec = qEnvironmentVariable("QUOVIX_BENCH_PG");
-    if (!spec.isEmpty()) {
-        ConnectionParams pg;
-        pg.backend = Backend::Postgres;
-        pg.host = QStringLiteral("127.0.0.1");
-        pg.user = QStringLiteral("postgres");
-        for (const QString &part : spec.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-            const QString k = part.section(QLatin1Char('='), 0, 0), v = part.section(QLatin1Char('='), 1);
-            if (k == QLatin1String("host")) pg.host = v;
-            else if (k == QLatin1String("port")) pg.port = v.toInt();
-            else if (k == QLatin1String("user")) pg.user = v;
-            else if (k == QLatin1String("password")) pg.password = v;
-        }
-        pg.database = QStringLiteral("qxbench_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
-        measure("postgres", pg);
-        ConnectionParams admin = pg;
-        admin.database = QStringLiteral("postgres");
-        {
-            QSqlDatabase db = Db::open(admin, QStringLiteral("benchDrop"));
-            ExecSql(QStringLiteral("drop database if exists \"%1\" with (force)").arg(pg.database), {}, db);
-        }
-        Db::close(QStringLiteral("benchDrop"));
-    }
+    onBenchPostgres([](const ConnectionParams &pg) { measure("postgres", pg); });
     DataFolder::closeListDb();
     return 0;
 }

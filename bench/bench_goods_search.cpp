@@ -1,6 +1,7 @@
 // Fragment search over 1,000,000 goods: the window's statement with the
 // fragment index and with the plain scan, on SQLite and (when
 // QUOVIX_BENCH_PG names a server) PostgreSQL.
+#include "BenchDb.h"
 #include "BenchUtil.h"
 
 #include "core/AccountSet.h"
@@ -103,29 +104,7 @@ int main(int argc, char **argv)
     lite.file = dir.filePath(QStringLiteral("bench.db"));
     measure("sqlite", lite);
 
-    const QString server = qEnvironmentVariable("QUOVIX_BENCH_PG");
-    if (!server.isEmpty()) {
-        ConnectionParams pg;
-        pg.backend = Backend::Postgres;
-        pg.host = QStringLiteral("127.0.0.1");
-        pg.user = QStringLiteral("postgres");
-        for (const QString &part : server.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-            const QString k = part.section(QLatin1Char('='), 0, 0), v = part.section(QLatin1Char('='), 1);
-            if (k == QLatin1String("host")) pg.host = v;
-            else if (k == QLatin1String("port")) pg.port = v.toInt();
-            else if (k == QLatin1String("user")) pg.user = v;
-            else if (k == QLatin1String("password")) pg.password = v;
-        }
-        pg.database = QStringLiteral("qxbench_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
-        measure("postgres", pg);
-        ConnectionParams admin = pg;
-        admin.database = QStringLiteral("postgres");
-        {
-            QSqlDatabase db = Db::open(admin, QStringLiteral("benchDrop"));
-            ExecSql(QStringLiteral("drop database if exists \"%1\" with (force)").arg(pg.database), {}, db);
-        }
-        Db::close(QStringLiteral("benchDrop"));
-    }
+    onBenchPostgres([](const ConnectionParams &pg) { measure("postgres", pg); });
     DataFolder::closeListDb();
     return 0;
 }
