@@ -1,0 +1,2 @@
+// The goods selector and the contact picker.
+#include "../masterdata/Fixture.h"

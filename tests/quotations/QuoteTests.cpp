@@ -1,0 +1,2 @@
+// The quote window: header, item lines, component lines, pricing.
+#include "../masterdata/Fixture.h"
