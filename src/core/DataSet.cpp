@@ -699,6 +699,27 @@ bool DataSet::numberRows(const QString &orderField)
     return changed;
 }
 
+void DataSet::zeroEmptyNumbers(bool currentOnly)
+{
+    if (m_state == State::Edit || m_state == State::Insert)
+        post();
+    const int first = currentOnly ? m_current : 0;
+    const int last = currentOnly ? m_current : rowCount() - 1;
+    if (first < 0)
+        return;
+    for (int r = first; r <= last; ++r) {
+        Row &row = *m_rows[m_view[r]];
+        if (row.status == RowStatus::Unchanged)
+            continue;
+        for (int c = 0; c < fieldCount(); ++c) {
+            if (m_types[c] != ColType::Float || !row.values.value(c).isNull())
+                continue;
+            row.values[c] = 0.0;
+            emit valueChanged(r, c);
+        }
+    }
+}
+
 bool DataSet::hasPendingChanges() const
 {
     if (!m_deleted.empty() || m_state == State::Edit || m_state == State::Insert)
@@ -879,12 +900,19 @@ void DataSet::dropParent(quint64 parentId)
         return;
     if (m_cascade)
         std::erase_if(m_deleted, [&](const RowPtr &r) { return r->parent == parentId; });
+    // The view indexes the old rows: find the current row again by itself.
+    const RowPtr current = m_current >= 0 && m_current < rowCount() ? m_rows[m_view[m_current]] : nullptr;
     m_rows = std::move(kept);
-    rebuildView(parentId != m_activeParent);
-    if (parentId == m_activeParent) {
-        m_current = -1;
-        emit currentChanged(m_current);
+    m_current = -1;
+    rebuildView(false);
+    if (parentId != m_activeParent && current) {
+        for (size_t i = 0; i < m_view.size(); ++i)
+            if (m_rows[m_view[i]] == current)
+                m_current = static_cast<int>(i);
+        if (m_current < 0 && !m_view.empty())
+            m_current = 0;
     }
+    emit currentChanged(m_current);
     for (DataSet *d : std::as_const(m_details))
         for (quint64 id : gone)
             d->dropParent(id);
@@ -1260,11 +1288,24 @@ void DataSet::cancelUpdates()
         r->status = RowStatus::Unchanged;
         kept.push_back(r);
     }
+    // Rows deleted and brought back go where they were read; the last of
+    // them is current again (a delete that failed changes nothing).
+    const RowPtr lastDeleted = m_deleted.empty() ? nullptr : m_deleted.back();
     for (const RowPtr &r : m_deleted)
         kept.push_back(r);
     m_deleted.clear();
+    std::stable_sort(kept.begin(), kept.end(), [](const RowPtr &a, const RowPtr &b) { return a->id < b->id; });
+    // The view indexes the old rows: find the current row again by itself.
+    const RowPtr current = lastDeleted ? lastDeleted : m_current >= 0 && m_current < rowCount() ? m_rows[m_view[m_current]] : nullptr;
     m_rows = std::move(kept);
-    rebuildView(true);
+    m_current = -1;
+    rebuildView(false);
+    for (size_t i = 0; current && i < m_view.size(); ++i)
+        if (m_rows[m_view[i]] == current)
+            m_current = static_cast<int>(i);
+    if (m_current < 0 && !m_view.empty())
+        m_current = 0;
+    emit currentChanged(m_current);
     for (DataSet *d : std::as_const(m_details))
         for (quint64 id : gone)
             d->dropParent(id);

@@ -127,6 +127,10 @@ public:
     // Gives the shown rows the positions 1…n in the field; returns whether
     // any changed (pending until written).
     bool numberRows(const QString &orderField);
+    // Empty number fields of the rows about to be written (new or changed;
+    // only the current row with `currentOnly`) become 0, for tables whose
+    // readers take an empty amount for an error.
+    void zeroEmptyNumbers(bool currentOnly = false);
 
     // ---- pending changes
     bool hasPendingChanges() const;

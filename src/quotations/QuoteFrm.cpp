@@ -1,24 +1,915 @@
 #include "QuoteFrm.h"
+#include "ChooseClientForForm.h"
+#include "ChooseGoodsByFrom.h"
+
+#include "core/Authority.h"
+#include "core/Config.h"
+#include "core/DataSet.h"
+#include "core/Database.h"
+#include "core/Error.h"
+#include "core/Format.h"
+#include "core/Formula.h"
+#include "core/Session.h"
+#include "shell/ModuleRegistry.h"
+#include "widgets/DataGrid.h"
+#include "widgets/DialogHooks.h"
+#include "widgets/FieldBinding.h"
+#include "widgets/FormBuilder.h"
+#include "widgets/GridLayout.h"
+#include "widgets/MessageBox.h"
+#include "widgets/SideGroupBar.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+// Descriptions name only what they need.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 namespace qx::quotations {
 
+using ui::FieldSpec;
+using ui::When;
+using K = FieldSpec::Kind;
+
 namespace {
-ui::RecordSpec quoteSpec()
+
+const QString kComponents = QStringLiteral("QuoItems");
+const QString kSheet = QStringLiteral("TPlusCharge");
+const QString kAudited = QStringLiteral("单据已经被审核，不能进行编辑！");
+const QString kNotEditingParts = QStringLiteral("非编辑项目构件状态下不允许处理！");
+const QString kRecalcCode = QStringLiteral("Y02Y01A5B01");
+
+QString s(const char16_t *text) { return QString::fromUtf16(text); }
+
+// Written as the fields show them.
+double rounded(double v, int decimals) { return QString::number(v, 'f', decimals).toDouble(); }
+
+// Goods columns shown beside a line; item lines also show the category.
+QString linesSql(bool items)
 {
-    ui::RecordSpec s;
-    s.objectName = QStringLiteral("TfrmQuote");
-    s.caption = QStringLiteral("报价管理");
-    s.table = QStringLiteral("TQuo");
-    return s;
+    const QString goods = QStringLiteral(
+        "g.GoodsName, g.GoodsType, g.GoodsSpec, g.GoodsModel, g.GoodsUnits, g.GoodsBarcode, g.GoodsClientCode, "
+        "g.GoodsSupplier, g.GoodsProduct, g.GoodsMemo, g.GRichView, g.GoodsInPrice");
+    if (items)
+        return QStringLiteral("select TQuos.*, %1, t.TypeName from TQuos left join TGoods g on g.GoodsCode = TQuos.BillGoodsCode "
+                              "left join DicType t on t.TypeCode = g.GoodsType and t.TypeGroup = '商品' "
+                              "where TQuos.QuosACode = ? and TQuos.ItemID = 0 order by TQuos.QuosShowID, TQuos.QuosItemID")
+            .arg(goods);
+    return QStringLiteral("select TQuos.*, %1 from TQuos left join TGoods g on g.GoodsCode = TQuos.BillGoodsCode "
+                          "where TQuos.ItemID = ? and TQuos.QuosACode = ? order by TQuos.QuosShowID, TQuos.QuosItemID")
+        .arg(goods);
 }
+
+// Captions the firm renames in the quote list layout (12); "" when absent.
+QHash<QString, QString> layoutCaptions()
+{
+    try {
+        return ui::GetGridCaptions(12);
+    } catch (const Error &) {
+        return {};
+    }
+}
+
+ui::RecordSpec quoteSpec(const QHash<QString, QString> &captions)
+{
+    ui::RecordSpec r;
+    r.objectName = QStringLiteral("TfrmQuote");
+    r.caption = s(u"报价管理");
+    r.table = QStringLiteral("TQuo");
+    // Only the operator's own quotes unless he may see everyone's.
+    r.listParams = [] {
+        return QVariantList{s(u"报价单"), LacksAuthority(QStringLiteral("Y02Y01A4B05"), false) ? 0 : 1, session().CurrentOperatorName};
+    };
+    r.listSql = QStringLiteral("select * from TQuo left join TClient on TClient.ClientCode = TQuo.BillClientCode "
+                               "where QuoFlag = ? and (? = 1 or TQuo.QuoMaker = ?) order by QuoDate desc, QuoID desc");
+    r.numberField = QStringLiteral("QuoACode");
+    r.dateField = QStringLiteral("QuoDate");
+    r.makerField = QStringLiteral("QuoMaker");
+    r.auditorField = QStringLiteral("Auditer");
+    r.auditDateField = QStringLiteral("AuditDate");
+    r.numberRule = 2;
+    r.gridName = QStringLiteral("dbgrdhTQuo");
+    r.showList = false;
+    r.listExport = false;
+    r.printId = 5;
+    r.reportDataset = s(u"报价列表");
+    r.codes.newRecord = QStringLiteral("Y01Y01A1B01");
+    r.codes.edit = QStringLiteral("Y01Y01A1B02");
+    r.codes.remove = QStringLiteral("Y01Y01A1B04");
+    r.codes.audit = QStringLiteral("Y01Y01A1B07");
+    r.codes.print = QStringLiteral("Y01Y01A1B11");
+    r.required = {QStringLiteral("ClientName"), QStringLiteral("QuoType")};
+    r.requiredMessage = s(u"对方单位、报价类别为必填项目！");
+    r.formColumns = 4;
+
+    auto plain = [&](const QString &field, const QString &fallback) {
+        const QString c = captions.value(field.toLower(), captions.value(field));
+        return c.isEmpty() ? fallback : c;
+    };
+    auto renamed = [&](const QString &field, const QString &fallback) -> QString { return plain(field, fallback) + s(u"："); };
+    const QString clauses = s(u"报价条款%1");
+    r.fields = {
+        {QStringLiteral("QuoACode"), s(u"系统编号："), K::Edit},
+        {QStringLiteral("QuoSCode"), s(u"原始编号："), K::Edit},
+        {QStringLiteral("QuoType"), s(u"报价类别："), K::PickList, s(u"报价类别")},
+        {QStringLiteral("QuoEstate"), s(u"业务状态："), K::PickList, s(u"报价状态")},
+        {QStringLiteral("ClientName"), s(u"对方单位："), K::Partner, {}, {}, {}, 2},
+        {QStringLiteral("QuoTitle"), s(u"报价主题："), K::Edit, {}, {}, {}, 2},
+        {QStringLiteral("QuoClientContact"), s(u"对方联系人："), K::Edit},
+        {QStringLiteral("QuoClientContactMP"), s(u"联系电话："), K::Edit},
+        {QStringLiteral("QuoClientTel"), s(u"企业电话："), K::Edit},
+        {QStringLiteral("QuoClientFax"), s(u"企业传真："), K::Edit},
+        {QStringLiteral("QuoDate"), s(u"制单日期："), K::Date},
+        {QStringLiteral("QuoVDate"), s(u"有效日期："), K::Date},
+        {QStringLiteral("QuoBDate"), s(u"开始日期："), K::Date},
+        {QStringLiteral("QuoEDate"), s(u"截止日期："), K::Date},
+        {QStringLiteral("QuoDeliverMode"), renamed(QStringLiteral("QuoDeliverMode"), s(u"交货方式")), K::PickList, s(u"交货方式")},
+        {QStringLiteral("QuoDeliverPlace"), renamed(QStringLiteral("QuoDeliverPlace"), s(u"交货地点")), K::PickList, s(u"交货地点")},
+        {QStringLiteral("QuoPayMode"), renamed(QStringLiteral("QuoPayMode"), s(u"付款方式")), K::PickList, s(u"付款方式")},
+        {QStringLiteral("QuoPayPlace"), renamed(QStringLiteral("QuoPayPlace"), s(u"付款地点")), K::PickList, s(u"付款地点")},
+        {QStringLiteral("QuoCoin"), s(u"交易货币："), K::PickList, s(u"交易货币")},
+        {QStringLiteral("QuoCoinSign"), s(u"货币符号："), K::PickList, s(u"货币符号")},
+        {QStringLiteral("QuoMoney"), s(u"总金额："), K::Number, {}, QStringLiteral("0.##")},
+        {QStringLiteral("QuoBalance"), s(u"总余额："), K::Number, {}, QStringLiteral(",0;(,0)")},
+        {QStringLiteral("QuoTaxRate"), s(u"业务税率："), K::Number, {}, QStringLiteral("0.00")},
+        {QStringLiteral("QuoDiscount"), s(u"业务折扣："), K::Number, {}, QStringLiteral("0.000")},
+        {QStringLiteral("QuoOperation"), s(u"业务员："), K::PickList, s(u"雇员资料")},
+        {QStringLiteral("Quoter"), s(u"报价员："), K::PickList, s(u"雇员资料")},
+        {QStringLiteral("QuoMaker"), s(u"制单员："), K::Edit},
+        {QStringLiteral("Auditer"), s(u"审核员："), K::Edit},
+        {QStringLiteral("AuditDate"), s(u"审核日期："), K::Date},
+        {QStringLiteral("QuoUpDateMen"), s(u"修改人："), K::Edit, {}, {}, {}, 1, true},
+        {QStringLiteral("QuoUpDateDate"), s(u"修改日期："), K::Date, {}, {}, {}, 1, true},
+        {QStringLiteral("QuoOwner"), s(u"阅览者："), K::Edit},
+        {QStringLiteral("QuoEditer"), s(u"编辑者："), K::Edit},
+        {QStringLiteral("QuoBriefNote"), s(u"简要说明："), K::Memo, {}, {}, {}, 3, false, QStringLiteral("mmoQuoBriefNote")},
+        {QStringLiteral("QuoMemo"), s(u"备注："), K::Memo, {}, {}, s(u"备注"), 4, false, QStringLiteral("mmoQuoMemo")},
+        {QStringLiteral("QuoFileName01"), s(u"数据附件1："), K::Edit, {}, {}, s(u"附件"), 2},
+        {QStringLiteral("QuoFileName02"), s(u"数据附件2："), K::Edit, {}, {}, s(u"附件"), 2},
+    };
+    for (int i = 1; i <= 3; ++i)
+        r.fields << FieldSpec{QStringLiteral("QuoParagraph%1").arg(i, 2, 10, QLatin1Char('0')), clauses.arg(i) + s(u"："), K::Memo,
+                              {}, {}, clauses.arg(i), 4, false, QStringLiteral("mmoQuoParagraph%1").arg(i, 2, 10, QLatin1Char('0'))};
+    const QString custom = s(u"自定义字段");
+    for (int i = 1; i <= 12; ++i) {
+        const QString f = QStringLiteral("QuoText%1").arg(i, 2, 10, QLatin1Char('0'));
+        r.fields << FieldSpec{f, renamed(f, s(u"文本%1").arg(i, 2, 10, QLatin1Char('0'))), K::Edit, {}, {}, custom};
+    }
+    for (int i = 1; i <= 6; ++i) {
+        const QString f = QStringLiteral("QuoNumber%1").arg(i, 2, 10, QLatin1Char('0'));
+        r.fields << FieldSpec{f, renamed(f, s(u"数量%1").arg(i, 2, 10, QLatin1Char('0'))), K::Number, {}, {}, custom};
+    }
+    const QString terms = s(u"结算分期");
+    r.fields << FieldSpec{QStringLiteral("QuoPrepayMents"), s(u"预付款项："), K::Number, {}, {}, terms}
+             << FieldSpec{QStringLiteral("QuoPrepayMentsPC"), s(u"预付比例："), K::Number, {}, {}, terms};
+    for (int i = 1; i <= 4; ++i) {
+        r.fields << FieldSpec{QStringLiteral("InstallMent%1").arg(i, 2, 10, QLatin1Char('0')), s(u"分期金额%1：").arg(i), K::Number, {}, {}, terms}
+                 << FieldSpec{QStringLiteral("InstallMenttPC%1").arg(i, 2, 10, QLatin1Char('0')), s(u"分期比例%1：").arg(i), K::Number, {}, {}, terms};
+    }
+
+    auto side = [&](const char *name, const QString &caption, const char *code, const QString &list) {
+        ui::SideEntry e;
+        e.name = QLatin1String(name);
+        e.caption = caption;
+        e.authority = QLatin1String(code);
+        e.pickList = list;
+        e.title = s(u"报价管理 - [%1]").arg(caption);
+        return e;
+    };
+    r.side = {side("nviQuoType", s(u"报价类别"), "Y01Y01A2B01", s(u"报价类别")),
+              side("nviQuoEstate", s(u"业务状态"), "Y01Y01A2B02", s(u"报价状态")),
+              side("nviDeliverMode", plain(QStringLiteral("QuoDeliverMode"), s(u"交货方式")), "Y01Y01A2B03", s(u"交货方式")),
+              side("nviDeliverPlace", plain(QStringLiteral("QuoDeliverPlace"), s(u"交货地点")), "Y01Y01A2B04", s(u"交货地点")),
+              side("nviPayMode", plain(QStringLiteral("QuoPayMode"), s(u"付款方式")), "Y01Y01A2B05", s(u"付款方式")),
+              side("nviPayPlace", plain(QStringLiteral("QuoPayPlace"), s(u"付款地点")), "Y01Y01A2B06", s(u"付款地点")),
+              side("nviCoin", s(u"交易货币"), "Y01Y01A2B07", s(u"交易货币")),
+              side("nviCoinSign", s(u"货币符号"), "Y01Y01A2B08", s(u"货币符号")),
+              side("nviEmployee", s(u"雇员资料"), "S02M05A02", s(u"雇员资料"))};
+    return r;
+}
+
 ui::LinesSpec itemSpec()
 {
     ui::LinesSpec l;
     l.table = QStringLiteral("TQuos");
+    l.linkField = QStringLiteral("QuosACode");
+    l.orderField = QStringLiteral("QuosShowID");
+    l.sql = linesSql(true);
+    l.gridId = 15;
+    l.gridName = QStringLiteral("dbgrdhTQuoItem");
+    l.emptyText = s(u"当前单据暂无明细项目，编辑状态下，按“↓”可新建明细项目。");
+    l.pageCaption = s(u"项目清单");
+    l.reportDataset = s(u"报价项目");
+    l.deleteAtOnce = true;
+    l.firstLineMessage = s(u"当前选择的行已经显示在首行！");
+    l.lastLineMessage = s(u"当前选择的行已经显示在最后行！");
+    l.commandSuffix = QStringLiteral("QuoItem");
+    l.tabsName = QStringLiteral("pcTQuoItem");
+    l.upCode = QStringLiteral("Y01Y01A1B05");
+    l.downCode = QStringLiteral("Y01Y01A1B06");
+    l.moveWhileEditing = false;
+    l.exportTitle = s(u"报价项目明细表");
+    l.exportCode = QStringLiteral("Y01Y01A1B09");
     return l;
 }
+
+ui::PartSpec componentSpec()
+{
+    ui::PartSpec p;
+    p.name = kComponents;
+    p.table = QStringLiteral("TQuos");
+    p.sql = linesSql(false);
+    p.links = {{QStringLiteral("ItemID"), QStringLiteral("QuosItemID")}, {QStringLiteral("QuosACode"), QStringLiteral("QuosACode")}};
+    p.orderField = QStringLiteral("QuosShowID");
+    p.pageCaption = s(u"项目构件");
+    p.reportDataset = s(u"报价项目构件");
+    p.placed = true;
+    p.gridId = 16;
+    p.gridName = QStringLiteral("dbgrdhTQuoItems");
+    p.ownEditState = true;
+    p.policy.newCode = QStringLiteral("Y02Y01A5B02");
+    p.policy.editCode = QStringLiteral("Y02Y01A5B03");
+    p.policy.deleteCode = QStringLiteral("Y02Y01A5B04");
+    p.noMasterMessage = s(u"当前单据没有项目明细，不能添加项目构件。");
+    p.nothingToEditMessage = s(u"当前单据没有项目构件，不能进行编辑操作。");
+    p.nothingToDeleteMessage = s(u"当前单据没项目构件，不能进行编辑操作。");
+    p.moveCommands = true;
+    p.upCode = QStringLiteral("Y01Y01A1B05");
+    p.downCode = QStringLiteral("Y01Y01A1B06");
+    p.firstLineMessage = s(u"当前选择的行已经显示在首行！");
+    p.lastLineMessage = s(u"当前选择的行已经显示在最后行！");
+    p.exportTitle = s(u"报价项目构件明细表");
+    return p;
+}
+
+ui::PartSpec sheetSpec()
+{
+    ui::PartSpec p;
+    p.name = kSheet;
+    p.table = QStringLiteral("TPlusCharge");
+    p.sql = QStringLiteral("select * from TPlusCharge where ItemID = ?");
+    p.links = {{QStringLiteral("ItemID"), QStringLiteral("QuosItemID")}};
+    p.pageCaption = s(u"附加费用");
+    p.reportDataset = s(u"项目参数");
+    p.placed = true;
+    p.rowWithEachLine = false;
+    p.formColumns = 4;
+    // Shown here; made and computed by the surcharge sheet's own commands.
+    p.fields = {{QStringLiteral("KeTi"), s(u"壳体："), K::Edit, {}, {}, {}, 1, true},
+                {QStringLiteral("QuosCost"), s(u"元件合计："), K::Number, {}, QStringLiteral("0.00"), {}, 1, true, QStringLiteral("edtPcQuosCost")}};
+    for (int i = 2; i <= 11; ++i)
+        p.fields << FieldSpec{QStringLiteral("PP%1Money").arg(i), s(u"(%1)：").arg(i), K::Number, {}, QStringLiteral("0.00"), {}, 1, true};
+    return p;
+}
+
+QList<FieldSpec> itemFields()
+{
+    return {
+        {QStringLiteral("BillGoodsCode"), s(u"项目编号："), K::Edit},
+        {QStringLiteral("GoodsName"), s(u"项目名称："), K::Edit},
+        {QStringLiteral("QuosGoodsName"), s(u"项目别名："), K::Edit, {}, {}, {}, 2},
+        {QStringLiteral("GoodsSpec"), s(u"项目规格："), K::Edit},
+        {QStringLiteral("GoodsModel"), s(u"项目型号："), K::Edit},
+        {QStringLiteral("GoodsUnits"), s(u"项目单位："), K::Edit},
+        {QStringLiteral("QuosExchange"), s(u"项目汇率："), K::Number, {}, QStringLiteral("0.000")},
+        {QStringLiteral("QuosPrice"), s(u"项目单价："), K::Number, {}, QStringLiteral("0.00")},
+        {QStringLiteral("QuosNumber"), s(u"项目数量："), K::Number},
+        {QStringLiteral("QuosDiscount"), s(u"项目折扣："), K::Number, {}, QStringLiteral("0.000")},
+        {QStringLiteral("QuosMoney"), s(u"项目金额："), K::Number, {}, QStringLiteral("0.00")},
+        {QStringLiteral("QuosCost"), s(u"项目成本："), K::Number, {}, QStringLiteral("0.00")},
+        {QStringLiteral("QuosTax"), s(u"项目税金："), K::Number, {}, QStringLiteral("0.00")},
+        {QStringLiteral("QuosGain"), s(u"项目利润："), K::Number, {}, QStringLiteral("0.00")},
+        {QStringLiteral("ProjPicNo"), s(u"项目图号："), K::Edit},
+        {QStringLiteral("ProjPinNo"), s(u"项目屏号："), K::Edit},
+        {QStringLiteral("ProjMaker"), s(u"编  制  人："), K::PickList, s(u"雇员资料")},
+        {QStringLiteral("ProjMakerDate"), s(u"编制日期："), K::Date},
+        {QStringLiteral("ProjAuditer"), s(u"复  核  人："), K::PickList, s(u"雇员资料")},
+        {QStringLiteral("ProjAuditerDate"), s(u"复核日期："), K::Date},
+        {QStringLiteral("QuosMemo"), s(u"项目备注："), K::Edit, {}, {}, {}, 2},
+        {QStringLiteral("QuosFileName01"), s(u"项目附件1："), K::Edit},
+        {QStringLiteral("QuosFileName02"), s(u"项目附件2："), K::Edit},
+    };
+}
+
+// Client columns the header shows beside its own (display and reports).
+const QStringList kClientColumns = [] {
+    QStringList c{QStringLiteral("ClientType"), QStringLiteral("ClientGrade"), QStringLiteral("ClientAbbr"), QStringLiteral("ClientLegal"),
+                  QStringLiteral("ClientContact"), QStringLiteral("ClientContactMP"), QStringLiteral("ClientTel"), QStringLiteral("ClientFax"),
+                  QStringLiteral("ClientEmail"), QStringLiteral("ClientCFO"), QStringLiteral("ClientCFOTel"), QStringLiteral("ClientCFOMP"),
+                  QStringLiteral("ClientAddress"), QStringLiteral("ClientZip"), QStringLiteral("ClientBank"), QStringLiteral("ClientZh"),
+                  QStringLiteral("ClientTax"), QStringLiteral("ClientAdminDept"), QStringLiteral("ClientSalesman"),
+                  QStringLiteral("ClientCurrency"), QStringLiteral("ClientMemo")};
+    for (int i = 1; i <= 12; ++i)
+        c << QStringLiteral("ClientText%1").arg(i, 2, 10, QLatin1Char('0'));
+    return c;
+}();
+
 } // namespace
 
-TfrmQuote::TfrmQuote(QWidget *parent) : DocumentWindow(quoteSpec(), itemSpec(), parent) {}
+struct TfrmQuote::Private {
+    QString lineFormula;           // layout 16, applied to item and component lines
+    ui::FieldBinder *itemBinder = nullptr;
+    QTabWidget *itemParams = nullptr;
+    QTabWidget *componentTabs = nullptr;
+    QToolBar *itemBar = nullptr;
+    QMenu *componentPrint = nullptr;
+    QAction *contactButton = nullptr;
+    bool canPrintComponents = false;
+    bool recalcAfterSave = false;  // the operator may 汇算 (asked before the component save)
+    int formerPosition = 0;        // of the current component before its save
+    QVariantMap recalculated;      // what the component save's 汇算 wrote
+};
+
+TfrmQuote::TfrmQuote(QWidget *parent)
+    : DocumentWindow(quoteSpec(layoutCaptions()), itemSpec(), parent), d(std::make_unique<Private>())
+{
+    addPart(componentSpec());
+    addPart(sheetSpec());
+    buildItemPages();
+    buildComponentPane();
+
+    // 定位 opens the quote filter once it is there.
+    addCommand(QStringLiteral("btnFilter"), s(u"定位 &F"), QStringLiteral("Y01Y01A1B08"), When::Browse,
+               [this] { shell::RunCommand(QStringLiteral("TfrmFilterQuote"), this); }, QStringLiteral("btnRefresh"));
+    controller()->setCondition(QStringLiteral("btnFilter"), [] { return shell::HasCommand(QStringLiteral("TfrmFilterQuote")); });
+
+    // Second side group: the item parameters' dictionaries (their windows
+    // come with the surcharge sheet).
+    if (ui::SideGroupBar *bar = sideBar()) {
+        QList<ui::SideEntry> items = {
+            {QStringLiteral("nviKeTiType"), s(u"壳体类别"), QStringLiteral("Y01Y01A3B01"), s(u"壳体")},
+            {QStringLiteral("nviKeTi"), s(u"壳体资料"), QStringLiteral("Y01Y01A3B02")},
+            {QStringLiteral("nviFjCalc"), s(u"附加费率"), QStringLiteral("Y01Y01A3B03")},
+        };
+        for (ui::SideEntry &e : items)
+            e.enabled = e.name == QLatin1String("nviKeTiType") || shell::HasCommand(e.name == QLatin1String("nviKeTi") ? QStringLiteral("TfrmKeTi")
+                                                                                                                       : QStringLiteral("TfrmFjCalc"));
+        items[1].action = [this](QWidget *) { shell::RunCommand(QStringLiteral("TfrmKeTi"), this); };
+        items[2].action = [this](QWidget *) { shell::RunCommand(QStringLiteral("TfrmFjCalc"), this); };
+        auto *group = new ui::SideGroupBar(items, s(u"项目资料"), 2, bar->parentWidget());
+        group->setObjectName(QStringLiteral("grpItemData"));
+        if (auto *lay = qobject_cast<QVBoxLayout *>(bar->parentWidget()->layout()))
+            lay->insertWidget(1, group);
+    }
+
+    // Header save: the line formula over the item lines, in the same transaction.
+    controller()->policy().renumberOnlyWhenTaken = true;
+    controller()->policy().auditDateOwnToggle = true;
+    controller()->policy().auditVeto = [this] {
+        return RecordExists(QStringLiteral("TQuo"), QStringLiteral("QuoACode"), currentNumber()) ? QString() : s(u"单据未保存，不能审核或反审核。");
+    };
+    controller()->writeInside = [this] {
+        formula::update(QStringLiteral("TQuos"), d->lineFormula, QStringLiteral("QuosACode = ? and ItemID = 0"),
+                        {data()->field(QStringLiteral("QuoACode"))}, s(u"报价项目构件表格计算公式"));
+    };
+    controller()->afterSave = [this] {
+        // The formula changed the stored lines: show them as stored.
+        Guard(this, [this] {
+            const int row = lines()->currentRow();
+            lines()->refresh();
+            if (row >= 0 && lines()->rowCount() > 0)
+                lines()->setCurrentRow(std::min(row, lines()->rowCount() - 1));
+        });
+    };
+
+    // Opening: the line formulas (an empty one is said at once), the
+    // column rules, the optional panes.
+    Guard(this, [this] {
+        if (ui::GetGridFormula(15).trimmed().isEmpty())
+            ui::Info(this, s(u"注意：报价单表头计算公式为空！可能导致保存报价失败。"));
+        d->lineFormula = ui::GetGridFormula(16);
+        if (d->lineFormula.trimmed().isEmpty())
+            ui::Info(this, s(u"注意：报价单表体计算公式为空！可能导致保存报价失败。"));
+        linesTabs()->setTabVisible(1, GetConfigValue(QStringLiteral("Y01QP001")));
+        d->componentTabs->setVisible(GetConfigValue(QStringLiteral("Y01QP002")));
+    });
+    applyColumnRules();
+
+    if (auto *partner = qobject_cast<ui::LookupCombo *>(editor(QStringLiteral("ClientName"))))
+        connect(partner, &ui::LookupCombo::partnerFound, this, [this](const QString &name) { partnerFound(name); });
+    if (auto *contact = qobject_cast<QLineEdit *>(editor(QStringLiteral("QuoClientContact")))) {
+        d->contactButton = contact->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::TrailingPosition);
+        d->contactButton->setObjectName(QStringLiteral("btnQuoClientContact"));
+        d->contactButton->setToolTip(s(u"选择往来联系人"));
+        connect(d->contactButton, &QAction::triggered, this, [this] { cmdChooseContact(); });
+    }
+    if (QWidget *discount = editor(QStringLiteral("QuoDiscount"))) {
+        auto *menu = new QMenu(discount);
+        menu->setObjectName(QStringLiteral("pmDiscount"));
+        menu->addAction(s(u"填充当前折扣至当前项目构件"), this, [this] { cmdFillDiscount(false); })->setObjectName(QStringLiteral("mniFillDiscount"));
+        menu->addAction(s(u"恢复当前项目构件的折扣额１"), this, [this] { cmdFillDiscount(true); })->setObjectName(QStringLiteral("mniResetDiscount"));
+        discount->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(discount, &QWidget::customContextMenuRequested, menu, [menu, discount](const QPoint &p) { menu->popup(discount->mapToGlobal(p)); });
+    }
+    connect(linesGrid(), &ui::DataGrid::cellButtonClicked, this, [this](int, const QString &, int style) {
+        if ((style == 1 || style == 23) && isEditing())
+            openGoodsSelector(false);
+    });
+    connect(partGrid(kComponents), &ui::DataGrid::cellButtonClicked, this, [this](int, const QString &, int style) {
+        if ((style == 1 || style == 23) && partController(kComponents)->isEditing())
+            openGoodsSelector(true);
+    });
+    for (auto sig : {&DataSet::rowsReset, &DataSet::opened})
+        connect(lines(), sig, this, [this] { updateComponentBar(); });
+    connect(lines(), &DataSet::rowInserted, this, [this] { updateComponentBar(); });
+    connect(lines(), &DataSet::rowRemoved, this, [this] { updateComponentBar(); });
+    updateComponentBar();
+    afterStateChange(false);
+}
+
+TfrmQuote::~TfrmQuote() = default;
+
+DataSet *TfrmQuote::components() const { return part(kComponents); }
+DataSet *TfrmQuote::sheet() const { return part(kSheet); }
+
+void TfrmQuote::buildItemPages()
+{
+    // 项目参数: pictures, the surcharge sheet and the details of the current item.
+    auto *params = new QWidget;
+    params->setObjectName(QStringLiteral("tsTQuoItemsCS"));
+    auto *pv = new QVBoxLayout(params);
+    pv->setContentsMargins(2, 2, 2, 2);
+    d->itemParams = new QTabWidget(params);
+    d->itemParams->setObjectName(QStringLiteral("pcTQuoItemsCS"));
+    pv->addWidget(d->itemParams);
+
+    auto *pictures = new QWidget;
+    auto *pl = new QHBoxLayout(pictures);
+    for (const QString &t : {s(u"数据库图片1，单击添加，右键菜单进入清空"), s(u"数据库图片2，单击添加，右键菜单进入清空")}) {
+        auto *l = new QLabel(t, pictures);
+        l->setAlignment(Qt::AlignCenter);
+        l->setFrameShape(QFrame::StyledPanel);
+        pl->addWidget(l);
+    }
+    d->itemParams->addTab(pictures, s(u"项目图片"));
+    d->itemParams->addTab(partPage(kSheet), s(u"附加费用"));
+
+    auto *details = new QWidget;
+    auto *dv = new QVBoxLayout(details);
+    dv->setContentsMargins(2, 2, 2, 2);
+    d->itemBar = new QToolBar(details);
+    d->itemBar->setObjectName(QStringLiteral("rztlbrQuoItem"));
+    d->itemBar->setIconSize(QSize(16, 16));
+    dv->addWidget(d->itemBar);
+    auto *form = new QTabWidget(details);
+    form->setObjectName(QStringLiteral("pgcQuoItemDetail"));
+    d->itemBinder = new ui::FieldBinder(lines(), this);
+    ui::FormOptions o;
+    o.columns = 4;
+    o.table = QStringLiteral("TQuos");
+    o.mainPage = s(u"项目细节");
+    o.locked = {QStringLiteral("BillGoodsCode"), QStringLiteral("GoodsName"), QStringLiteral("GoodsSpec"), QStringLiteral("GoodsModel"),
+                QStringLiteral("GoodsUnits"), QStringLiteral("QuosFileName01"), QStringLiteral("QuosFileName02")};
+    ui::BuildForm(form, d->itemBinder, itemFields(), o);
+    form->tabBar()->hide();
+    dv->addWidget(form, 1);
+    d->itemBinder->setEditable(false);
+    controller()->addBinder(d->itemBinder);
+    d->itemParams->addTab(details, s(u"项目细节"));
+
+    ui::EditController *c = controller();
+    auto nav = [this](void (DataSet::*move)()) { return [this, move] { Guard(this, [&] { (lines()->*move)(); }); }; };
+    c->addCommand(d->itemBar, QStringLiteral("btnPriorQuoItem"), s(u"前项 &P"), QString(), When::Browse, nav(&DataSet::prior));
+    c->addCommand(d->itemBar, QStringLiteral("btnNextQuoItem"), s(u"后项 &N"), QString(), When::Browse, nav(&DataSet::next));
+    c->addCommand(d->itemBar, QStringLiteral("btnFirstQuoItem"), s(u"首项 &F"), QString(), When::Browse, nav(&DataSet::first));
+    c->addCommand(d->itemBar, QStringLiteral("btnLastQuoItem"), s(u"末项 &L"), QString(), When::Browse, nav(&DataSet::last));
+    c->addCommand(d->itemBar, QStringLiteral("btnCalcQuoItem"), s(u"汇算 &S"), QString(), When::Browse, [this] { cmdRecalcItem(); });
+    c->addCommand(d->itemBar, QStringLiteral("btnQuoItemNew"), s(u"增项 &U"), QString(), When::Edit, [this] { cmdAddLine(); });
+    c->addCommand(d->itemBar, QStringLiteral("btnQuoItemDel"), s(u"删项 &I"), QString(), When::Edit, [this] { cmdDeleteLine(); });
+
+    linesTabs()->addTab(params, s(u"项目参数"));
+}
+
+void TfrmQuote::buildComponentPane()
+{
+    d->componentTabs = new QTabWidget;
+    d->componentTabs->setObjectName(QStringLiteral("pcTQuoItems"));
+    d->componentTabs->addTab(partPage(kComponents), s(u"项目构件"));
+    splitter()->insertWidget(2, d->componentTabs);
+    splitter()->setStretchFactor(2, 2);
+
+    ui::EditController *pc = partController(kComponents);
+    QToolBar *bar = partBar(kComponents);
+    QPushButton *print = pc->addCommand(bar, QStringLiteral("btnPrintQuosItems"), s(u"打印 &P"), QString(), When::Browse, nullptr);
+    d->componentPrint = new QMenu(print);
+    d->componentPrint->setObjectName(QStringLiteral("pmTQuosItems"));
+    print->setMenu(d->componentPrint);
+    pc->setCondition(QStringLiteral("btnPrintQuosItems"), [this] { return d->canPrintComponents; });
+
+    ui::DataGrid *grid = partGrid(kComponents);
+    grid->setEmptyText(s(u"当前明细项目中，暂无项目构件"));
+    auto *menu = new QMenu(grid);
+    menu->setObjectName(QStringLiteral("pmTQuoItems"));
+    menu->addAction(s(u"刷新构件成本单价"), this, [this] { cmdRefreshInPrices(); })->setObjectName(QStringLiteral("mniRefreshInPrice"));
+    grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grid, &QWidget::customContextMenuRequested, menu, [menu, grid](const QPoint &p) { menu->popup(grid->viewport()->mapToGlobal(p)); });
+
+    // Component save: the line formula over every component of the quote
+    // and the item's 汇算, in the save's transaction.
+    auto numberRows = pc->beforeWrite;
+    pc->beforeWrite = [this, numberRows] {
+        DataSet *c = components();
+        d->formerPosition = c->currentRow() + 1;
+        if (numberRows)
+            numberRows();
+        c->zeroEmptyNumbers();
+        d->recalcAfterSave = !LacksAuthority(kRecalcCode, true);
+    };
+    pc->writeInside = [this] {
+        formula::update(QStringLiteral("TQuos"), d->lineFormula, QStringLiteral("QuosACode = ? and ItemID > 0"),
+                        {data()->field(QStringLiteral("QuoACode"))}, s(u"报价项目构件表格计算公式"));
+        d->recalculated.clear();
+        if (d->recalcAfterSave) {
+            d->recalculated = recalcValues(lines()->field(QStringLiteral("QuosItemID")).toLongLong());
+            writeRecalc(d->recalculated);
+        }
+    };
+    pc->afterSave = [this] {
+        Guard(this, [this] {
+            components()->refresh();
+            sheet()->refresh();
+            components()->locate({{QStringLiteral("QuosShowID"), d->formerPosition}});
+            if (!d->recalculated.isEmpty()) {
+                // The item shows what 汇算 stored.
+                const int row = lines()->currentRow();
+                for (auto it = d->recalculated.cbegin(); it != d->recalculated.cend(); ++it)
+                    lines()->setValue(row, lines()->fieldIndex(it.key()), it.value());
+                lines()->post();
+                lines()->acceptChanges();
+            }
+        });
+    };
+}
+
+void TfrmQuote::applyColumnRules()
+{
+    Guard(this, [this] {
+        ui::DataGrid *items = linesGrid();
+        ui::DataGrid *parts = partGrid(kComponents);
+        for (const char *f : {"QuosInPrice", "GoodsInPrice"}) {
+            ui::HideColumnByAuthority(items, QLatin1String(f), QStringLiteral("Y01Y01A6A"));
+            ui::HideColumnByAuthority(parts, QLatin1String(f), QStringLiteral("Y01Y01A6B"));
+        }
+        ui::HideColumnByAuthority(items, QStringLiteral("QuosCost"), QStringLiteral("Y01Y01A6C"));
+        ui::HideColumnByAuthority(parts, QStringLiteral("QuosCost"), QStringLiteral("Y01Y01A6D"));
+        ui::LockColumnByAuthority(items, QStringLiteral("QuosPrice"), QStringLiteral("Y01Y01A6G"));
+        ui::LockColumnByAuthority(parts, QStringLiteral("QuosPrice"), QStringLiteral("Y01Y01A6H"));
+    });
+}
+
+void TfrmQuote::showEvent(QShowEvent *e)
+{
+    const bool first = !data()->isOpen();
+    DocumentWindow::showEvent(e);
+    if (first) {
+        Guard(this, [this] {
+            d->canPrintComponents = !LacksAuthority(QStringLiteral("Y02Y02A1B11"), false);
+            ui::FillPrintMenu(d->componentPrint, 6, this);
+        });
+        partController(kComponents)->applyStates();
+        updateComponentBar();
+    }
+}
+
+void TfrmQuote::keyPressEvent(QKeyEvent *e)
+{
+    // Down with the window itself focused adds a line, as on the grid's last row.
+    if (e->key() == Qt::Key_Down && isEditing()) {
+        cmdAddLine();
+        return;
+    }
+    DocumentWindow::keyPressEvent(e);
+}
+
+void TfrmQuote::updateComponentBar()
+{
+    if (QToolBar *bar = partBar(kComponents))
+        bar->setEnabled(lines()->isOpen() && !lines()->isEmpty());
+}
+
+void TfrmQuote::afterStateChange(bool editing)
+{
+    DocumentWindow::afterStateChange(editing);
+    if (d && d->contactButton)
+        d->contactButton->setEnabled(editing);
+}
+
+// ---------------------------------------------------------------- header
+
+void TfrmQuote::onNewRecord()
+{
+    const QVariant caption = QueryValue(QStringLiteral("select BillCaption from DicBill where BillID = ?"), {2});
+    data()->setField(QStringLiteral("QuoFlag"), caption.toString().isEmpty() ? s(u"报价单") : caption.toString());
+    data()->setField(QStringLiteral("QuoDiscount"), 1.0);
+}
+
+void TfrmQuote::onEditRecord()
+{
+    data()->setField(QStringLiteral("QuoUpDateMen"), session().CurrentOperatorName);
+    data()->setField(QStringLiteral("QuoUpDateDate"), session().BusinessDate.date());
+}
+
+void TfrmQuote::onNewLine()
+{
+    lines()->setField(QStringLiteral("ItemID"), 0);
+    lines()->setField(QStringLiteral("QuosDiscount"), 1.0);
+}
+
+void TfrmQuote::partnerFound(const QString &name)
+{
+    if (!isEditing())
+        return;
+    Guard(this, [&] {
+        QSqlQuery q = Query(QStringLiteral("select * from TClient where ClientName = ?"), {name});
+        if (!q.next())
+            return;
+        data()->setField(QStringLiteral("BillClientCode"), q.value(QStringLiteral("ClientCode")));
+        data()->setField(QStringLiteral("ClientName"), name);
+        // Shown and printed with the quote; the quote's own contact fields stay.
+        for (const QString &c : kClientColumns)
+            if (data()->hasField(c))
+                data()->setField(c, q.value(c));
+    });
+}
+
+bool TfrmQuote::validate(QString *message)
+{
+    const QString name = data()->field(QStringLiteral("ClientName")).toString();
+    QSqlQuery q = Query(QStringLiteral("select ClientCode from TClient where ClientName = ?"), {name});
+    if (!q.next()) {
+        *message = s(u"往来资料中不存在您输入的对方单位名称！");
+        return false;
+    }
+    // A name chosen from the drop-down list names its client.
+    const QString code = data()->field(QStringLiteral("BillClientCode")).toString();
+    if (!RecordExists(QStringLiteral("TClient"), QStringLiteral("ClientCode"), code)
+        || QueryValue(QStringLiteral("select ClientName from TClient where ClientCode = ?"), {code}).toString() != name)
+        data()->setField(QStringLiteral("BillClientCode"), q.value(0));
+    if (GetConfigValue(QStringLiteral("Y01QP006"))) {
+        *message = priceLimitViolation();
+        if (!message->isEmpty())
+            return false;
+    }
+    return true;
+}
+
+void TfrmQuote::beforeWrite()
+{
+    DocumentWindow::beforeWrite();
+    DataSet *h = data();
+
+    // The amounts are stored as their boxes show them.
+    const QList<std::pair<const char *, int>> shown{{"QuoMoney", 2}, {"QuoTaxRate", 2}, {"QuoDiscount", 3}, {"QuoBalance", 0}};
+    for (const auto &[f, decimals] : shown) {
+        const QVariant v = h->field(QLatin1String(f));
+        if (!v.isNull())
+            h->setField(QLatin1String(f), rounded(v.toDouble(), decimals));
+    }
+    // Clearing an optional date of a stored quote keeps the stored date.
+    if (!isNewRecord()) {
+        for (const char *f : {"QuoVDate", "QuoBDate", "QuoEDate", "AuditDate", "QuoUpDateDate"}) {
+            const int col = h->fieldIndex(QLatin1String(f));
+            const QVariant stored = col >= 0 ? h->originalValue(h->currentRow(), col) : QVariant();
+            if (col >= 0 && h->field(col).isNull() && !stored.isNull())
+                h->setField(col, stored);
+        }
+    }
+    // Readers of these tables take an empty amount for 0.
+    h->zeroEmptyNumbers(true);
+    lines()->zeroEmptyNumbers();
+}
+
+void TfrmQuote::cmdChooseContact()
+{
+    const QString client = data()->isOpen() && data()->currentRow() >= 0 ? data()->field(QStringLiteral("BillClientCode")).toString() : QString();
+    if (client.isEmpty()) {
+        ui::Info(this, s(u"请选择往来客商后再试！"));
+        return;
+    }
+    TfrmChooseClientForForm picker(QStringLiteral("UsedForQuote"), client, [this](const QVariantMap &c) {
+        if (!isEditing())
+            return;
+        data()->setField(QStringLiteral("QuoClientContact"), c.value(QStringLiteral("ContShowAsName")));
+        data()->setField(QStringLiteral("QuoClientContactMP"), c.value(QStringLiteral("ContMobileTel")));
+        data()->setField(QStringLiteral("QuoClientTel"), c.value(QStringLiteral("ContCorpTel")));
+        data()->setField(QStringLiteral("QuoClientFax"), c.value(QStringLiteral("ContCorpFax")));
+    }, this);
+    ui::RunDialog(&picker);
+}
+
+// ---------------------------------------------------------------- goods
+
+void TfrmQuote::openGoodsSelector(bool componentLines)
+{
+    GoodsTarget t;
+    t.mode = componentLines ? QStringLiteral("UsedForQuoteTQuoItems") : QStringLiteral("UsedForQuoteTQuoItem");
+    const QVariant discount = data()->field(QStringLiteral("QuoDiscount"));
+    t.headerDiscount = discount.isNull() ? 1.0 : rounded(discount.toDouble(), 3);
+    t.append = [this, componentLines](const QVariantMap &values) { appendPicked(componentLines, values); };
+    TfrmChooseGoodsByFrom *w = TfrmChooseGoodsByFrom::instance();
+    w->setTarget(std::move(t));
+    ui::RunDialog(w);
+}
+
+void TfrmQuote::appendPicked(bool componentLines, const QVariantMap &values)
+{
+    DataSet *target = componentLines ? components() : lines();
+    if (componentLines)
+        target->append();
+    else
+        cmdAddLine();
+    if (target->state() != DataSet::State::Insert)
+        throw Error(s(u"当前不能添加明细行。"));
+    try {
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            if (target->hasField(it.key()))
+                target->setField(it.key(), it.value());
+        target->post();
+    } catch (...) {
+        target->cancel();
+        throw;
+    }
+}
+
+// ---------------------------------------------------------------- pricing
+
+QVariantMap TfrmQuote::recalcValues(qint64 itemId) const
+{
+    const QVariantMap row = formula::selectRow(QStringLiteral("TQuos"), GetConfigText(QStringLiteral("Y01QP003")),
+                                               QStringLiteral("QuosACode = ? and ItemID = ?"), {currentNumber(), itemId},
+                                               s(u"汇算项目单价公式（Y01QP003）"));
+    if (!row.isEmpty() && (!row.contains(QStringLiteral("quosprice")) || !row.contains(QStringLiteral("quoscost"))))
+        throw Error(s(u"汇算项目单价公式（Y01QP003）须给出 QuosPrice 与 QuosCost 两列。"));
+    const double price = row.value(QStringLiteral("quosprice")).toDouble();
+    const double unitCost = row.value(QStringLiteral("quoscost")).toDouble();
+    const double number = lines()->field(QStringLiteral("QuosNumber")).toDouble();
+    return {{QStringLiteral("QuosItemID"), itemId},
+            {QStringLiteral("QuosPrice"), rounded(price, 2)},
+            {QStringLiteral("QuosCost"), rounded(unitCost * number, 2)},
+            {QStringLiteral("QuosInPrice"), unitCost},
+            {QStringLiteral("QuosMoney"), rounded(price * number, 2)}};
+}
+
+void TfrmQuote::writeRecalc(const QVariantMap &v)
+{
+    Query(QStringLiteral("update TQuos set QuosPrice = ?, QuosCost = ?, QuosInPrice = ?, QuosMoney = ? where QuosItemID = ?"),
+          {v.value(QStringLiteral("QuosPrice")), v.value(QStringLiteral("QuosCost")), v.value(QStringLiteral("QuosInPrice")),
+           v.value(QStringLiteral("QuosMoney")), v.value(QStringLiteral("QuosItemID"))});
+}
+
+void TfrmQuote::cmdRecalcItem()
+{
+    if (isEditing() || partEditing() || lines()->currentRow() < 0)
+        return;
+    if (LacksAuthority(kRecalcCode, true))
+        return;
+    const QVariant id = lines()->field(QStringLiteral("QuosItemID"));
+    if (id.isNull())
+        return;
+    Guard(this, [&] {
+        QVariantMap v;
+        {
+            Transaction tx;
+            v = recalcValues(id.toLongLong());
+            writeRecalc(v);
+            tx.commit();
+        }
+        const int row = lines()->currentRow();
+        v.remove(QStringLiteral("QuosItemID"));
+        for (auto it = v.cbegin(); it != v.cend(); ++it)
+            lines()->setValue(row, lines()->fieldIndex(it.key()), it.value());
+        lines()->post();
+        lines()->acceptChanges();
+    });
+}
+
+double TfrmQuote::componentCostTotal() const
+{
+    return formula::scalar(QStringLiteral("TQuos"), GetConfigText(QStringLiteral("Y01QP005")), QStringLiteral("QuosItemID = ?"),
+                           {lines()->field(QStringLiteral("QuosItemID"))}, s(u"汇算元件合计金额公式（Y01QP005）"))
+        .toDouble();
+}
+
+QString TfrmQuote::priceLimitViolation() const
+{
+    DataSet *l = lines();
+    if (l->state() != DataSet::State::Browse)
+        l->post();
+    const int priceCol = l->fieldIndex(QStringLiteral("QuosPrice"));
+    const int codeCol = l->fieldIndex(QStringLiteral("BillGoodsCode"));
+    QHash<QString, std::pair<double, double>> limits;
+    for (int r = 0; r < l->rowCount(); ++r) {
+        const QString code = l->value(r, codeCol).toString();
+        auto it = limits.find(code);
+        if (it == limits.end()) {
+            QSqlQuery q = Query(QStringLiteral("select GoodsQLPrice, GoodsQHPrice from TGoods where GoodsCode = ?"), {code});
+            const bool found = q.next();
+            it = limits.insert(code, {found ? q.value(0).toDouble() : 0.0, found ? q.value(1).toDouble() : 0.0});
+        }
+        const double price = l->value(r, priceCol).toDouble();
+        if (it->first > price)
+            return s(u"报价明细中商品“%1”报价低于最低价格%2。").arg(code, NumberText(it->first));
+        if (price > it->second)
+            return s(u"报价明细中商品“%1”报价高于最高价格%2。").arg(code, NumberText(it->second));
+    }
+    return {};
+}
+
+void TfrmQuote::cmdFillDiscount(bool reset)
+{
+    ui::EditController *pc = partController(kComponents);
+    if (!pc->isEditing()) {
+        ui::Info(this, kNotEditingParts);
+        return;
+    }
+    if (isAudited()) {
+        ui::Info(this, kAudited);
+        return;
+    }
+    const QVariant discount = data()->field(QStringLiteral("QuoDiscount"));
+    const double value = reset ? 1.0 : (discount.isNull() ? 0.0 : rounded(discount.toDouble(), 3));
+    const QVariant itemId = lines()->field(QStringLiteral("QuosItemID"));
+    const bool recalc = !LacksAuthority(kRecalcCode, true);
+    QVariantMap v;
+    try {
+        // The discount, the line formula and the item's 汇算 together.
+        Transaction tx;
+        Query(QStringLiteral("update TQuos set QuosDiscount = ? where ItemID = ?"), {value, itemId});
+        formula::update(QStringLiteral("TQuos"), d->lineFormula, QStringLiteral("QuosACode = ? and ItemID > 0"), {currentNumber()},
+                        s(u"报价项目构件表格计算公式"));
+        if (recalc) {
+            v = recalcValues(itemId.toLongLong());
+            writeRecalc(v);
+        }
+        tx.commit();
+    } catch (const Error &e) {
+        ui::Info(this, s(u"处理失败！请联系开发商查找原因。") + QStringLiteral("\n\n") + e.message());
+        return;
+    }
+    ui::Info(this, s(u"处理成功！请务必重新汇算结果，否则报价可能出现误差。"));
+    pc->cmdCancel();
+    Guard(this, [&] {
+        components()->refresh();
+        if (!v.isEmpty()) {
+            const int row = lines()->currentRow();
+            v.remove(QStringLiteral("QuosItemID"));
+            for (auto it = v.cbegin(); it != v.cend(); ++it)
+                lines()->setValue(row, lines()->fieldIndex(it.key()), it.value());
+            lines()->post();
+            lines()->acceptChanges();
+        }
+    });
+    partEdit(kComponents);
+}
+
+void TfrmQuote::cmdRefreshInPrices()
+{
+    if (!LacksAuthority(QStringLiteral("Y01Y01A6F"), false)) {
+        ui::Info(this, s(u"管理员已禁止您刷新构件成本单价！"));
+        return;
+    }
+    if (!partController(kComponents)->isEditing()) {
+        ui::Info(this, kNotEditingParts);
+        return;
+    }
+    if (isAudited()) {
+        ui::Info(this, kAudited);
+        return;
+    }
+    DataSet *c = components();
+    const int current = c->currentRow();
+    const int codeCol = c->fieldIndex(QStringLiteral("BillGoodsCode"));
+    const int priceCol = c->fieldIndex(QStringLiteral("QuosInPrice"));
+    if (c->state() != DataSet::State::Browse && !Guard(this, [c] { c->post(); }))
+        return;
+    for (int r = 0; r < c->rowCount(); ++r) {
+        const QString code = c->value(r, codeCol).toString();
+        bool ok = true;
+        try {
+            const QVariant price = QueryValue(QStringLiteral("select GoodsInPrice from TGoods where GoodsCode = ?"), {code});
+            c->setValue(r, priceCol, price.isNull() ? 0.0 : price.toDouble());
+            c->post();
+        } catch (const Error &) {
+            ok = false;
+            Guard(this, [c] {
+                if (c->state() != DataSet::State::Browse)
+                    c->cancel();
+            });
+        }
+        if (!ok)
+            ui::Info(this, s(u"编号为%1的商品刷新成本单价失败！").arg(code));
+    }
+    if (current >= 0 && current < c->rowCount())
+        c->setCurrentRow(current);
+    ui::Info(this, s(u"处理成功！\n\n请认真阅读下面的重要说明：\n\u30001、不保存数据下点击其它的项目，本次操作作废。\n\u30002、请务必重新汇算结果，否则报价可能出现误差。"));
+}
 
 } // namespace qx::quotations

@@ -1,5 +1,6 @@
 #include "DocumentWindow.h"
 #include "DataGrid.h"
+#include "Export.h"
 #include "FieldBinding.h"
 #include "FormBuilder.h"
 #include "GridLayout.h"
@@ -32,7 +33,7 @@ DocumentWindow::DocumentWindow(RecordSpec spec, LinesSpec lines, QWidget *parent
         m_published = std::make_unique<PublishedDataset>(m_linesSpec.reportDataset, m_lines);
 
     auto *tabs = m_tabs = new QTabWidget;
-    tabs->setObjectName(QStringLiteral("pc") + m_linesSpec.table);
+    tabs->setObjectName(m_linesSpec.tabsName.isEmpty() ? QStringLiteral("pc") + m_linesSpec.table : m_linesSpec.tabsName);
     auto *page = new QWidget;
     auto *v = new QVBoxLayout(page);
     v->setContentsMargins(2, 2, 2, 2);
@@ -53,10 +54,15 @@ DocumentWindow::DocumentWindow(RecordSpec spec, LinesSpec lines, QWidget *parent
     Guard(this, [&] { BuildGrid(settings, m_linesGrid, m_linesSpec.gridId); });
 
     toolBar()->addSeparator();
-    addCommand(QStringLiteral("btnNewLine"), QStringLiteral("增行 &U"), QString(), When::Edit, [this] { cmdAddLine(); });
-    addCommand(QStringLiteral("btnDelLine"), QStringLiteral("删行 &I"), QString(), When::Edit, [this] { cmdDeleteLine(); });
-    addCommand(QStringLiteral("btnUpLine"), QStringLiteral("上移 &U"), QString(), When::Always, [this] { cmdLineUp(); });
-    addCommand(QStringLiteral("btnDownLine"), QStringLiteral("下移 &D"), QString(), When::Always, [this] { cmdLineDown(); });
+    const QString sfx = m_linesSpec.commandSuffix;
+    const When move = m_linesSpec.moveWhileEditing ? When::Always : When::Browse;
+    addCommand(QStringLiteral("btnNew") + sfx, QStringLiteral("增行 &U"), QString(), When::Edit, [this] { cmdAddLine(); });
+    addCommand(QStringLiteral("btnDel") + sfx, QStringLiteral("删行 &I"), QString(), When::Edit, [this] { cmdDeleteLine(); });
+    addCommand(QStringLiteral("btnUp") + sfx, QStringLiteral("上移 &U"), m_linesSpec.upCode, move, [this] { cmdLineUp(); });
+    addCommand(QStringLiteral("btnDown") + sfx, QStringLiteral("下移 &D"), m_linesSpec.downCode, move, [this] { cmdLineDown(); });
+    if (!m_linesSpec.exportTitle.isEmpty())
+        addCommand(QStringLiteral("btnExport") + sfx, QStringLiteral("导出 &E"), m_linesSpec.exportCode, When::Browse,
+                   [this] { Guard(this, [this] { ExportGrid(m_linesGrid, m_linesSpec.exportTitle, true); }); });
 
     connect(m_linesGrid, &DataGrid::appendRequested, this, [this] {
         if (isEditing())
@@ -74,7 +80,7 @@ void DocumentWindow::cmdAddLine()
         m_lines->append();
         // Each one-row part gets its row with the line.
         for (const Part &p : std::as_const(m_parts))
-            if (p.spec.underLines && !p.spec.fields.isEmpty())
+            if (p.spec.underLines && !p.spec.fields.isEmpty() && p.spec.rowWithEachLine)
                 p.data->append();
         onNewLine();
     });
@@ -96,36 +102,52 @@ void DocumentWindow::cmdDeleteLine()
     });
 }
 
-void DocumentWindow::moveLine(int by)
+void DocumentWindow::moveRow(DataSet *rows, const QString &orderField, int by, bool editing, const QString &firstMessage,
+                             const QString &lastMessage)
 {
-    const int r = m_lines->currentRow();
+    const int r = rows->currentRow();
     const int to = r + by;
     if (r < 0)
         return;
-    if (to < 0 || to >= m_lines->rowCount()) {
-        const QString &said = by < 0 ? m_linesSpec.firstLineMessage : m_linesSpec.lastLineMessage;
+    if (to < 0 || to >= rows->rowCount()) {
+        const QString &said = by < 0 ? firstMessage : lastMessage;
         if (!said.isEmpty())
             Info(this, said);
         return;
     }
     Guard(this, [&] {
-        m_lines->swapRows(r, to);
-        if (m_linesSpec.orderField.isEmpty() || isEditing())
-            return; // written with the document
-        // Browsing: the new order is written at once.
-        if (m_lines->numberRows(m_linesSpec.orderField)) {
-            try {
-                m_lines->applyUpdates();
-            } catch (...) {
-                m_lines->cancelUpdates();
-                throw;
-            }
+        if (orderField.isEmpty() || editing) {
+            rows->swapRows(r, to); // numbered when the document is saved
+            return;
         }
+        // The two rows exchange positions (1-based); the others keep theirs,
+        // gaps included. Written at once.
+        const int col = rows->fieldIndex(orderField);
+        try {
+            rows->setValue(r, col, to + 1);
+            rows->setValue(to, col, r + 1);
+            rows->post();
+            rows->swapRows(r, to);
+            rows->applyUpdates();
+        } catch (...) {
+            rows->cancelUpdates();
+            throw;
+        }
+        // Shown as stored, on the moved row.
+        rows->refresh();
+        rows->locate({{orderField, to + 1}});
     });
 }
 
-void DocumentWindow::cmdLineUp() { moveLine(-1); }
-void DocumentWindow::cmdLineDown() { moveLine(1); }
+void DocumentWindow::cmdLineUp()
+{
+    moveRow(m_lines, m_linesSpec.orderField, -1, isEditing(), m_linesSpec.firstLineMessage, m_linesSpec.lastLineMessage);
+}
+
+void DocumentWindow::cmdLineDown()
+{
+    moveRow(m_lines, m_linesSpec.orderField, 1, isEditing(), m_linesSpec.firstLineMessage, m_linesSpec.lastLineMessage);
+}
 
 QList<DataSet *> DocumentWindow::setsToWrite()
 {
@@ -146,14 +168,17 @@ DataSet *DocumentWindow::addPart(PartSpec spec)
     p.data->setUpdateTable(p.spec.table, p.spec.keyFields);
     p.data->setQuery(p.spec.sql);
     p.data->setMaster(p.spec.underLines ? m_lines : data(), p.spec.links, p.spec.cascade);
+    if (!p.spec.reportDataset.isEmpty())
+        m_partPublished.push_back(std::make_unique<PublishedDataset>(p.spec.reportDataset, p.data));
 
-    auto *page = new QWidget;
+    auto *page = p.page = new QWidget;
     auto *v = new QVBoxLayout(page);
     v->setContentsMargins(2, 2, 2, 2);
     const QString name = p.spec.name;
     if (p.spec.ownEditState) {
-        auto *bar = new QToolBar(page);
+        auto *bar = p.bar = new QToolBar(page);
         bar->setObjectName(QStringLiteral("rztlbr") + name);
+        bar->setIconSize(QSize(16, 16));
         v->addWidget(bar);
         p.edit = new EditController(p.data, this, p.spec.policy);
         p.edit->afterStateChange = [this](bool) { updateBlocks(); };
@@ -165,20 +190,30 @@ DataSet *DocumentWindow::addPart(PartSpec spec)
         };
         const EditPolicy &pol = p.spec.policy;
         auto add = [&](const QString &cmd, const QString &caption, const QString &code, When when, std::function<void()> action) {
-            p.edit->addCommand(bar, QStringLiteral("btn") + name + cmd, caption, code, when, std::move(action));
+            p.edit->addCommand(bar, QStringLiteral("btn") + cmd + name, caption, code, when, std::move(action));
         };
-        add(QStringLiteral("New"), QStringLiteral("新建"), pol.newCode, When::Always, [this, name] { partNew(name); });
-        add(QStringLiteral("Edit"), QStringLiteral("编辑"), pol.editCode, When::Browse, [this, name] { partEdit(name); });
-        add(QStringLiteral("Del"), QStringLiteral("删除"), pol.deleteCode, When::Always, [this, name] { partDelete(name); });
-        add(QStringLiteral("Cancel"), QStringLiteral("取消"), QString(), When::Edit, [this, name] { partCancel(name); });
-        add(QStringLiteral("Save"), QStringLiteral("保存"), QString(), When::Edit, [this, name] { partSave(name); });
+        add(QStringLiteral("New"), QStringLiteral("新建 &N"), pol.newCode, When::Always, [this, name] { partNew(name); });
+        add(QStringLiteral("Edit"), QStringLiteral("编辑 &E"), pol.editCode, When::Browse, [this, name] { partEdit(name); });
+        add(QStringLiteral("Del"), QStringLiteral("删除 &D"), pol.deleteCode, When::Always, [this, name] { partDelete(name); });
+        add(QStringLiteral("Cancel"), QStringLiteral("取消 &C"), QString(), When::Edit, [this, name] { partCancel(name); });
+        add(QStringLiteral("Save"), QStringLiteral("保存 &S"), QString(), When::Edit, [this, name] { partSave(name); });
         // Not while the header is edited.
         for (const char *c : {"New", "Del"})
-            p.edit->setCondition(QStringLiteral("btn") + name + QLatin1String(c), [this] { return !isEditing(); });
+            p.edit->setCondition(QStringLiteral("btn") + QLatin1String(c) + name, [this] { return !isEditing(); });
+        if (p.spec.moveCommands) {
+            bar->addSeparator();
+            DataSet *d = p.data;
+            const PartSpec &ps = p.spec;
+            auto move = [this, d, ps](int by) {
+                moveRow(d, ps.orderField, by, false, ps.firstLineMessage, ps.lastLineMessage);
+            };
+            add(QStringLiteral("Up"), QStringLiteral("上移 &U"), ps.upCode, When::Browse, [move] { move(-1); });
+            add(QStringLiteral("Down"), QStringLiteral("下移 &D"), ps.downCode, When::Browse, [move] { move(1); });
+        }
     }
     if (p.spec.fields.isEmpty()) {
         p.grid = new DataGrid(page);
-        p.grid->setObjectName(QStringLiteral("dbgrdh") + name);
+        p.grid->setObjectName(p.spec.gridName.isEmpty() ? QStringLiteral("dbgrdh") + name : p.spec.gridName);
         p.grid->setDataSet(p.data);
         p.grid->setEditable(false);
         TDicGrid settings;
@@ -188,6 +223,12 @@ DataSet *DocumentWindow::addPart(PartSpec spec)
             p.edit->addEditableGrid(p.grid);
         else
             controller()->addEditableGrid(p.grid);
+        if (p.edit && !p.spec.exportTitle.isEmpty()) {
+            DataGrid *g = p.grid;
+            const QString title = p.spec.exportTitle;
+            p.edit->addCommand(p.bar, QStringLiteral("btnExport") + name, QStringLiteral("导出 &E"), QString(), When::Browse,
+                               [this, g, title] { Guard(this, [&] { ExportGrid(g, title, true); }); });
+        }
     } else {
         p.binder = new FieldBinder(p.data, this);
         auto *pages = new QTabWidget(page);
@@ -205,7 +246,8 @@ DataSet *DocumentWindow::addPart(PartSpec spec)
         else
             controller()->addBinder(p.binder);
     }
-    m_tabs->addTab(page, p.spec.pageCaption);
+    if (!p.spec.placed)
+        m_tabs->addTab(page, p.spec.pageCaption);
     m_parts << p;
     controller()->setSets(setsToWrite());
     updateBlocks();
@@ -224,6 +266,24 @@ DataSet *DocumentWindow::part(const QString &name) const
 {
     const Part *p = findPart(name);
     return p ? p->data : nullptr;
+}
+
+QWidget *DocumentWindow::partPage(const QString &name) const
+{
+    const Part *p = findPart(name);
+    return p ? p->page : nullptr;
+}
+
+QToolBar *DocumentWindow::partBar(const QString &name) const
+{
+    const Part *p = findPart(name);
+    return p ? p->bar : nullptr;
+}
+
+DataGrid *DocumentWindow::partGrid(const QString &name) const
+{
+    const Part *p = findPart(name);
+    return p ? p->grid : nullptr;
 }
 
 EditController *DocumentWindow::partController(const QString &name) const

@@ -27,6 +27,15 @@ struct LinesSpec {
     bool deleteAtOnce = false;
     // Said when 上移 is asked of the first line or 下移 of the last.
     QString firstLineMessage, lastLineMessage;
+    // Names of the line commands: btnNew<suffix>, btnDel<suffix>,
+    // btnUp<suffix>, btnDown<suffix>, btnExport<suffix>; the lines' tab
+    // widget (default "pc" + table).
+    QString commandSuffix = QStringLiteral("Line");
+    QString tabsName;
+    QString upCode, downCode;  // authority of 上移 / 下移
+    bool moveWhileEditing = true;
+    // 导出 of the lines (none without a title).
+    QString exportTitle, exportCode;
 };
 
 // A further part of a document under its header or under its lines: the
@@ -45,11 +54,18 @@ struct PartSpec {
     bool cascade = true;           // deleting the master row deletes these rows
     QString orderField;            // position, rewritten on saving (optional)
     QString pageCaption;
+    QString reportDataset;         // name report templates find the rows under
+    // Placed by the window itself (partPage) instead of on a tab beside the lines.
+    bool placed = false;
     // Shown as a grid …
     int gridId = -1;
+    QString gridName;              // default "dbgrdh" + name
     // … or as a form over a single row made with each new master row.
     QList<FieldSpec> fields;
     int formColumns = 3;
+    // A one-row form part gets its row with each new line (false: the row
+    // is made by a command of the window).
+    bool rowWithEachLine = true;
     // Its own edit state: 新建/编辑/删除/保存/取消 of its own. 删除 deletes
     // at once, as saved lines must go before their position is rewritten.
     bool ownEditState = false;
@@ -57,6 +73,12 @@ struct PartSpec {
     QString noMasterMessage;       // 新建 without a master row
     QString nothingToEditMessage;  // 编辑 without rows
     QString nothingToDeleteMessage;
+    // 上移/下移 and 导出 on its tool bar (its own edit state only):
+    // btnUp<name>, btnDown<name>, btnExport<name>.
+    bool moveCommands = false;
+    QString upCode, downCode;
+    QString firstLineMessage, lastLineMessage;
+    QString exportTitle;
 };
 
 // A record window whose records have lines: 增行/删行/上移/下移, Down on the
@@ -75,6 +97,10 @@ public:
     DataSet *part(const QString &name) const;
     EditController *partController(const QString &name) const;
     bool partEditing() const;
+    QWidget *partPage(const QString &name) const;
+    QToolBar *partBar(const QString &name) const;
+    DataGrid *partGrid(const QString &name) const;
+    QTabWidget *linesTabs() const { return m_tabs; }
 
     void partNew(const QString &name);
     void partEdit(const QString &name);
@@ -88,17 +114,23 @@ public:
     void cmdLineDown();
 
 protected:
+    // Moves the current row of `rows` by one: in memory while its owner
+    // edits (numbered at the save), else the two positions are exchanged
+    // and written at once.
+    void moveRow(DataSet *rows, const QString &orderField, int by, bool editing, const QString &firstMessage,
+                 const QString &lastMessage);
     QList<DataSet *> setsToWrite() override;
     void beforeWrite() override;
     void afterStateChange(bool editing) override;
     virtual void onNewLine() {}
 
 private:
-    void moveLine(int by);
     void updateBlocks();
     struct Part {
         PartSpec spec;
         DataSet *data = nullptr;
+        QWidget *page = nullptr;
+        QToolBar *bar = nullptr;
         DataGrid *grid = nullptr;
         FieldBinder *binder = nullptr;
         EditController *edit = nullptr;
@@ -111,6 +143,7 @@ private:
     DataSet *m_lines = nullptr;
     DataGrid *m_linesGrid = nullptr;
     std::unique_ptr<PublishedDataset> m_published;
+    std::vector<std::unique_ptr<PublishedDataset>> m_partPublished;
 };
 
 } // namespace qx::ui

@@ -337,8 +337,10 @@ bool EditController::cmdAudit()
     const bool ok = Guard(m_window, [&] {
         m_data->edit();
         m_data->setField(m_policy.auditorField, audited ? QVariant() : QVariant(session().CurrentOperatorName));
-        if (!m_policy.auditDateField.isEmpty())
-            m_data->setField(m_policy.auditDateField, audited ? QVariant() : QVariant(businessNow().date()));
+        if (!m_policy.auditDateField.isEmpty()) {
+            const bool dated = m_policy.auditDateOwnToggle ? !m_data->field(m_policy.auditDateField).isNull() : audited;
+            m_data->setField(m_policy.auditDateField, dated ? QVariant() : QVariant(businessNow().date()));
+        }
         try {
             m_data->applyUpdates();
         } catch (...) {

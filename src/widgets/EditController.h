@@ -46,6 +46,9 @@ struct EditPolicy {
     // a code of its own; a veto (a closed record) refuses both ways.
     QString auditorField, auditDateField;
     QString auditCode, unauditCode;
+    // The audit date is set when empty and cleared when set, whatever
+    // the auditor does (documents that keep the two apart).
+    bool auditDateOwnToggle = false;
     std::function<QString()> auditVeto;
     QString auditedMessage = QStringLiteral("单据已经被审核，不能进行编辑！");
 

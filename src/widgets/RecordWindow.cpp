@@ -141,7 +141,8 @@ RecordWindow::RecordWindow(RecordSpec spec, QWidget *parent) : QWidget(parent), 
     m_printMenu->setObjectName(QStringLiteral("pm") + m_spec.table);
     print->setMenu(m_printMenu);
     m_edit->setCondition(QStringLiteral("btnPrint"), [this] { return m_canPrint; });
-    add("btnExport", QStringLiteral("导出 &E"), When::Browse, [this] { cmdExport(); });
+    if (m_spec.listExport)
+        add("btnExport", QStringLiteral("导出 &E"), When::Browse, [this] { cmdExport(); });
     m_toolBar->addSeparator();
     add("btnSave", QStringLiteral("保存 &S"), When::Edit, [this] { cmdSave(); });
     add("btnCancel", QStringLiteral("取消 &U"), When::Edit, [this] { cmdCancel(); });
@@ -161,6 +162,8 @@ RecordWindow::RecordWindow(RecordSpec spec, QWidget *parent) : QWidget(parent), 
     m_grid->setDataSet(m_data);
     m_grid->setEditable(false);
     m_edit->addBrowseGrid(m_grid);
+    if (!m_spec.showList)
+        m_grid->hide();
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
     if (m_spec.side.isEmpty()) {
@@ -189,7 +192,8 @@ RecordWindow::RecordWindow(RecordSpec spec, QWidget *parent) : QWidget(parent), 
     }
 
     TDicGrid settings;
-    Guard(this, [&] { BuildGrid(settings, m_grid, m_spec.gridId); });
+    if (m_spec.showList)
+        Guard(this, [&] { BuildGrid(settings, m_grid, m_spec.gridId); });
     buildForm();
 
     connect(m_data, &DataSet::currentChanged, this, [this] { updateAuditCaption(); });

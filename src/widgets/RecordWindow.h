@@ -68,6 +68,8 @@ struct RecordSpec {
     int printId = -1;
     QString reportDataset; // name report templates find the list under
     QString exportName;   // default file name of 导出
+    bool listExport = true; // 导出 of the list on the tool bar
+    bool showList = true;   // the list grid under the form (else moved through by 首项…末项)
     RecordCodes codes;
 
     QStringList required;

@@ -219,7 +219,7 @@ private slots:
         w.resize(1200, 700);
         w.show();
         click(&w, QStringLiteral("btnNew"));
-        QVERIFY(!enabled(&w, QStringLiteral("btnTQuoItemsNew")));
+        QVERIFY(!enabled(&w, QStringLiteral("btnNewTQuoItems")));
         addItem(w, QStringLiteral("G1"), 5);
         addItem(w, QStringLiteral("G2"), 6);
         click(&w, QStringLiteral("btnSave"));
@@ -227,26 +227,26 @@ private slots:
 
         w.lines()->setCurrentRow(0);
         const QVariant item = w.lines()->field(QStringLiteral("QuosItemID"));
-        click(&w, QStringLiteral("btnTQuoItemsEdit"));
+        click(&w, QStringLiteral("btnEditTQuoItems"));
         QCOMPARE(lastMessage(), QStringLiteral("当前单据没有项目构件，不能进行编辑操作。"));
         for (const char *g : {"P1", "P2", "P3"}) {
-            click(&w, QStringLiteral("btnTQuoItemsNew"));
+            click(&w, QStringLiteral("btnNewTQuoItems"));
             w.parts()->setField(QStringLiteral("BillGoodsCode"), QLatin1String(g));
         }
         // While components are edited the header and the items wait.
         QVERIFY(!enabled(&w, QStringLiteral("btnEdit")));
         QVERIFY(!enabled(&w, QStringLiteral("btnNew")));
         QVERIFY(!w.linesGrid()->isEditable());
-        QVERIFY(enabled(&w, QStringLiteral("btnTQuoItemsSave")));
-        click(&w, QStringLiteral("btnTQuoItemsSave"));
+        QVERIFY(enabled(&w, QStringLiteral("btnSaveTQuoItems")));
+        click(&w, QStringLiteral("btnSaveTQuoItems"));
         QVERIFY(enabled(&w, QStringLiteral("btnEdit")));
         QCOMPARE(rows(QStringLiteral("select count(*) from TQuos where ItemID = ? and QuosACode = ?"), {item, number}), 3);
         QCOMPARE(rows(QStringLiteral("select QuosShowID from TQuos where ItemID = ? and BillGoodsCode = 'P3'"), {item}), 3);
 
         // Delete at once; cancel does not bring it back.
         w.parts()->setCurrentRow(0);
-        click(&w, QStringLiteral("btnTQuoItemsDel"));
-        click(&w, QStringLiteral("btnTQuoItemsCancel"));
+        click(&w, QStringLiteral("btnDelTQuoItems"));
+        click(&w, QStringLiteral("btnCancelTQuoItems"));
         QCOMPARE(rows(QStringLiteral("select count(*) from TQuos where ItemID = ?"), {item}), 2);
         QCOMPARE(w.parts()->rowCount(), 2);
 
@@ -258,7 +258,7 @@ private slots:
 
         // Deleting the item line takes its components and sheet along.
         click(&w, QStringLiteral("btnEdit"));
-        QVERIFY(!enabled(&w, QStringLiteral("btnTQuoItemsNew")));
+        QVERIFY(!enabled(&w, QStringLiteral("btnNewTQuoItems")));
         w.lines()->setCurrentRow(0);
         click(&w, QStringLiteral("btnDelLine"));
         click(&w, QStringLiteral("btnSave"));
