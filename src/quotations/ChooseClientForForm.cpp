@@ -57,7 +57,7 @@ TfrmChooseClientForForm::TfrmChooseClientForForm(const QString &mode, const QStr
         d->data->setQuery(QStringLiteral("select * from TContact where ContClientCode = ? order by ContID"), {clientCode});
         d->data->open();
     });
-    resize(760, 360);
+    resize(900, 360);
 }
 
 TfrmChooseClientForForm::~TfrmChooseClientForForm() = default;

@@ -235,7 +235,9 @@ TfrmChooseGoodsByFrom::TfrmChooseGoodsByFrom(QWidget *parent) : QDialog(parent),
     d->bar->rowsBox()->setValue(d->pager->rowsPerPage());
     d->time = new QLabel(this);
     d->time->setObjectName(QStringLiteral("lblTime"));
-    static_cast<QBoxLayout *>(d->bar->layout())->insertWidget(1, d->time);
+    auto *barLay = static_cast<QBoxLayout *>(d->bar->layout());
+    barLay->insertSpacing(1, 16);
+    barLay->insertWidget(2, d->time);
     // The time belongs to a search; a page shows none.
     connect(d->pager, &masterdata::Pager::pageLoaded, this, [this] { d->time->clear(); });
     lay->addWidget(d->bar);

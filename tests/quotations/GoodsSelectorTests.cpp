@@ -470,6 +470,52 @@ private slots:
         QCOMPARE(got.value("ContCorpFax").toString(), QStringLiteral("021-5567"));
         QTRY_VERIFY(w.isNull()); // freed when closed
     }
+
+    // A picture for review on a 1366×768 screen: set QUOVIX_RENDER_DIR.
+    void render()
+    {
+        const QString dir = qEnvironmentVariable("QUOVIX_RENDER_DIR");
+        if (dir.isEmpty() || qxtest::isPostgres())
+            QSKIP("QUOVIX_RENDER_DIR not set");
+        const QStringList names{"不锈钢球阀", "碳钢闸阀", "铜截止阀", "低压断路器", "交流接触器", "热继电器", "镀锌钢管", "无缝钢管",
+                                "铝合金型材", "电力电缆", "控制电缆", "数字电压表", "防爆配电箱", "户外控制箱", "六角螺栓", "平垫圈",
+                                "O型密封圈", "石棉垫片"};
+        const QStringList types{"0102", "0101", "0101", "0201", "0201", "0201", "0101", "0101", "0103", "0202", "0202", "0203", "0301",
+                                "0302", "0401", "0401", "0402", "0402"};
+        const QStringList units{"只", "台", "米", "套", "件"};
+        Transaction t;
+        for (int i = 0; i < 52; ++i) {
+            const int k = i % names.size();
+            addGoods(QStringLiteral("%1%2").arg(types.at(k)).arg(i + 1, 5, 10, QLatin1Char('0')),
+                     names.at(k) + (i >= names.size() ? QStringLiteral("（加强型）") : QString()), types.at(k),
+                     {{"GoodsSpec", QStringLiteral("DN%1 PN16").arg(15 + 5 * k)}, {"GoodsModel", QStringLiteral("Q%1F-16P").arg(40 + k)},
+                      {"GoodsUnits", units.at(i % units.size())}, {"GoodsQDPrice", 85.5 + i * 12.75}, {"GoodsQLPrice", 80.0 + i * 12},
+                      {"GoodsQHPrice", 99.0 + i * 14}, {"GoodsInPrice", 60.25 + i * 9}, {"GoodsTax", 13.0},
+                      {"GoodsBarcode", QStringLiteral("69012345%1").arg(i, 5, 10, QLatin1Char('0'))},
+                      {"GoodsClientCode", QStringLiteral("KF-%1").arg(i + 100)}, {"GoodsSupplier", "宁波精工五金制造有限公司"},
+                      {"GoodsProduct", "浙江正泰电气股份有限公司"}, {"GoodsParent", i % 4 == 0}, {"GoodsMemo", "出厂前做耐压试验"}});
+        }
+        t.commit();
+        auto w = open();
+        w->resize(1366, 728);
+        QApplication::processEvents();
+        QVERIFY(w->width() <= 1366 && w->height() <= 768);
+        QVERIFY(w->grab().save(dir + QStringLiteral("/TfrmChooseGoodsByFrom.png")));
+        w->findChild<QLineEdit *>("edtGoodsName")->setText(QStringLiteral("阀"));
+        chooseCategory(w.get(), QStringLiteral("0101"));
+        w->search();
+        QApplication::processEvents();
+        QVERIFY(w->grab().save(dir + QStringLiteral("/TfrmChooseGoodsByFrom-search.png")));
+        for (const char *name : {"李明", "王丽", "赵强"})
+            InsertRow(QStringLiteral("TContact"), {{"ContClientCode", "KH1"}, {"ContShowAsName", name}, {"ContMobileTel", "13800000001"},
+                                                   {"ContCorpTel", "021-55667788"}, {"ContCorpFax", "021-55667789"}, {"ContPosition", "采购经理"},
+                                                   {"ContEmail", "purchase@example.com.cn"}, {"ContMemo", "周一至周五 9:00-17:00"}});
+        TfrmChooseClientForForm contacts(QStringLiteral("UsedForQuote"), QStringLiteral("KH1"), nullptr);
+        contacts.setAttribute(Qt::WA_DeleteOnClose, false);
+        contacts.show();
+        QApplication::processEvents();
+        QVERIFY(contacts.grab().save(dir + QStringLiteral("/TfrmChooseClientForForm.png")));
+    }
 };
 QXTEST_REGISTER(GoodsSelectorTests, true);
 
