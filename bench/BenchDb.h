@@ -6,6 +6,24 @@
 #include <QUuid>
 #include <functional>
 
+// `n` goods written by one statement in category 0101: codes 0k0000001…,
+// names "商品i号", specs "DN(i % 300)", models "M-(i % 977)".
+inline void insertBenchGoods(qx::Backend b, int n)
+{
+    using namespace qx;
+    const QString rows = b == Backend::Postgres
+                             ? QStringLiteral("select i from generate_series(1, %1) as s(i)").arg(n)
+                             : QStringLiteral("with recursive s(i) as (select 1 union all select i + 1 from s where i < %1) select i from s").arg(n);
+    const QString code = b == Backend::Postgres ? QStringLiteral("'0' || (i % 5 + 1) || lpad(i::text, 7, '0')")
+                                                : QStringLiteral("'0' || (i % 5 + 1) || printf('%07d', i)");
+    const QString num = b == Backend::Postgres ? QStringLiteral("i::text") : QStringLiteral("i");
+    Transaction t;
+    Query(QStringLiteral("insert into TGoods (GoodsCode, GoodsName, GoodsType, GoodsSpec, GoodsModel, GoodsUnits) "
+                         "select %1, '商品' || %2 || '号', '0101', 'DN' || (i % 300), 'M-' || (i % 977), '件' from (%3) r")
+              .arg(code, num, rows));
+    t.commit();
+}
+
 inline void onBenchPostgres(const std::function<void(const qx::ConnectionParams &)> &measure)
 {
     using namespace qx;

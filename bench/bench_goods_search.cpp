@@ -26,17 +26,7 @@ void fill(Backend b)
 {
     // The index is built once after the rows are in, as an upgrade does.
     schema::dropGoodsSearchIndex(Db::working());
-    const QString rows = b == Backend::Postgres
-                             ? QStringLiteral("select i from generate_series(1, %1) as s(i)").arg(kGoods)
-                             : QStringLiteral("with recursive s(i) as (select 1 union all select i + 1 from s where i < %1) select i from s").arg(kGoods);
-    const QString code = b == Backend::Postgres ? QStringLiteral("'0' || (i % 5 + 1) || lpad(i::text, 7, '0')")
-                                                : QStringLiteral("'0' || (i % 5 + 1) || printf('%07d', i)");
-    const QString num = b == Backend::Postgres ? QStringLiteral("i::text") : QStringLiteral("i");
-    Transaction t;
-    Query(QStringLiteral("insert into TGoods (GoodsCode, GoodsName, GoodsType, GoodsSpec, GoodsModel, GoodsUnits) "
-                         "select %1, '商品' || %2 || '号', '0101', 'DN' || (i % 300), 'M-' || (i % 977), '件' from (%3) r")
-              .arg(code, num, rows));
-    t.commit();
+    insertBenchGoods(b, kGoods);
 }
 
 int run(const SqlCondition &c)

@@ -312,7 +312,7 @@ void TfrmGoods::savePrices()
 
 // ---------------------------------------------------------------- editor
 
-TfrmGoodsEdit::TfrmGoodsEdit(TfrmGoods *list) : MasterEditor(goodsEditSpec(), list), m_goods(list)
+TfrmGoodsEdit::TfrmGoodsEdit(TfrmGoods *list, DataSet *rows) : MasterEditor(goodsEditSpec(), list, rows), m_goods(list)
 {
     // Category box and the automatic code switch above the tabs.
     auto *head = new QHBoxLayout;

@@ -44,7 +44,7 @@ private:
 class TfrmGoodsEdit : public MasterEditor {
     Q_OBJECT
 public:
-    explicit TfrmGoodsEdit(TfrmGoods *list);
+    explicit TfrmGoodsEdit(TfrmGoods *list, DataSet *rows = nullptr);
 
     QCheckBox *autoCode() const { return m_auto; }
     bool databasePictures() const { return m_dbPictures; }

@@ -216,8 +216,8 @@ void MasterList::openEditor(int mode)
 
 // ---------------------------------------------------------------- editor
 
-MasterEditor::MasterEditor(MasterEditorSpec spec, MasterList *list)
-    : QDialog(list), m_spec(std::move(spec)), m_list(list), m_data(list->data())
+MasterEditor::MasterEditor(MasterEditorSpec spec, MasterList *list, DataSet *rows)
+    : QDialog(list), m_spec(std::move(spec)), m_list(list), m_data(rows ? rows : list->data())
 {
     setObjectName(m_spec.objectName);
     setWindowTitle(m_spec.viewCaption);

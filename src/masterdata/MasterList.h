@@ -119,7 +119,9 @@ struct MasterEditorSpec {
 class MasterEditor : public QDialog {
     Q_OBJECT
 public:
-    MasterEditor(MasterEditorSpec spec, MasterList *list);
+    // Edits the list's rows, or `rows` when another window (a selector
+    // reading the same table the same way) lends its own.
+    MasterEditor(MasterEditorSpec spec, MasterList *list, DataSet *rows = nullptr);
 
     DataSet *data() const { return m_data; }
     MasterList *list() const { return m_list; }

@@ -35,6 +35,14 @@ public:
     void search();        // 查询
     QStringList picked() const;
 
+    void clearSearch();   // 清空: empty boxes, then 查询
+    void openGoodsEditor(bool isNew); // 新建 (modal) / 编辑 (not modal); authority asked by the buttons
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void done(int r) override;
+
 private:
     struct Private;
     std::unique_ptr<Private> d;
