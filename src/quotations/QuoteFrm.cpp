@@ -417,6 +417,12 @@ TfrmQuote::TfrmQuote(QWidget *parent)
         if ((style == 1 || style == 23) && partController(kComponents)->isEditing())
             openGoodsSelector(true);
     });
+    // A new component line starts undiscounted, as new item lines do.
+    connect(components(), &DataSet::stateChanged, this, [this] {
+        DataSet *c = components();
+        if (c->state() == DataSet::State::Insert && c->field(QStringLiteral("QuosDiscount")).isNull())
+            c->setField(QStringLiteral("QuosDiscount"), 1.0);
+    });
     for (auto sig : {&DataSet::rowsReset, &DataSet::opened})
         connect(lines(), sig, this, [this] { updateComponentBar(); });
     connect(lines(), &DataSet::rowInserted, this, [this] { updateComponentBar(); });
