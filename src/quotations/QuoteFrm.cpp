@@ -18,6 +18,7 @@
 #include "widgets/GridLayout.h"
 #include "widgets/MessageBox.h"
 #include "widgets/SideGroupBar.h"
+#include "widgets/ToolButton.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -429,6 +430,8 @@ TfrmQuote::TfrmQuote(QWidget *parent)
     connect(lines(), &DataSet::rowRemoved, this, [this] { updateComponentBar(); });
     updateComponentBar();
     afterStateChange(false);
+    for (QToolBar *bar : {toolBar(), d->itemBar, partBar(kComponents)})
+        ui::CompactToolBar(bar);
 }
 
 TfrmQuote::~TfrmQuote() = default;
@@ -480,6 +483,7 @@ void TfrmQuote::buildItemPages()
     d->itemBinder->setEditable(false);
     controller()->addBinder(d->itemBinder);
     d->itemParams->addTab(details, s(u"项目细节"));
+    d->itemParams->setCurrentWidget(details); // what the salesperson reads most
 
     ui::EditController *c = controller();
     auto nav = [this](void (DataSet::*move)()) { return [this, move] { Guard(this, [&] { (lines()->*move)(); }); }; };
@@ -576,6 +580,9 @@ void TfrmQuote::showEvent(QShowEvent *e)
     const bool first = !data()->isOpen();
     DocumentWindow::showEvent(e);
     if (first) {
+        // Header, items and components share the height; the header scrolls.
+        const int h = splitter()->height();
+        splitter()->setSizes({h * 34 / 100, h * 36 / 100, h * 30 / 100, 0});
         Guard(this, [this] {
             d->canPrintComponents = !LacksAuthority(QStringLiteral("Y02Y02A1B11"), false);
             ui::FillPrintMenu(d->componentPrint, 6, this);

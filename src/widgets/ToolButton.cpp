@@ -129,4 +129,13 @@ QPushButton *ToolButton(QToolBar *bar, const QString &name, const QString &capti
     return b;
 }
 
+void CompactToolBar(QToolBar *bar)
+{
+    for (QPushButton *b : bar->findChildren<QPushButton *>(QString(), Qt::FindDirectChildrenOnly)) {
+        const int text = b->fontMetrics().horizontalAdvance(QString(b->text()).remove(QLatin1Char('&')));
+        b->setMinimumWidth(text + (b->menu() ? 36 : 20));
+        b->setMaximumWidth(text + (b->menu() ? 36 : 20));
+    }
+}
+
 } // namespace qx::ui

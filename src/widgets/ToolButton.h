@@ -14,4 +14,8 @@ namespace qx::ui {
 QPushButton *ToolButton(QToolBar *bar, const QString &name, const QString &caption, const QString &authority,
                         std::function<void()> action, QAction *before = nullptr);
 
+// Buttons as wide as their captions need (the style's 80-pixel minimum
+// makes a document's long tool bar overflow a 1366-pixel screen).
+void CompactToolBar(QToolBar *bar);
+
 } // namespace qx::ui

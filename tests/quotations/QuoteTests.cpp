@@ -9,10 +9,13 @@
 #include "widgets/DataGrid.h"
 #include "widgets/FieldBinding.h"
 #include "widgets/MessageBox.h"
+#include "core/ReportSource.h"
+#include "reports/ui/PrintMenuUi.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QToolBar>
 
@@ -31,7 +34,7 @@ class QuoteTests : public QObject {
         TfrmQuote w;
         Window()
         {
-            w.resize(1366, 700);
+            w.resize(1366, 640); // inside the main window on a 1366×768 screen
             w.show();
         }
         DataSet *head() const { return w.data(); }
@@ -406,6 +409,62 @@ private slots:
             win.w.cmdChooseContact();
             QCOMPARE(m.last(), QStringLiteral("请选择往来客商后再试！"));
         }
+    }
+
+    // Print menus 5 and 6 offer the delivered templates, which read the
+    // window's quote, its items and the current item's components.
+    void printMenus()
+    {
+        qtest::insertQuote(QStringLiteral("BJ-PR"), {{QStringLiteral("G01"), 120, 2, {{QStringLiteral("G02"), 7.5, 12, 2}}}});
+        QStringList reported;
+        SetReportMessageHandler([&](const QString &, const QString &text) { reported << text; });
+        Window win;
+        auto *menu = win.w.findChild<QMenu *>(QStringLiteral("pmTQuo"));
+        auto *parts = win.w.findChild<QMenu *>(QStringLiteral("pmTQuosItems"));
+        QVERIFY(menu && parts);
+        QVERIFY(menu->actions().size() >= 3);
+        QVERIFY(!parts->actions().isEmpty());
+        QVERIFY(mdtest::enabled(&win.w, "btnPrintQuosItems"));
+        ReportSources::global().setRunOwner(&win.w);
+        for (const auto &[menuId, entry] : {std::pair{5, 1}, std::pair{5, 3}, std::pair{6, 1}}) {
+            TfrmReportPreview *preview = RunReport(menuId, entry, &win.w, false);
+            QVERIFY2(preview, qPrintable(reported.join(QLatin1Char('\n'))));
+            QVERIFY(preview->pageCount() >= 1);
+            preview->close();
+        }
+        ReportSources::global().setRunOwner(nullptr);
+        SetReportMessageHandler(nullptr);
+        qtest::setRight(QStringLiteral("Y02Y02A1B11"), false);
+        Window restricted;
+        QVERIFY(!mdtest::enabled(&restricted.w, "btnPrintQuosItems"));
+    }
+
+    // A realistic quote on a 1366×768 screen, for review: set QUOVIX_RENDER_DIR.
+    void render()
+    {
+        const QString dir = qEnvironmentVariable("QUOVIX_RENDER_DIR");
+        if (dir.isEmpty() || qxtest::isPostgres())
+            QSKIP("QUOVIX_RENDER_DIR not set");
+        const QStringList names{"防爆配电箱（户外防雨型）", "断路器 63A 3P", "铜排 30×4 镀锡", "接线端子 UK2.5B"};
+        QList<qtest::Item> items;
+        for (int i = 0; i < 24; ++i)
+            items << qtest::Item{QStringLiteral("G0%1").arg(i % 4 + 1), 1200.0 + i * 37.5, double(i % 5 + 1),
+                                 {{"G02", 7.5, 12, 2}, {"G03", 4.25, 6, 3}, {"G04", 0.2, 0.5, 24}}};
+        qtest::insertQuote(QStringLiteral("BJ202612130001"), items);
+        Query(QStringLiteral("update TQuo set QuoTitle = '华东机电二期配电工程报价', QuoSCode = 'HD-2026-118', QuoClientContact = '王建国', "
+                             "QuoClientContactMP = '138 1234 5678', QuoClientTel = '021-5555 0101', QuoMoney = 186500, QuoTaxRate = 13, "
+                             "QuoOperation = '李明', Quoter = '赵婷', QuoEstate = '跟进中', QuoCoin = '人民币', QuoCoinSign = '¥', "
+                             "QuoBriefNote = '含运费；安装调试另计。', QuoVDate = '2027-01-31'"));
+        Query(QStringLiteral("update TQuos set QuosGoodsName = (select GoodsName from TGoods where GoodsCode = BillGoodsCode), "
+                             "QuosMoney = QuosPrice * QuosNumber, QuosCost = QuosInPrice * QuosNumber"));
+        Window win;
+        win.w.lines()->setCurrentRow(2);
+        QApplication::processEvents();
+        QVERIFY(win.w.grab().save(dir + QStringLiteral("/quote.png")));
+        win.w.linesTabs()->setCurrentIndex(1);
+        QApplication::processEvents();
+        QVERIFY(win.w.grab().save(dir + QStringLiteral("/quote-details.png")));
+        Q_UNUSED(names);
     }
 };
 

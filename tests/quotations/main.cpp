@@ -1,5 +1,6 @@
 #include "masterdata/Register.h"
 #include "quotations/Register.h"
+#include "reports/ui/Register.h"
 #include "support/TestBackends.h"
 
 #include <QApplication>
@@ -23,5 +24,6 @@ int main(int argc, char **argv)
     // The lists' side bars open pick lists and categories through what this installs.
     qx::masterdata::RegisterMasterData();
     qx::quotations::RegisterQuotations();
+    qx::reports::RegisterReports();
     return qxtest::runRegistered(argc, argv);
 }
