@@ -100,6 +100,8 @@ private slots:
         QCOMPARE(q.value(3).toDouble(), inPrice);
         QCOMPARE(win.w.lines()->field(QStringLiteral("QuosPrice")).toDouble(), price);
         QVERIFY(!win.w.lines()->hasPendingChanges());
+        // The surcharge sheet's component total: by default the cost per unit.
+        QCOMPARE(win.w.componentCostTotal(), inPrice);
     }
 
     // With price protection a price exactly at a limit passes, a price
@@ -274,9 +276,16 @@ private slots:
         QCOMPARE(said(), QStringLiteral("当前单据没项目构件，不能进行编辑操作。"));
 
         win.w.lines()->setCurrentRow(0);
+        win.w.components()->last();
+        click(&win.w, "btnDownQuoItems");
+        QCOMPARE(said(), QStringLiteral("当前选择的行已经显示在最后行！"));
+        click(&win.w, "btnUpQuoItems");
+        QCOMPARE(win.w.components()->field(QStringLiteral("BillGoodsCode")).toString(), QStringLiteral("G03"));
+        QCOMPARE(win.w.components()->currentRow(), 0);
         click(&win.w, "btnDelQuoItems");
         QVERIFY(win.w.partController(kParts)->isEditing());
         click(&win.w, "btnCancelQuoItems");
+        QCOMPARE(count(QStringLiteral("select count(*) from TQuos where ItemID = ? and BillGoodsCode = 'G02'"), {items.at(0)}), 1);
         QCOMPARE(count(QStringLiteral("select count(*) from TQuos where ItemID = ?"), {items.at(0)}), 1);
         QCOMPARE(win.w.components()->rowCount(), 1);
     }

@@ -5,7 +5,10 @@
 #include "core/Config.h"
 #include "core/DataSet.h"
 #include "core/Session.h"
+#include "quotations/ChooseClientForForm.h"
 #include "quotations/QuoteFrm.h"
+#include "shell/ModuleRegistry.h"
+#include "widgets/DialogHooks.h"
 #include "widgets/DataGrid.h"
 #include "widgets/FieldBinding.h"
 #include "widgets/MessageBox.h"
@@ -13,6 +16,7 @@
 #include "reports/ui/PrintMenuUi.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -409,6 +413,40 @@ private slots:
             win.w.cmdChooseContact();
             QCOMPARE(m.last(), QStringLiteral("请选择往来客商后再试！"));
         }
+    }
+
+    // The contact picker fills the quote's four contact fields from the
+    // chosen contact of the client.
+    void contactPicker()
+    {
+        InsertRow(QStringLiteral("TContact"), {{"ContClientCode", "C001"}, {"ContShowAsName", "王建国"}, {"ContMobileTel", "13812345678"},
+                                               {"ContCorpTel", "021-5555 0102"}, {"ContCorpFax", "021-5555 0103"}});
+        ui::SetDialogRunner([](QDialog *d) {
+            if (auto *picker = qobject_cast<TfrmChooseClientForForm *>(d))
+                picker->select();
+            return 0;
+        });
+        Window win;
+        click(&win.w, "btnNew");
+        fillHeader(win.w);
+        win.head()->setField(QStringLiteral("BillClientCode"), QStringLiteral("C001"));
+        win.w.cmdChooseContact();
+        ui::SetDialogRunner(nullptr);
+        QCOMPARE(win.head()->field(QStringLiteral("QuoClientContact")).toString(), QStringLiteral("王建国"));
+        QCOMPARE(win.head()->field(QStringLiteral("QuoClientContactMP")).toString(), QStringLiteral("13812345678"));
+        QCOMPARE(win.head()->field(QStringLiteral("QuoClientTel")).toString(), QStringLiteral("021-5555 0102"));
+        QCOMPARE(win.head()->field(QStringLiteral("QuoClientFax")).toString(), QStringLiteral("021-5555 0103"));
+    }
+
+    // The main window opens the quote as its tab "TsQuote".
+    void openedAsModule()
+    {
+        const shell::ModuleInfo *m = shell::FindModule(QStringLiteral("TsQuote"));
+        QVERIFY(m && m->factory);
+        QWidget page;
+        QWidget *w = m->factory(&page);
+        QVERIFY(qobject_cast<TfrmQuote *>(w));
+        QCOMPARE(w->windowTitle(), QStringLiteral("报价管理"));
     }
 
     // Print menus 5 and 6 offer the delivered templates, which read the
