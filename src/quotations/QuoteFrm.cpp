@@ -1,6 +1,7 @@
 #include "QuoteFrm.h"
 #include "ChooseClientForForm.h"
 #include "ChooseGoodsByFrom.h"
+#include "Surcharge.h"
 
 #include "core/Authority.h"
 #include "core/Config.h"
@@ -21,6 +22,8 @@
 #include "widgets/ToolButton.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -43,7 +46,7 @@ using K = FieldSpec::Kind;
 namespace {
 
 const QString kComponents = QStringLiteral("QuoItems");
-const QString kSheet = QStringLiteral("TPlusCharge");
+const QString kSheet = QStringLiteral("PlusCharge");
 const QString kAudited = QStringLiteral("单据已经被审核，不能进行编辑！");
 const QString kNotEditingParts = QStringLiteral("非编辑项目构件状态下不允许处理！");
 const QString kRecalcCode = QStringLiteral("Y02Y01A5B01");
@@ -256,18 +259,16 @@ ui::PartSpec sheetSpec()
     ui::PartSpec p;
     p.name = kSheet;
     p.table = QStringLiteral("TPlusCharge");
-    p.sql = QStringLiteral("select * from TPlusCharge where ItemID = ?");
+    p.sql = QStringLiteral("select * from TPlusCharge where ItemID = ? order by PcID");
     p.links = {{QStringLiteral("ItemID"), QStringLiteral("QuosItemID")}};
     p.pageCaption = s(u"附加费用");
     p.reportDataset = s(u"项目参数");
     p.placed = true;
     p.rowWithEachLine = false;
-    p.formColumns = 4;
-    // Shown here; made and computed by the surcharge sheet's own commands.
-    p.fields = {{QStringLiteral("KeTi"), s(u"壳体："), K::Edit, {}, {}, {}, 1, true},
-                {QStringLiteral("QuosCost"), s(u"元件合计："), K::Number, {}, QStringLiteral("0.00"), {}, 1, true, QStringLiteral("edtPcQuosCost")}};
-    for (int i = 2; i <= 11; ++i)
-        p.fields << FieldSpec{QStringLiteral("PP%1Money").arg(i), s(u"(%1)：").arg(i), K::Number, {}, QStringLiteral("0.00"), {}, 1, true};
+    p.ownEditState = true;
+    p.policy.newCode = QStringLiteral("Y02Y01A5B02");
+    p.policy.editCode = QStringLiteral("Y02Y01A5B03");
+    p.policy.deleteCode = QStringLiteral("Y02Y01A5B04");
     return p;
 }
 
@@ -327,13 +328,21 @@ struct TfrmQuote::Private {
     bool recalcAfterSave = false;  // the operator may 汇算 (asked before the component save)
     int formerPosition = 0;        // of the current component before its save
     QVariantMap recalculated;      // what the component save's 汇算 wrote
+    QList<QLabel *> sheetNames, sheetSources; // rows (1)…(11)
+    QAction *enclosureButton = nullptr;
 };
 
 TfrmQuote::TfrmQuote(QWidget *parent)
     : DocumentWindow(quoteSpec(layoutCaptions()), itemSpec(), parent), d(std::make_unique<Private>())
 {
     addPart(componentSpec());
-    addPart(sheetSpec());
+    ui::PartSpec sheetPart = sheetSpec();
+    sheetPart.newCommand = [this] { cmdNewSheet(); };
+    sheetPart.editCommand = [this] { cmdEditSheet(); };
+    sheetPart.deleteCommand = [this] { cmdDeleteSheet(); };
+    sheetPart.buildForm = [this](QWidget *page, ui::FieldBinder *binder) { buildSheetForm(page, binder); };
+    addPart(sheetPart);
+    buildSheetBar();
     buildItemPages();
     buildComponentPane();
 
@@ -923,6 +932,214 @@ void TfrmQuote::cmdRefreshInPrices()
     if (current >= 0 && current < c->rowCount())
         c->setCurrentRow(current);
     ui::Info(this, s(u"处理成功！\n\n请认真阅读下面的重要说明：\n\u30001、不保存数据下点击其它的项目，本次操作作废。\n\u30002、请务必重新汇算结果，否则报价可能出现误差。"));
+}
+
+// ---------------------------------------------------------------- surcharge sheet
+
+void TfrmQuote::buildSheetForm(QWidget *page, ui::FieldBinder *binder)
+{
+    auto *grid = new QGridLayout(page);
+    grid->setContentsMargins(4, 2, 4, 2);
+    grid->setVerticalSpacing(2);
+    const QStringList heads{s(u"项目"), s(u"计算依据"), s(u"费率"), s(u"金额"), s(u"计算"), s(u"备注")};
+    for (int c = 0; c < heads.size(); ++c) {
+        auto *h = new QLabel(heads.at(c), page);
+        h->setStyleSheet(QStringLiteral("font-weight:bold"));
+        grid->addWidget(h, 0, c);
+    }
+    ui::FormOptions o;
+    o.table = QStringLiteral("TPlusCharge");
+    auto editor = [&](const QString &field, K kind, const QString &format, int row, int col) {
+        FieldSpec f{field, QString(), kind, {}, format};
+        QWidget *w = ui::MakeFieldEditor(f, o);
+        binder->bind(w, field);
+        grid->addWidget(w, row, col);
+        return w;
+    };
+    for (int n = 1; n <= 11; ++n) {
+        auto *name = new QLabel(page);
+        name->setObjectName(QStringLiteral("lblFjXM%1").arg(n, 2, 10, QLatin1Char('0')));
+        d->sheetNames << name;
+        grid->addWidget(name, n, 0);
+        auto *source = new QLabel(page);
+        source->setObjectName(QStringLiteral("lblFjLY%1").arg(n, 2, 10, QLatin1Char('0')));
+        d->sheetSources << source;
+        if (n == 4) {
+            // Row (4) is the enclosure: typed, or picked from the catalogue.
+            auto *keTi = qobject_cast<QLineEdit *>(editor(QStringLiteral("KeTi"), K::Edit, {}, n, 1));
+            if (keTi) {
+                d->enclosureButton = keTi->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::TrailingPosition);
+                d->enclosureButton->setObjectName(QStringLiteral("btnKeTi"));
+                d->enclosureButton->setToolTip(s(u"选择壳体"));
+                connect(d->enclosureButton, &QAction::triggered, this, [this] { pickEnclosure(); });
+            }
+        } else {
+            grid->addWidget(source, n, 1);
+        }
+        if (!SheetRateColumn(n).isEmpty() && QList<int>{2, 3, 6, 7, 9, 10}.contains(n))
+            editor(SheetRateColumn(n), K::Number, QStringLiteral("0.####"), n, 2);
+        editor(SheetValueColumn(n), K::Number, QStringLiteral("0.00"), n, 3);
+        if (n >= 2) {
+            QWidget *flag = editor(QStringLiteral("IsCalc%1").arg(n), K::Check, {}, n, 4);
+            binder->lock(QStringLiteral("IsCalc%1").arg(n));
+            flag->setToolTip(s(u"由公式计算"));
+        }
+        editor(QStringLiteral("Remark%1").arg(n, 2, 10, QLatin1Char('0')), K::Edit, {}, n, 5);
+    }
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(5, 2);
+    showSheetTexts();
+}
+
+void TfrmQuote::showSheetTexts()
+{
+    SheetTexts t;
+    try {
+        t = ReadSheetTexts();
+    } catch (const Error &) {
+        return;
+    }
+    for (int n = 1; n <= 11 && n <= d->sheetNames.size(); ++n) {
+        d->sheetNames.at(n - 1)->setText(t.names.value(n - 1));
+        d->sheetSources.at(n - 1)->setText(n == 4 ? QString() : t.sources.value(n - 1));
+    }
+}
+
+void TfrmQuote::buildSheetBar()
+{
+    ui::EditController *sc = partController(kSheet);
+    QToolBar *bar = partBar(kSheet);
+    sc->addCommand(bar, QStringLiteral("btnRate") + kSheet, s(u"费率 &Y"), QStringLiteral("Y02Y01A5B05"), When::Edit, [this] { cmdSheetRates(); });
+    sc->addCommand(bar, QStringLiteral("btnCalc") + kSheet, s(u"汇算 &S"), QStringLiteral("Y02Y01A5B06"), When::Edit, [this] { cmdComputeSheet(); });
+    // 新建 and 编辑 while browsing the sheet; 删除 while editing it; none while the header edits.
+    sc->setCondition(QStringLiteral("btnNew") + kSheet, [this, sc] { return !isEditing() && !sc->isEditing(); });
+    sc->setCondition(QStringLiteral("btnDel") + kSheet, [this, sc] { return !isEditing() && sc->isEditing(); });
+    connect(sc, &ui::EditController::stateChanged, this, [this](bool editing) {
+        if (d->enclosureButton)
+            d->enclosureButton->setEnabled(editing);
+    });
+    if (d->enclosureButton)
+        d->enclosureButton->setEnabled(false);
+}
+
+void TfrmQuote::cmdNewSheet()
+{
+    ui::EditController *sc = partController(kSheet);
+    if (isEditing() || lines()->currentRow() < 0)
+        return;
+    if (isAudited()) {
+        ui::Info(this, kAudited);
+        return;
+    }
+    const QVariant item = lines()->field(QStringLiteral("QuosItemID"));
+    if (item.isNull())
+        return;
+    Guard(this, [&] {
+        if (sc->isEditing())
+            sc->cmdCancel();
+        NewSheet(item.toLongLong(), currentNumber());
+        sheet()->refresh();
+        if (sheet()->currentRow() >= 0)
+            sheet()->edit();
+        sc->markEditing();
+    });
+}
+
+void TfrmQuote::cmdEditSheet()
+{
+    if (sheet()->isEmpty())
+        cmdNewSheet();
+    else
+        partEdit(kSheet);
+}
+
+void TfrmQuote::cmdDeleteSheet()
+{
+    if (sheet()->currentRow() < 0) {
+        ui::Info(this, s(u"没有可删除的数据！"));
+        return;
+    }
+    if (!ui::Ask(this, s(u"删除操作不可恢复，您确定要删除当前记录吗？")))
+        return;
+    Guard(this, [this] {
+        if (sheet()->rowStatus(sheet()->currentRow()) == DataSet::RowStatus::Inserted)
+            sheet()->deleteRow();
+        else
+            sheet()->deleteNow();
+    });
+}
+
+void TfrmQuote::cmdSheetRates()
+{
+    TfrmFjCalc rates(this);
+    rates.setSelectMode([this](const QVariantMap &set) { applyRateSet(set); });
+    ui::RunDialog(&rates);
+}
+
+void TfrmQuote::applyRateSet(const QVariantMap &set)
+{
+    DataSet *r = sheet();
+    if (r->currentRow() < 0)
+        throw Error(s(u"当前项目没有附加费用。"));
+    auto value = [&](const QString &name) {
+        for (auto it = set.cbegin(); it != set.cend(); ++it)
+            if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+                return it.value();
+        return QVariant();
+    };
+    if (r->state() == DataSet::State::Browse)
+        r->edit();
+    // Rows 4, 5, 8 and 11 have no rate of their own.
+    for (int n : {2, 3, 6, 7, 9, 10})
+        r->setField(SheetRateColumn(n), value(QStringLiteral("pp%1").arg(n)));
+    for (int n = 2; n <= 11; ++n)
+        r->setField(QStringLiteral("IsCalc%1").arg(n), value(QStringLiteral("IsCalc%1").arg(n)).toBool());
+    r->post();
+    try {
+        r->applyUpdates();
+    } catch (...) {
+        r->edit();
+        throw;
+    }
+    r->edit();
+}
+
+void TfrmQuote::cmdComputeSheet()
+{
+    DataSet *r = sheet();
+    if (r->currentRow() < 0 || lines()->currentRow() < 0)
+        return;
+    const bool editing = partController(kSheet)->isEditing();
+    Guard(this, [&] {
+        if (r->state() != DataSet::State::Browse)
+            r->post();
+        {
+            // The typed values and the computed rows together, or nothing.
+            Transaction tx;
+            r->applyUpdates();
+            ComputeSheet(r->field(QStringLiteral("PcID")).toLongLong(), componentCostTotal());
+            tx.commit();
+        }
+        r->refresh();
+    });
+    if (editing && r->currentRow() >= 0 && r->state() == DataSet::State::Browse)
+        Guard(this, [r] { r->edit(); });
+}
+
+void TfrmQuote::pickEnclosure()
+{
+    if (!partController(kSheet)->isEditing() || sheet()->currentRow() < 0)
+        return;
+    QString text;
+    double price = 0;
+    if (!PickEnclosureHook() || !PickEnclosureHook()(this, &text, &price))
+        return;
+    Guard(this, [&] {
+        if (sheet()->state() == DataSet::State::Browse)
+            sheet()->edit();
+        sheet()->setField(QStringLiteral("KeTi"), text);
+        sheet()->setField(QStringLiteral("PP4Money"), price);
+    });
 }
 
 } // namespace qx::quotations

@@ -26,6 +26,13 @@ public:
     void cmdRefreshInPrices();       // 刷新构件成本单价
     void cmdChooseContact();         // button of 对方联系人
     void openGoodsSelector(bool componentLines);
+    // The surcharge sheet of the current item.
+    void cmdNewSheet();
+    void cmdEditSheet();
+    void cmdDeleteSheet();
+    void cmdSheetRates();
+    void cmdComputeSheet();
+    void applyRateSet(const QVariantMap &rateSet);
 
     // The price-limit check over the item lines: the first violation, or empty.
     QString priceLimitViolation() const;
@@ -47,6 +54,10 @@ private:
     std::unique_ptr<Private> d;
     void buildItemPages();
     void buildComponentPane();
+    void buildSheetForm(QWidget *page, ui::FieldBinder *binder);
+    void buildSheetBar();
+    void showSheetTexts();
+    void pickEnclosure();
     void applyColumnRules();
     void partnerFound(const QString &name);
     void appendPicked(bool componentLines, const QVariantMap &values);

@@ -1,5 +1,8 @@
 #include "Register.h"
 #include "QuoteFrm.h"
+#include "Surcharge.h"
+
+#include "widgets/DialogHooks.h"
 
 #include "shell/ModuleRegistry.h"
 
@@ -9,6 +12,10 @@ void RegisterQuotations()
 {
     using namespace qx::shell;
     RegisterModule(QStringLiteral("TsQuote"), [](QWidget *page) -> QWidget * { return new TfrmQuote(page); });
+    RegisterCommand(QStringLiteral("TfrmFjCalc"), [](QWidget *parent, const QStringList &) {
+        TfrmFjCalc rates(parent);
+        ui::RunDialog(&rates);
+    });
 }
 
 } // namespace qx::quotations

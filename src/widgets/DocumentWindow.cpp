@@ -80,7 +80,7 @@ void DocumentWindow::cmdAddLine()
         m_lines->append();
         // Each one-row part gets its row with the line.
         for (const Part &p : std::as_const(m_parts))
-            if (p.spec.underLines && !p.spec.fields.isEmpty() && p.spec.rowWithEachLine)
+            if (p.spec.underLines && (!p.spec.fields.isEmpty() || p.spec.buildForm) && p.spec.rowWithEachLine)
                 p.data->append();
         onNewLine();
     });
@@ -192,9 +192,13 @@ DataSet *DocumentWindow::addPart(PartSpec spec)
         auto add = [&](const QString &cmd, const QString &caption, const QString &code, When when, std::function<void()> action) {
             p.edit->addCommand(bar, QStringLiteral("btn") + cmd + name, caption, code, when, std::move(action));
         };
-        add(QStringLiteral("New"), QStringLiteral("新建 &N"), pol.newCode, When::Always, [this, name] { partNew(name); });
-        add(QStringLiteral("Edit"), QStringLiteral("编辑 &E"), pol.editCode, When::Browse, [this, name] { partEdit(name); });
-        add(QStringLiteral("Del"), QStringLiteral("删除 &D"), pol.deleteCode, When::Always, [this, name] { partDelete(name); });
+        const PartSpec &ps = p.spec;
+        auto either = [](const std::function<void()> &own, std::function<void()> standard) {
+            return own ? own : standard;
+        };
+        add(QStringLiteral("New"), QStringLiteral("新建 &N"), pol.newCode, When::Always, either(ps.newCommand, [this, name] { partNew(name); }));
+        add(QStringLiteral("Edit"), QStringLiteral("编辑 &E"), pol.editCode, When::Browse, either(ps.editCommand, [this, name] { partEdit(name); }));
+        add(QStringLiteral("Del"), QStringLiteral("删除 &D"), pol.deleteCode, When::Always, either(ps.deleteCommand, [this, name] { partDelete(name); }));
         add(QStringLiteral("Cancel"), QStringLiteral("取消 &C"), QString(), When::Edit, [this, name] { partCancel(name); });
         add(QStringLiteral("Save"), QStringLiteral("保存 &S"), QString(), When::Edit, [this, name] { partSave(name); });
         // Not while the header is edited.
@@ -203,7 +207,6 @@ DataSet *DocumentWindow::addPart(PartSpec spec)
         if (p.spec.moveCommands) {
             bar->addSeparator();
             DataSet *d = p.data;
-            const PartSpec &ps = p.spec;
             auto move = [this, d, ps](int by) {
                 moveRow(d, ps.orderField, by, false, ps.firstLineMessage, ps.lastLineMessage);
             };
@@ -211,7 +214,18 @@ DataSet *DocumentWindow::addPart(PartSpec spec)
             add(QStringLiteral("Down"), QStringLiteral("下移 &D"), ps.downCode, When::Browse, [move] { move(1); });
         }
     }
-    if (p.spec.fields.isEmpty()) {
+    if (p.spec.buildForm) {
+        p.binder = new FieldBinder(p.data, this);
+        auto *form = new QWidget(page);
+        form->setObjectName(QStringLiteral("pnl") + name);
+        p.spec.buildForm(form, p.binder);
+        v->addWidget(form, 1);
+        p.binder->setEditable(false);
+        if (p.edit)
+            p.edit->addBinder(p.binder);
+        else
+            controller()->addBinder(p.binder);
+    } else if (p.spec.fields.isEmpty()) {
         p.grid = new DataGrid(page);
         p.grid->setObjectName(p.spec.gridName.isEmpty() ? QStringLiteral("dbgrdh") + name : p.spec.gridName);
         p.grid->setDataSet(p.data);

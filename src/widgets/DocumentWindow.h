@@ -79,6 +79,11 @@ struct PartSpec {
     QString upCode, downCode;
     QString firstLineMessage, lastLineMessage;
     QString exportTitle;
+    // Commands of the part's own instead of the defaults (partNew, partEdit,
+    // partDelete stay callable), and a form of the window's own making
+    // (editors bound to `binder`) instead of one built from `fields`.
+    std::function<void()> newCommand, editCommand, deleteCommand;
+    std::function<void(QWidget *page, FieldBinder *binder)> buildForm;
 };
 
 // A record window whose records have lines: 增行/删行/上移/下移, Down on the

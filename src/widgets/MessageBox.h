@@ -10,7 +10,8 @@ namespace qx::ui {
 // The three kinds of message box every window uses.
 void Info(QWidget *parent, const QString &text);                        // "提示"
 bool Ask(QWidget *parent, const QString &text);                         // "询问", OK/Cancel, Cancel preselected
-bool AskWarning(QWidget *parent, const QString &text);                  // "提示", warning icon, OK/Cancel, Cancel preselected
+bool AskWarning(QWidget *parent, const QString &text,
+                const QString &title = QStringLiteral("提示"));           // warning icon, OK/Cancel, Cancel preselected
 void ErrorBox(QWidget *parent, const QString &text);                    // "错误"
 void Warn(QWidget *parent, const QString &text, const QString &title);  // warning icon, given title
 
