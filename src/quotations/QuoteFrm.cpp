@@ -1012,8 +1012,8 @@ void TfrmQuote::buildSheetBar()
     sc->addCommand(bar, QStringLiteral("btnRate") + kSheet, s(u"费率 &Y"), QStringLiteral("Y02Y01A5B05"), When::Edit, [this] { cmdSheetRates(); });
     sc->addCommand(bar, QStringLiteral("btnCalc") + kSheet, s(u"汇算 &S"), QStringLiteral("Y02Y01A5B06"), When::Edit, [this] { cmdComputeSheet(); });
     // 新建 and 编辑 while browsing the sheet; 删除 while editing it; none while the header edits.
-    sc->setCondition(QStringLiteral("btnNew") + kSheet, [this, sc] { return !isEditing() && !sc->isEditing(); });
-    sc->setCondition(QStringLiteral("btnDel") + kSheet, [this, sc] { return !isEditing() && sc->isEditing(); });
+    sc->setCondition(QStringLiteral("btnNew") + kSheet, [this, sc] { return !isEditing() && !sc->isBlocked() && !sc->isEditing(); });
+    sc->setCondition(QStringLiteral("btnDel") + kSheet, [this, sc] { return !isEditing() && !sc->isBlocked() && sc->isEditing(); });
     connect(sc, &ui::EditController::stateChanged, this, [this](bool editing) {
         if (d->enclosureButton)
             d->enclosureButton->setEnabled(editing);

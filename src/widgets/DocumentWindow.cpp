@@ -201,9 +201,9 @@ DataSet *DocumentWindow::addPart(PartSpec spec)
         add(QStringLiteral("Del"), QStringLiteral("删除 &D"), pol.deleteCode, When::Always, either(ps.deleteCommand, [this, name] { partDelete(name); }));
         add(QStringLiteral("Cancel"), QStringLiteral("取消 &C"), QString(), When::Edit, [this, name] { partCancel(name); });
         add(QStringLiteral("Save"), QStringLiteral("保存 &S"), QString(), When::Edit, [this, name] { partSave(name); });
-        // Not while the header is edited.
+        // Not while the header or another part is edited.
         for (const char *c : {"New", "Del"})
-            p.edit->setCondition(QStringLiteral("btn") + QLatin1String(c) + name, [this] { return !isEditing(); });
+            p.edit->setCondition(QStringLiteral("btn") + QLatin1String(c) + name, [this, e = p.edit] { return !isEditing() && !e->isBlocked(); });
         if (p.spec.moveCommands) {
             bar->addSeparator();
             DataSet *d = p.data;

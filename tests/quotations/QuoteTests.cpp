@@ -20,6 +20,7 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTabWidget>
 #include <QPushButton>
 #include <QToolBar>
 
@@ -502,6 +503,15 @@ private slots:
         win.w.linesTabs()->setCurrentIndex(1);
         QApplication::processEvents();
         QVERIFY(win.w.grab().save(dir + QStringLiteral("/quote-details.png")));
+        click(&win.w, "btnCalcQuoItem");
+        click(&win.w, "btnNewPlusCharge");
+        win.w.sheet()->setField(QStringLiteral("KeTi"), QStringLiteral("标准机柜 800×600×2200"));
+        win.w.sheet()->setField(QStringLiteral("PP4Money"), 500.0);
+        click(&win.w, "btnCalcPlusCharge");
+        if (auto *tabs = win.w.findChild<QTabWidget *>(QStringLiteral("pcTQuoItemsCS")))
+            tabs->setCurrentIndex(1);
+        QApplication::processEvents();
+        QVERIFY(win.w.grab().save(dir + QStringLiteral("/quote-sheet.png")));
         Q_UNUSED(names);
     }
 };
