@@ -1,6 +1,7 @@
 #include "QuoteFrm.h"
 #include "ChooseClientForForm.h"
 #include "ChooseGoodsByFrom.h"
+#include "CopyQuote.h"
 #include "Surcharge.h"
 
 #include "core/Authority.h"
@@ -325,6 +326,7 @@ struct TfrmQuote::Private {
     QMenu *componentPrint = nullptr;
     QAction *contactButton = nullptr;
     bool canPrintComponents = false;
+    QAction *selectiveCopy = nullptr;
     bool recalcAfterSave = false;  // the operator may 汇算 (asked before the component save)
     int formerPosition = 0;        // of the current component before its save
     QVariantMap recalculated;      // what the component save's 汇算 wrote
@@ -350,6 +352,26 @@ TfrmQuote::TfrmQuote(QWidget *parent)
     addCommand(QStringLiteral("btnFilter"), s(u"定位 &F"), QStringLiteral("Y01Y01A1B08"), When::Browse,
                [this] { shell::RunCommand(QStringLiteral("TfrmFilterQuote"), this); }, QStringLiteral("btnRefresh"));
     controller()->setCondition(QStringLiteral("btnFilter"), [] { return shell::HasCommand(QStringLiteral("TfrmFilterQuote")); });
+
+    // 复制 &K and its five copies.
+    QPushButton *copy = addCommand(QStringLiteral("btnCopy"), s(u"复制 &K"), QString(), When::Always, nullptr, QStringLiteral("btnNewQuoItem"));
+    auto *copies = new QMenu(copy);
+    copies->setObjectName(QStringLiteral("pmCopy"));
+    auto copyItem = [&](const char *name, const QString &caption, const char *code, std::function<void()> run) {
+        QAction *a = copies->addAction(caption);
+        a->setObjectName(QLatin1String(name));
+        connect(a, &QAction::triggered, this, [this, code, run] {
+            if (!LacksAuthority(QLatin1String(code), true))
+                run();
+        });
+        return a;
+    };
+    copyItem("mniCopyQuote", s(u"复制为报价"), "Y01Y01A1B01", [this] { cmdCopyAs(s(u"报价单"), false); });
+    copyItem("mniCopyQuoteAll", s(u"复制为报价[含构件]"), "Y01Y01A1B01", [this] { cmdCopyAs(s(u"报价单"), true); });
+    d->selectiveCopy = copyItem("mniCopySelective", s(u"选择性复制项目及构件"), "Y01Y01A1B01", [this] { cmdSelectiveCopy(); });
+    copyItem("mniCopyPact", s(u"复制为合同"), "Y02Y02A1B01", [this] { cmdCopyAs(s(u"合同"), false); });
+    copyItem("mniCopyPactAll", s(u"复制为合同[含构件]"), "Y02Y02A1B01", [this] { cmdCopyAs(s(u"合同"), true); });
+    copy->setMenu(copies);
 
     // Second side group: the item parameters' dictionaries (their windows
     // come with the surcharge sheet).
@@ -622,6 +644,8 @@ void TfrmQuote::afterStateChange(bool editing)
     DocumentWindow::afterStateChange(editing);
     if (d && d->contactButton)
         d->contactButton->setEnabled(editing);
+    if (d && d->selectiveCopy)
+        d->selectiveCopy->setVisible(editing);
 }
 
 // ---------------------------------------------------------------- header
@@ -1141,5 +1165,36 @@ void TfrmQuote::pickEnclosure()
         sheet()->setField(QStringLiteral("PP4Money"), price);
     });
 }
+
+// ---------------------------------------------------------------- copies
+
+void TfrmQuote::cmdCopyAs(const QString &kind, bool withComponents)
+{
+    const QString number = currentNumber();
+    if (number.isEmpty() || isEditing())
+        return;
+    QString copied;
+    if (!Guard(this, [&] { copied = CopyDocument(kind, number, withComponents); }))
+        return;
+    Guard(this, [this] { data()->refresh(); });
+    ui::Info(this, s(u"单据已复制并保存。"));
+    if (kind == s(u"合同")) {
+        ui::Info(this, s(u"当前单据已经复制为合同，请转到合同模块查看！"));
+        return;
+    }
+    Guard(this, [&] { data()->locate({{QStringLiteral("QuoACode"), copied}}); });
+}
+
+void TfrmQuote::cmdSelectiveCopy()
+{
+    if (!isEditing())
+        return;
+    TfrmCopyQuote picker(QStringLiteral("UsedForQuoteTQuoItem"), this);
+    ui::RunDialog(&picker);
+}
+
+void TfrmQuote::appendLine(const QVariantMap &values) { appendPicked(false, values); }
+
+bool TfrmQuote::saveAndEdit() { return controller()->cmdSave() && controller()->cmdEdit(); }
 
 } // namespace qx::quotations

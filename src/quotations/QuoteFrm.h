@@ -26,6 +26,12 @@ public:
     void cmdRefreshInPrices();       // 刷新构件成本单价
     void cmdChooseContact();         // button of 对方联系人
     void openGoodsSelector(bool componentLines);
+    // 复制 &K: the current stored quote as a new quote or contract.
+    void cmdCopyAs(const QString &kind, bool withComponents);
+    void cmdSelectiveCopy();
+    // A line from elsewhere (the selective copy), as a typed line.
+    void appendLine(const QVariantMap &values);
+    bool saveAndEdit();
     // The surcharge sheet of the current item.
     void cmdNewSheet();
     void cmdEditSheet();
