@@ -578,14 +578,7 @@ void TfrmQuote::buildComponentPane()
             components()->refresh();
             sheet()->refresh();
             components()->locate({{QStringLiteral("QuosShowID"), d->formerPosition}});
-            if (!d->recalculated.isEmpty()) {
-                // The item shows what 汇算 stored.
-                const int row = lines()->currentRow();
-                for (auto it = d->recalculated.cbegin(); it != d->recalculated.cend(); ++it)
-                    lines()->setValue(row, lines()->fieldIndex(it.key()), it.value());
-                lines()->post();
-                lines()->acceptChanges();
-            }
+            showRecalculated(d->recalculated);
         });
     };
 }
@@ -828,13 +821,21 @@ void TfrmQuote::cmdRecalcItem()
             writeRecalc(v);
             tx.commit();
         }
-        const int row = lines()->currentRow();
-        v.remove(QStringLiteral("QuosItemID"));
-        for (auto it = v.cbegin(); it != v.cend(); ++it)
-            lines()->setValue(row, lines()->fieldIndex(it.key()), it.value());
-        lines()->post();
-        lines()->acceptChanges();
+        showRecalculated(v);
     });
+}
+
+void TfrmQuote::showRecalculated(const QVariantMap &values)
+{
+    // The item line shows what 汇算 stored, without anything left to save.
+    if (values.isEmpty() || lines()->currentRow() < 0)
+        return;
+    const int row = lines()->currentRow();
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        if (it.key() != QLatin1String("QuosItemID"))
+            lines()->setValue(row, lines()->fieldIndex(it.key()), it.value());
+    lines()->post();
+    lines()->acceptChanges();
 }
 
 double TfrmQuote::componentCostTotal() const
@@ -904,14 +905,7 @@ void TfrmQuote::cmdFillDiscount(bool reset)
     pc->cmdCancel();
     Guard(this, [&] {
         components()->refresh();
-        if (!v.isEmpty()) {
-            const int row = lines()->currentRow();
-            v.remove(QStringLiteral("QuosItemID"));
-            for (auto it = v.cbegin(); it != v.cend(); ++it)
-                lines()->setValue(row, lines()->fieldIndex(it.key()), it.value());
-            lines()->post();
-            lines()->acceptChanges();
-        }
+        showRecalculated(v);
     });
     partEdit(kComponents);
 }

@@ -68,6 +68,7 @@ private:
     void partnerFound(const QString &name);
     void appendPicked(bool componentLines, const QVariantMap &values);
     void writeRecalc(const QVariantMap &values);
+    void showRecalculated(const QVariantMap &values);
     QVariantMap recalcValues(qint64 itemId) const;
     void updateComponentBar();
 };

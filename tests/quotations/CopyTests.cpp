@@ -22,39 +22,13 @@ using qtest::num;
 
 class CopyTests : public QObject {
     Q_OBJECT
-    std::unique_ptr<qxtest::ScratchDb> m_db;
-    std::unique_ptr<mdtest::Messages> m_said;
+    qtest::Scratch m_s;
 
-    struct Window {
-        TfrmQuote w;
-        Window()
-        {
-            w.resize(1366, 640);
-            w.show();
-        }
-        void menu(const char *item)
-        {
-            auto *a = w.findChild<QAction *>(QLatin1String(item));
-            QVERIFY2(a, item);
-            a->trigger();
-        }
-    };
+    using Window = qtest::QuoteWindow;
 
 private slots:
-    void init()
-    {
-        m_db = std::make_unique<qxtest::ScratchDb>();
-        m_said = std::make_unique<mdtest::Messages>();
-        mdtest::loginAdmin();
-        session().BusinessDate = QDateTime(QDate(2026, 12, 13), QTime(9, 0));
-        qtest::seedFirm();
-    }
-    void cleanup()
-    {
-        ui::SetDialogRunner(nullptr);
-        m_said.reset();
-        m_db.reset();
-    }
+    void init() { m_s.start(); }
+    void cleanup() { m_s.stop(); }
 
     // A copy is an unaudited document of today by the copying operator,
     // without the external number or the optional dates; its components
@@ -83,8 +57,8 @@ private slots:
               {QDate(2026, 12, 2), QDate(2027, 1, 1)});
         InsertRow(QStringLiteral("TPlusCharge"), {{"ItemID", items.at(0)}, {"QuosACode", "BJ-C"}});
         Window win;
-        win.menu(item.toLatin1().constData());
-        QVERIFY2(m_said->texts.contains(QStringLiteral("单据已复制并保存。")), qPrintable(m_said->texts.join(QLatin1Char('|'))));
+        qtest::trigger(&win.w, item.toLatin1().constData());
+        QVERIFY2(m_s.said->texts.contains(QStringLiteral("单据已复制并保存。")), qPrintable(m_s.said->texts.join(QLatin1Char('|'))));
         QSqlQuery q = Query(QStringLiteral("select QuoACode, QuoSCode, QuoDate, QuoVDate, QuoMaker, Auditer, AuditDate, QuoTitle from TQuo where QuoACode <> 'BJ-C'"));
         QVERIFY(q.next());
         const QString copied = q.value(0).toString();
@@ -111,7 +85,7 @@ private slots:
         }
         QCOMPARE(count(QStringLiteral("select count(*) from TPlusCharge where QuosACode = ?"), {copied}), 0);
         if (flag == QStringLiteral("合同")) {
-            QCOMPARE(m_said->last(), QStringLiteral("当前单据已经复制为合同，请转到合同模块查看！"));
+            QCOMPARE(m_s.said->last(), QStringLiteral("当前单据已经复制为合同，请转到合同模块查看！"));
             QCOMPARE(win.w.data()->field(QStringLiteral("QuoACode")).toString(), QStringLiteral("BJ-C"));
             QCOMPARE(win.w.data()->rowCount(), 1);
         } else {
@@ -125,8 +99,8 @@ private slots:
         qtest::insertQuote(QStringLiteral("BJ-C"), {{QStringLiteral("G01"), 120, 2}});
         qtest::setRight(QStringLiteral("Y02Y02A1B01"), false);
         Window win;
-        win.menu("mniCopyPact");
-        QCOMPARE(m_said->last(), QStringLiteral("您没有该操作权限，请联系管理员！"));
+        qtest::trigger(&win.w, "mniCopyPact");
+        QCOMPARE(m_s.said->last(), QStringLiteral("您没有该操作权限，请联系管理员！"));
         QCOMPARE(count(QStringLiteral("select count(*) from TQuo")), 1);
     }
 
@@ -162,9 +136,9 @@ private slots:
             offered << QString::number(items->rowCount());
             return 0;
         });
-        win.menu("mniCopySelective");
-        QVERIFY(m_said->texts.contains(QStringLiteral("当前没有单据，不能进行复制操作。")));
-        QVERIFY(m_said->texts.contains(QStringLiteral("当前没有项目，不能进行复制操作。")));
+        qtest::trigger(&win.w, "mniCopySelective");
+        QVERIFY(m_s.said->texts.contains(QStringLiteral("当前没有单据，不能进行复制操作。")));
+        QVERIFY(m_s.said->texts.contains(QStringLiteral("当前没有项目，不能进行复制操作。")));
         QCOMPARE(offered, (QStringList{"3", "1"}));
         // Components on: the copied line was saved at once and editing goes on.
         QVERIFY(win.w.isEditing());

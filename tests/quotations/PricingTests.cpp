@@ -28,40 +28,20 @@ const QString kParts = QStringLiteral("QuoItems");
 
 class PricingTests : public QObject {
     Q_OBJECT
-    std::unique_ptr<qxtest::ScratchDb> m_db;
-    std::unique_ptr<mdtest::Messages> m_said;
+    qtest::Scratch m_s;
 
-    struct Window {
-        TfrmQuote w;
-        Window()
-        {
-            w.resize(1366, 700);
-            w.show();
-        }
-    };
+    using Window = qtest::QuoteWindow;
     // Two items with components; the first item is current.
     QList<qint64> twoItems()
     {
         return qtest::insertQuote(QStringLiteral("BJ-P"), {{QStringLiteral("G01"), 0, 2, {{QStringLiteral("G02"), 7.5, 12, 2}, {QStringLiteral("G03"), 4.25, 6, 3}}},
                                                           {QStringLiteral("G04"), 0, 1, {{QStringLiteral("G03"), 4, 5, 1}}}});
     }
-    QString said() const { return m_said->last(); }
+    QString said() const { return m_s.said->last(); }
 
 private slots:
-    void init()
-    {
-        m_db = std::make_unique<qxtest::ScratchDb>();
-        m_said = std::make_unique<mdtest::Messages>();
-        mdtest::loginAdmin();
-        session().BusinessDate = QDateTime(QDate(2026, 12, 13), QTime(9, 0));
-        qtest::seedFirm();
-    }
-    void cleanup()
-    {
-        ui::SetDialogRunner(nullptr);
-        m_said.reset();
-        m_db.reset();
-    }
+    void init() { m_s.start(); }
+    void cleanup() { m_s.stop(); }
 
     // 汇算 rolls the components up into the item: price as shown (two
     // decimals), amount and cost for the whole quantity, the cost per unit

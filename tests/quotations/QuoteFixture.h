@@ -4,8 +4,12 @@
 #include "../masterdata/Fixture.h"
 
 #include "core/Database.h"
+#include "core/Session.h"
 #include "quotations/QuoteFrm.h"
 #include "widgets/DataGrid.h"
+#include "widgets/DialogHooks.h"
+
+#include <QAction>
 
 namespace qtest {
 
@@ -68,5 +72,45 @@ inline QList<qint64> insertQuote(const QString &code, const QList<Item> &items, 
 }
 
 inline double num(const QString &sql, const QVariantList &params = {}) { return qx::QueryValue(sql, params).toDouble(); }
+
+// What every quote test starts from: a fresh account set with the firm's
+// data, the administrator logged in on the business day, boxes recorded.
+struct Scratch {
+    std::unique_ptr<qxtest::ScratchDb> db;
+    std::unique_ptr<mdtest::Messages> said;
+    void start()
+    {
+        db = std::make_unique<qxtest::ScratchDb>();
+        said = std::make_unique<mdtest::Messages>();
+        mdtest::loginAdmin();
+        qx::session().BusinessDate = QDateTime(QDate(2026, 12, 13), QTime(9, 0));
+        seedFirm();
+    }
+    void stop()
+    {
+        qx::ui::SetDialogRunner(nullptr);
+        said.reset();
+        db.reset();
+    }
+    QString last() const { return said->last(); }
+};
+
+// The quote window as a salesperson has it inside the main window on a
+// 1366×768 screen.
+struct QuoteWindow {
+    qx::quotations::TfrmQuote w;
+    QuoteWindow()
+    {
+        w.resize(1366, 640);
+        w.show();
+    }
+};
+
+inline void trigger(QWidget *w, const char *action)
+{
+    auto *a = w->findChild<QAction *>(QLatin1String(action));
+    QVERIFY2(a, action);
+    a->trigger();
+}
 
 } // namespace qtest

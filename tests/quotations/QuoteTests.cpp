@@ -32,19 +32,9 @@ using mdtest::enabled;
 
 class QuoteTests : public QObject {
     Q_OBJECT
-    std::unique_ptr<qxtest::ScratchDb> m_db;
-    std::unique_ptr<mdtest::Messages> m_said; // no box ever waits for a click
+    qtest::Scratch m_s;
 
-    struct Window {
-        TfrmQuote w;
-        Window()
-        {
-            w.resize(1366, 640); // inside the main window on a 1366×768 screen
-            w.show();
-        }
-        DataSet *head() const { return w.data(); }
-        DataSet *items() const { return w.lines(); }
-    };
+    using Window = qtest::QuoteWindow;
 
     static void fillHeader(TfrmQuote &w, const QString &client = QStringLiteral("华东机电设备有限公司"), const QString &type = QStringLiteral("常规"))
     {
@@ -61,19 +51,8 @@ class QuoteTests : public QObject {
     }
 
 private slots:
-    void init()
-    {
-        m_db = std::make_unique<qxtest::ScratchDb>();
-        m_said = std::make_unique<mdtest::Messages>();
-        mdtest::loginAdmin();
-        session().BusinessDate = QDateTime(QDate(2026, 12, 13), QTime(9, 0));
-        qtest::seedFirm();
-    }
-    void cleanup()
-    {
-        m_said.reset();
-        m_db.reset();
-    }
+    void init() { m_s.start(); }
+    void cleanup() { m_s.stop(); }
 
     // 保存 refuses a quote without client or category, or with a client
     // nobody knows; otherwise header and lines go in one transaction and
@@ -96,9 +75,9 @@ private slots:
         mdtest::Messages m;
         Window win;
         click(&win.w, "btnNew");
-        QCOMPARE(win.head()->field(QStringLiteral("QuoFlag")).toString(), QStringLiteral("报价单"));
-        QCOMPARE(win.head()->field(QStringLiteral("QuoDiscount")).toDouble(), 1.0);
-        QCOMPARE(win.head()->field(QStringLiteral("QuoMaker")).toString(), QStringLiteral("Admin"));
+        QCOMPARE(win.w.data()->field(QStringLiteral("QuoFlag")).toString(), QStringLiteral("报价单"));
+        QCOMPARE(win.w.data()->field(QStringLiteral("QuoDiscount")).toDouble(), 1.0);
+        QCOMPARE(win.w.data()->field(QStringLiteral("QuoMaker")).toString(), QStringLiteral("Admin"));
         fillHeader(win.w, client, type);
         addItem(win.w, QStringLiteral("G01"), 120, 2);
         addItem(win.w, QStringLiteral("G02"), 12.5, 4);
@@ -107,17 +86,17 @@ private slots:
             QCOMPARE(m.last(), said);
             QVERIFY(win.w.isEditing());
             QCOMPARE(count(QStringLiteral("select count(*) from TQuo")), 0);
-            QCOMPARE(win.items()->rowCount(), 2);
+            QCOMPARE(win.w.lines()->rowCount(), 2);
             return;
         }
         QVERIFY2(!win.w.isEditing(), qPrintable(m.last()));
-        const QString number = win.head()->field(QStringLiteral("QuoACode")).toString();
+        const QString number = win.w.data()->field(QStringLiteral("QuoACode")).toString();
         QCOMPARE(count(QStringLiteral("select count(*) from TQuo where QuoACode = ? and BillClientCode = 'C001'"), {number}), 1);
         QCOMPARE(qtest::num(QStringLiteral("select QuosMoney from TQuos where QuosACode = ? and QuosShowID = 2"), {number}), 50.0);
         QCOMPARE(qtest::num(QStringLiteral("select sum(QuosMoney) from TQuos where QuosACode = ?"), {number}), 290.0);
         // The window shows what the formula stored.
-        win.items()->first();
-        QCOMPARE(win.items()->field(QStringLiteral("QuosMoney")).toDouble(), 240.0);
+        win.w.lines()->first();
+        QCOMPARE(win.w.lines()->field(QStringLiteral("QuosMoney")).toDouble(), 240.0);
         QVERIFY(enabled(&win.w, "btnNewQuoItems"));
     }
 
@@ -138,7 +117,7 @@ private slots:
             Query(QStringLiteral("update DicGrid set Formula = 'QuosMoney = NoSuchColumn * 2' where GridID = 16"));
         Window win;
         click(&win.w, "btnNew");
-        const QString shown = win.head()->field(QStringLiteral("QuoACode")).toString();
+        const QString shown = win.w.data()->field(QStringLiteral("QuoACode")).toString();
         fillHeader(win.w);
         addItem(win.w, QStringLiteral("G01"), 120, 1);
         addItem(win.w, QStringLiteral("G03"), 6, 10);
@@ -151,12 +130,12 @@ private slots:
             QVERIFY(win.w.isEditing());
             QCOMPARE(count(QStringLiteral("select count(*) from TQuo")), 0);
             QCOMPARE(count(QStringLiteral("select count(*) from TQuos")), 0);
-            QCOMPARE(win.items()->rowCount(), 2);
-            QCOMPARE(win.head()->field(QStringLiteral("ClientName")).toString(), QStringLiteral("华东机电设备有限公司"));
+            QCOMPARE(win.w.lines()->rowCount(), 2);
+            QCOMPARE(win.w.data()->field(QStringLiteral("ClientName")).toString(), QStringLiteral("华东机电设备有限公司"));
             return;
         }
         QVERIFY2(!win.w.isEditing(), qPrintable(m.last()));
-        const QString saved = win.head()->field(QStringLiteral("QuoACode")).toString();
+        const QString saved = win.w.data()->field(QStringLiteral("QuoACode")).toString();
         QVERIFY(saved != shown);
         QCOMPARE(count(QStringLiteral("select count(*) from TQuos where QuosACode = ?"), {saved}), 2);
         QCOMPARE(count(QStringLiteral("select count(*) from TQuos where QuosACode = ?"), {shown}), 1);
@@ -170,15 +149,15 @@ private slots:
         Window win;
         click(&win.w, "btnNew");
         fillHeader(win.w);
-        win.head()->setField(QStringLiteral("QuoVDate"), QDate(2027, 1, 31));
-        win.head()->setField(QStringLiteral("QuoVDate"), QVariant());
-        win.head()->setField(QStringLiteral("QuoMoney"), 1234.5678);
-        win.head()->setField(QStringLiteral("QuoBalance"), 99.5);
-        win.head()->setField(QStringLiteral("QuoDiscount"), 0.98765);
+        win.w.data()->setField(QStringLiteral("QuoVDate"), QDate(2027, 1, 31));
+        win.w.data()->setField(QStringLiteral("QuoVDate"), QVariant());
+        win.w.data()->setField(QStringLiteral("QuoMoney"), 1234.5678);
+        win.w.data()->setField(QStringLiteral("QuoBalance"), 99.5);
+        win.w.data()->setField(QStringLiteral("QuoDiscount"), 0.98765);
         addItem(win.w, QStringLiteral("G01"), 120, 1);
         click(&win.w, "btnSave");
         QVERIFY2(!win.w.isEditing(), qPrintable(m.last()));
-        const QString number = win.head()->field(QStringLiteral("QuoACode")).toString();
+        const QString number = win.w.data()->field(QStringLiteral("QuoACode")).toString();
         QSqlQuery q = Query(QStringLiteral("select QuoVDate, QuoMoney, QuoBalance, QuoDiscount, QuoTaxRate from TQuo where QuoACode = ?"), {number});
         QVERIFY(q.next());
         QVERIFY(q.value(0).isNull());
@@ -192,8 +171,8 @@ private slots:
         Query(QStringLiteral("update TQuo set QuoVDate = ? where QuoACode = ?"), {QDate(2027, 1, 31), number});
         click(&win.w, "btnRefresh");
         click(&win.w, "btnEdit");
-        QCOMPARE(win.head()->field(QStringLiteral("QuoUpDateMen")).toString(), QStringLiteral("Admin"));
-        win.head()->setField(QStringLiteral("QuoVDate"), QVariant());
+        QCOMPARE(win.w.data()->field(QStringLiteral("QuoUpDateMen")).toString(), QStringLiteral("Admin"));
+        win.w.data()->setField(QStringLiteral("QuoVDate"), QVariant());
         click(&win.w, "btnSave");
         QCOMPARE(toDate(QueryValue(QStringLiteral("select QuoVDate from TQuo where QuoACode = ?"), {number})), QDate(2027, 1, 31));
         QCOMPARE(toDate(QueryValue(QStringLiteral("select QuoUpDateDate from TQuo where QuoACode = ?"), {number})), QDate(2026, 12, 13));
@@ -211,17 +190,17 @@ private slots:
         for (qint64 id : a)
             InsertRow(QStringLiteral("TPlusCharge"), {{"ItemID", id}, {"QuosACode", "BJ-A"}, {"QuosCost", 10.0}});
         Window win;
-        QCOMPARE(win.head()->field(QStringLiteral("QuoACode")).toString(), QStringLiteral("BJ-A"));
+        QCOMPARE(win.w.data()->field(QStringLiteral("QuoACode")).toString(), QStringLiteral("BJ-A"));
 
         // Line delete at once, kept after 取消.
         click(&win.w, "btnEdit");
-        win.items()->setCurrentRow(0);
+        win.w.lines()->setCurrentRow(0);
         click(&win.w, "btnDelQuoItem");
         click(&win.w, "btnCancel");
         QCOMPARE(count(QStringLiteral("select count(*) from TQuos where QuosACode = 'BJ-A'")), 2);
         QCOMPARE(count(QStringLiteral("select count(*) from TQuos where ItemID = ?"), {a.at(0)}), 0);
         QCOMPARE(count(QStringLiteral("select count(*) from TPlusCharge where ItemID = ?"), {a.at(0)}), 0);
-        QCOMPARE(win.items()->rowCount(), 1);
+        QCOMPARE(win.w.lines()->rowCount(), 1);
 
         // A refused sheet delete keeps the whole quote.
         mdtest::refuse(QStringLiteral("TPlusCharge"), QStringLiteral("delete"), QStringLiteral("QuosACode"), QStringLiteral("BJ-A"));
@@ -231,7 +210,7 @@ private slots:
         QCOMPARE(count(QStringLiteral("select count(*) from TQuo where QuoACode = 'BJ-A'")), 1);
         QCOMPARE(count(QStringLiteral("select count(*) from TQuos where QuosACode = 'BJ-A'")), 2);
         mdtest::allow(QStringLiteral("TPlusCharge"), QStringLiteral("delete"));
-        QCOMPARE(win.head()->field(QStringLiteral("QuoACode")).toString(), QStringLiteral("BJ-A"));
+        QCOMPARE(win.w.data()->field(QStringLiteral("QuoACode")).toString(), QStringLiteral("BJ-A"));
         click(&win.w, "btnDel");
         QCOMPARE(count(QStringLiteral("select count(*) from TQuo where QuoACode = 'BJ-A'")), 0);
         QCOMPARE(count(QStringLiteral("select count(*) from TQuos where QuosACode = 'BJ-A'")), 0);
@@ -255,17 +234,17 @@ private slots:
                 o << q.value(0).toString() + QLatin1Char(':') + q.value(1).toString();
             return o.join(QLatin1Char(' '));
         };
-        win.items()->first();
+        win.w.lines()->first();
         click(&win.w, "btnUpQuoItem");
         QCOMPARE(m.last(), QStringLiteral("当前选择的行已经显示在首行！"));
-        win.items()->last();
+        win.w.lines()->last();
         click(&win.w, "btnDownQuoItem");
         QCOMPARE(m.last(), QStringLiteral("当前选择的行已经显示在最后行！"));
         QCOMPARE(order(), QStringLiteral("G01:10 G02:20 G03:30 G04:40"));
-        win.items()->setCurrentRow(2);
+        win.w.lines()->setCurrentRow(2);
         click(&win.w, "btnUpQuoItem");
         QCOMPARE(order(), QStringLiteral("G03:2 G02:3 G01:10 G04:40"));
-        QCOMPARE(win.items()->field(QStringLiteral("BillGoodsCode")).toString(), QStringLiteral("G03"));
+        QCOMPARE(win.w.lines()->field(QStringLiteral("BillGoodsCode")).toString(), QStringLiteral("G03"));
         click(&win.w, "btnEdit");
         click(&win.w, "btnSave");
         QCOMPARE(order(), QStringLiteral("G03:1 G02:2 G01:3 G04:4"));
@@ -314,13 +293,13 @@ private slots:
         qtest::insertQuote(QStringLiteral("BJ-2"), {{QStringLiteral("G01"), 1, 1}}, QStringLiteral("张三"), QStringLiteral("2026-12-05"));
         qtest::setRight(QStringLiteral("Y02Y01A4B05"), seeAll);
         Window win;
-        QCOMPARE(win.head()->rowCount(), shown);
+        QCOMPARE(win.w.data()->rowCount(), shown);
         auto *bar = win.w.findChild<QToolBar *>(QStringLiteral("rztlbrQuoItems"));
         QVERIFY(bar);
-        win.head()->locate({{QStringLiteral("QuoACode"), QStringLiteral("BJ-1")}});
+        win.w.data()->locate({{QStringLiteral("QuoACode"), QStringLiteral("BJ-1")}});
         QVERIFY(!bar->isEnabled());
         if (seeAll) {
-            win.head()->locate({{QStringLiteral("QuoACode"), QStringLiteral("BJ-2")}});
+            win.w.data()->locate({{QStringLiteral("QuoACode"), QStringLiteral("BJ-2")}});
             QVERIFY(bar->isEnabled());
         }
     }
@@ -393,11 +372,11 @@ private slots:
         QInputMethodEvent typing; // as an input method types Chinese
         typing.setCommitString(typed);
         QApplication::sendEvent(box->lineEdit(), &typing);
-        QCOMPARE(win.head()->field(QStringLiteral("BillClientCode")).toString(), code);
+        QCOMPARE(win.w.data()->field(QStringLiteral("BillClientCode")).toString(), code);
         if (code == QLatin1String("C001"))
-            QCOMPARE(win.head()->field(QStringLiteral("ClientTel")).toString(), QStringLiteral("021-5555 0101"));
+            QCOMPARE(win.w.data()->field(QStringLiteral("ClientTel")).toString(), QStringLiteral("021-5555 0101"));
         // The quote's own contact fields are left as they are.
-        QVERIFY(win.head()->field(QStringLiteral("QuoClientContact")).isNull());
+        QVERIFY(win.w.data()->field(QStringLiteral("QuoClientContact")).isNull());
     }
 
     // Messages of the window's own: the contact picker needs a client; an
@@ -430,13 +409,13 @@ private slots:
         Window win;
         click(&win.w, "btnNew");
         fillHeader(win.w);
-        win.head()->setField(QStringLiteral("BillClientCode"), QStringLiteral("C001"));
+        win.w.data()->setField(QStringLiteral("BillClientCode"), QStringLiteral("C001"));
         win.w.cmdChooseContact();
         ui::SetDialogRunner(nullptr);
-        QCOMPARE(win.head()->field(QStringLiteral("QuoClientContact")).toString(), QStringLiteral("王建国"));
-        QCOMPARE(win.head()->field(QStringLiteral("QuoClientContactMP")).toString(), QStringLiteral("13812345678"));
-        QCOMPARE(win.head()->field(QStringLiteral("QuoClientTel")).toString(), QStringLiteral("021-5555 0102"));
-        QCOMPARE(win.head()->field(QStringLiteral("QuoClientFax")).toString(), QStringLiteral("021-5555 0103"));
+        QCOMPARE(win.w.data()->field(QStringLiteral("QuoClientContact")).toString(), QStringLiteral("王建国"));
+        QCOMPARE(win.w.data()->field(QStringLiteral("QuoClientContactMP")).toString(), QStringLiteral("13812345678"));
+        QCOMPARE(win.w.data()->field(QStringLiteral("QuoClientTel")).toString(), QStringLiteral("021-5555 0102"));
+        QCOMPARE(win.w.data()->field(QStringLiteral("QuoClientFax")).toString(), QStringLiteral("021-5555 0103"));
     }
 
     // The main window opens the quote as its tab "TsQuote".

@@ -21,18 +21,10 @@ using qtest::num;
 
 class SurchargeTests : public QObject {
     Q_OBJECT
-    std::unique_ptr<qxtest::ScratchDb> m_db;
-    std::unique_ptr<mdtest::Messages> m_said;
+    qtest::Scratch m_s;
     qint64 m_item = 0;
 
-    struct Window {
-        TfrmQuote w;
-        Window()
-        {
-            w.resize(1366, 640);
-            w.show();
-        }
-    };
+    using Window = qtest::QuoteWindow;
     // An item whose component total (by the default expression, its cost
     // per unit) is 1000.
     void oneItem()
@@ -44,24 +36,15 @@ class SurchargeTests : public QObject {
     {
         return num(QStringLiteral("select %1 from TPlusCharge where ItemID = ?").arg(column), {m_item});
     }
-    QString said() const { return m_said->last(); }
+    QString said() const { return m_s.said->last(); }
 
 private slots:
     void init()
     {
-        m_db = std::make_unique<qxtest::ScratchDb>();
-        m_said = std::make_unique<mdtest::Messages>();
-        mdtest::loginAdmin();
-        session().BusinessDate = QDateTime(QDate(2026, 12, 13), QTime(9, 0));
-        qtest::seedFirm();
+        m_s.start();
         oneItem();
     }
-    void cleanup()
-    {
-        ui::SetDialogRunner(nullptr);
-        m_said.reset();
-        m_db.reset();
-    }
+    void cleanup() { m_s.stop(); }
 
     // The worked build-up with the delivered rates and formulas; a row
     // whose flag is off keeps its typed value and later rows use it.
@@ -154,7 +137,7 @@ private slots:
 
         click(&win.w, "btnCancelPlusCharge");
         Query(QStringLiteral("update DicCalc set Tdefault = ?"), {false});
-        m_said->answer = true;
+        m_s.said->answer = true;
         click(&win.w, "btnEditPlusCharge");
         click(&win.w, "btnDelPlusCharge");
         QCOMPARE(said(), QStringLiteral("删除操作不可恢复，您确定要删除当前记录吗？"));
@@ -194,13 +177,13 @@ private slots:
         QCOMPARE(name->text(), QStringLiteral("(2).辅助材料费"));
         QCOMPARE(count(QStringLiteral("select count(*) from DicFjCaption")), 1);
 
-        m_said->answer = false;
+        m_s.said->answer = false;
         click(&w, "btnEdit");
         click(&w, "btnDel");
-        QCOMPARE(m_said->titles.last(), QStringLiteral("警告"));
+        QCOMPARE(m_s.said->titles.last(), QStringLiteral("警告"));
         QCOMPARE(said(), QStringLiteral("此操作不可逆转。您确定要删除当前的费率设置吗？"));
         QCOMPARE(count(QStringLiteral("select count(*) from DicCalc")), 1);
-        m_said->answer = true;
+        m_s.said->answer = true;
         click(&w, "btnEdit");
         click(&w, "btnDel");
         QCOMPARE(count(QStringLiteral("select count(*) from DicCalc")), 0);

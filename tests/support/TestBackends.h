@@ -56,6 +56,10 @@ struct Registration {
 };
 // Runs every registered test object (database ones on each back end).
 int runRegistered(int argc, char **argv);
+// Before the application object: an offscreen run gets the smallest screen
+// the windows must fit, 1366×768, instead of Qt's 800×800. The folder
+// keeps the screen's description for the run.
+void useSmallScreen(QTemporaryDir &folder);
 
 } // namespace qxtest
 
