@@ -104,25 +104,47 @@ void insertBenchQuote()
 }
 
 // Raw statements doing what the two saves write: the one changed row, the
-// header's stamp, the line formula over the quote's lines, and for the
-// component save the item's 汇算.
+// header's stamp, the delivered line formula over the quote's lines (rows
+// already holding their values left alone, as the layer does), and for
+// the component save the item's 汇算.
+const char *kMoney = "COALESCE(QuosPrice,0)*COALESCE(QuosNumber,0)*COALESCE(QuosDiscount,1)";
+const char *kCost = "COALESCE(QuosInPrice,0)*COALESCE(QuosNumber,0)";
+
+void checkDeliveredFormula()
+{
+    const QString delivered = QStringLiteral("QuosMoney=%1, QuosCost=%2, QuosGain=%1-%2").arg(QLatin1String(kMoney), QLatin1String(kCost));
+    if (ui::GetGridFormula(16) != delivered)
+        qFatal("the line formula is not the delivered one the raw statements repeat");
+}
+
+void rawFormula(const QString &lines)
+{
+    const bool pg = Db::backend() == Backend::Postgres;
+    const QString m = QLatin1String(kMoney), c = QLatin1String(kCost), g = m + QLatin1Char('-') + c;
+    auto differs = [pg](const QString &col, const QString &e) {
+        return pg ? QStringLiteral("%1 is distinct from cast((%2) as double precision)").arg(col, e) : QStringLiteral("%1 is not (%2)").arg(col, e);
+    };
+    Query(QStringLiteral("update TQuos set QuosMoney=%1, QuosCost=%2, QuosGain=%3 where (QuosACode = ? and %4) and (%5 or %6 or %7)")
+              .arg(m, c, g, lines, differs(QStringLiteral("QuosMoney"), m), differs(QStringLiteral("QuosCost"), c),
+                   differs(QStringLiteral("QuosGain"), g)),
+          {kNumber});
+}
+
 void rawLineSave(qint64 itemId, double price)
 {
-    const QString formula = ui::GetGridFormula(16);
     Transaction tx;
     Query(QStringLiteral("update TQuos set QuosPrice = ? where QuosItemID = ?"), {price, itemId});
     Query(QStringLiteral("update TQuo set QuoUpDateMen = ?, QuoUpDateDate = ? where QuoACode = ?"), {QStringLiteral("Admin"), QDate(2026, 12, 13), kNumber});
-    Query(QStringLiteral("update TQuos set %1 where QuosACode = ? and ItemID = 0").arg(formula), {kNumber});
+    rawFormula(QStringLiteral("ItemID = 0"));
     tx.commit();
 }
 
 void rawComponentSave(qint64 itemId, qint64 partId, double price)
 {
-    const QString formula = ui::GetGridFormula(16);
     const QString recalc = GetConfigText(QStringLiteral("Y01QP003"));
     Transaction tx;
     Query(QStringLiteral("update TQuos set QuosPrice = ? where QuosItemID = ?"), {price, partId});
-    Query(QStringLiteral("update TQuos set %1 where QuosACode = ? and ItemID > 0").arg(formula), {kNumber});
+    rawFormula(QStringLiteral("ItemID > 0"));
     QSqlQuery q = Query(QStringLiteral("select %1 from TQuos where QuosACode = ? and ItemID = ?").arg(recalc), {kNumber, itemId});
     NextRow(q);
     const double p = q.value(0).toDouble(), cost = q.value(1).toDouble();
@@ -218,6 +240,7 @@ void measureQuote(const char *backend)
     w.close();
 
     // The same writes by plain statements on the same connection.
+    checkDeliveredFormula();
     const double rawLine = medianMs(5, [&] { rawLineSave(itemId, price += 1); });
     const double rawPart = medianMs(5, [&] { rawComponentSave(itemId, partId, partPrice += 1); });
     figure(qPrintable(name("save_edited_line_raw")), rawLine, "ms");
