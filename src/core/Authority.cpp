@@ -20,11 +20,14 @@ bool LacksAuthority(const QString &code, bool interactive)
     const SessionState &s = session();
     // A role grant counts like the operator's own; a partly granted node
     // (state 3) counts as granted.
-    QSqlQuery q = Query(QStringLiteral("select AuthorityName from DicAuthoritys where AuthorityCode = ? "
-                                       "and Authoritied > 1 and (UserCode = ? or UserCode = ?)")
-                            + dialect::limit(1),
-                        {code, s.CurrentOperatorCode, s.CurrentRoleCode});
-    const QString name = NextRow(q) ? q.value(0).toString() : QString();
+    // Read to the end before the log write: on SQLite a statement left
+    // open pins an old snapshot, and a write from it fails at once with
+    // "database is locked" once another operator has written.
+    const QString name = QueryValue(QStringLiteral("select AuthorityName from DicAuthoritys where AuthorityCode = ? "
+                                                   "and Authoritied > 1 and (UserCode = ? or UserCode = ?)")
+                                        + dialect::limit(1),
+                                    {code, s.CurrentOperatorCode, s.CurrentRoleCode})
+                             .toString();
     if (name.isEmpty()) {
         if (interactive && refusalHandler())
             refusalHandler()(QString::fromUtf16(kNoAuthorityMessage));

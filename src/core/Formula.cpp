@@ -1,5 +1,6 @@
 #include "Formula.h"
 #include "Error.h"
+#include "Schema.h"
 
 #include <QSet>
 #include <QSqlRecord>
@@ -166,7 +167,16 @@ QString join(const QList<Token> &tokens)
 
 } // namespace
 
-QString check(const QString &text, Kind kind, const QString &source, const QString &table, const Names &names)
+namespace {
+
+// One checked part: for assignments its target column and expression.
+struct Part {
+    QString text;
+    QString target; // empty unless a plain column name is assigned
+    QString expression;
+};
+
+QList<Part> checkParts(const QString &text, Kind kind, const QString &source, const QString &table, const Names &names)
 {
     if (text.trimmed().isEmpty())
         refuse(source, QStringLiteral("公式为空"));
@@ -186,7 +196,7 @@ QString check(const QString &text, Kind kind, const QString &source, const QStri
     const QList<QList<Token>> parts = splitTopLevel(tokens);
     if (kind == Kind::Expression && parts.size() > 1)
         refuse(source, QStringLiteral("只能是一个表达式"));
-    QStringList pieces;
+    QList<Part> pieces;
     for (const QList<Token> &raw : parts) {
         const QList<Token> part = trimmed(raw);
         if (part.isEmpty())
@@ -205,9 +215,46 @@ QString check(const QString &text, Kind kind, const QString &source, const QStri
                 refuse(source, QStringLiteral("“%1=”后面缺少表达式").arg(target));
             if (!table.isEmpty() && part.at(0).type == Token::Word && !Db::hasColumn(table, target))
                 refuse(source, QStringLiteral("表“%1”中没有字段“%2”").arg(table, target));
+            pieces.push_back({join(part), part.at(0).type == Token::Word ? target : QString(), join(trimmed(part.mid(k + 1)))});
+            continue;
         }
-        pieces << join(part);
+        pieces.push_back({join(part), QString(), QString()});
     }
+    return pieces;
+}
+
+// "and (<some target differs from its value>)" when every target is a
+// number column of the delivered schema, so rows that already hold their
+// values are not written again (a save's formula covers every line of the
+// document but one line changed). Compared as the assignment would store
+// it: SQLite applies the column's numeric affinity to the other side,
+// PostgreSQL gets the cast the assignment makes. Otherwise empty: the
+// update writes every chosen row.
+QString changedRowsOnly(const QString &table, const QList<Part> &parts, Backend backend)
+{
+    const TableDef *def = SchemaRegistry::working().table(table);
+    if (!def)
+        return {};
+    QStringList differs;
+    for (const Part &p : parts) {
+        const ColumnDef *c = p.target.isEmpty() ? nullptr : def->column(p.target);
+        if (!c || (c->type != ColType::Int && c->type != ColType::Float))
+            return {};
+        if (backend == Backend::Postgres)
+            differs << QStringLiteral("%1 is distinct from cast((%2) as %3)").arg(p.target, p.expression, schema::columnType(c->type, backend));
+        else
+            differs << QStringLiteral("%1 is not (%2)").arg(p.target, p.expression);
+    }
+    return differs.isEmpty() ? QString() : QStringLiteral(" and (%1)").arg(differs.join(QStringLiteral(" or ")));
+}
+
+} // namespace
+
+QString check(const QString &text, Kind kind, const QString &source, const QString &table, const Names &names)
+{
+    QStringList pieces;
+    for (const Part &p : checkParts(text, kind, source, table, names))
+        pieces << p.text;
     return pieces.join(QStringLiteral(", "));
 }
 
@@ -215,8 +262,13 @@ int update(const QString &table, const QString &assignments, const QString &wher
            const QString &source, const Names &names, QSqlDatabase db)
 {
     const QString t = Db::checkedTable(table, db);
-    const QString set = check(assignments, Kind::Assignments, source, t, names);
-    QSqlQuery q = Query(QStringLiteral("update %1 set %2 where %3").arg(t, set, where), params, db);
+    const QList<Part> parts = checkParts(assignments, Kind::Assignments, source, t, names);
+    QStringList set;
+    for (const Part &p : parts)
+        set << p.text;
+    const QString sql = QStringLiteral("update %1 set %2 where (%3)").arg(t, set.join(QStringLiteral(", ")), where)
+        + changedRowsOnly(t, parts, Db::backend(db));
+    QSqlQuery q = Query(sql, params, db);
     return q.numRowsAffected();
 }
 

@@ -311,6 +311,29 @@ private slots:
     }
 
     // Stored calculation texts: what may run, and what never reaches the database.
+    // A formula over a document's lines writes only the lines whose values
+    // change (an empty amount counts as a change); every line ends right.
+    // Assigning a column that is not a number still writes every line.
+    void formulaWritesChangedRowsOnly()
+    {
+        const QString f = QStringLiteral("QuosMoney = COALESCE(QuosPrice,0)*COALESCE(QuosNumber,0), QuosCost = QuosNumber * 2");
+        const QString where = QStringLiteral("QuosACode = ? and ItemID = 0");
+        Query(QStringLiteral("insert into TQuos (QuosACode, ItemID, QuosPrice, QuosNumber, QuosMoney, QuosCost) values ('BJ-1', 0, 10, 3, 30, 6)"));
+        Query(QStringLiteral("insert into TQuos (QuosACode, ItemID, QuosPrice, QuosNumber, QuosMoney, QuosCost) values ('BJ-1', 0, 2.5, 4, 99, 8)"));
+        Query(QStringLiteral("insert into TQuos (QuosACode, ItemID, QuosPrice, QuosNumber, QuosMoney, QuosCost) values ('BJ-1', 0, 1, 1, null, 2)"));
+        Query(QStringLiteral("insert into TQuos (QuosACode, ItemID, QuosPrice, QuosNumber, QuosMoney, QuosCost) values ('BJ-1', 0, 1, 5, 5, 0)"));
+        Query(QStringLiteral("insert into TQuos (QuosACode, ItemID, QuosPrice, QuosNumber, QuosMoney) values ('BJ-2', 0, 1, 1, 0)"));
+        QCOMPARE(formula::update(QStringLiteral("TQuos"), f, where, {QStringLiteral("BJ-1")}, QStringLiteral("网格 16")), 3);
+        QCOMPARE(count(QStringLiteral("select count(*) from TQuos where QuosACode = 'BJ-1' and QuosMoney = QuosPrice * QuosNumber "
+                                      "and QuosCost = QuosNumber * 2")),
+                 4);
+        QCOMPARE(formula::update(QStringLiteral("TQuos"), f, where, {QStringLiteral("BJ-1")}, QStringLiteral("网格 16")), 0);
+        // The other document is not touched.
+        QCOMPARE(QueryValue(QStringLiteral("select QuosMoney from TQuos where QuosACode = 'BJ-2'")).toDouble(), 0.0);
+        QCOMPARE(formula::update(QStringLiteral("TQuos"), QStringLiteral("QuosMemo = 'x'"), where, {QStringLiteral("BJ-1")}, QStringLiteral("网格 16")), 4);
+        QCOMPARE(formula::update(QStringLiteral("TQuos"), QStringLiteral("QuosMemo = 'x'"), where, {QStringLiteral("BJ-1")}, QStringLiteral("网格 16")), 4);
+    }
+
     void formulaTexts_data()
     {
         QTest::addColumn<int>("kind");
