@@ -1,4 +1,5 @@
 // Quovix desktop program: options --data-dir DIR and --no-splash.
+#include "contracts/Register.h"
 #include "masterdata/Register.h"
 #include "quotations/Register.h"
 #include "reports/ui/Register.h"
@@ -12,6 +13,7 @@ int main(int argc, char **argv)
     // nobody registers stay in the menus, disabled.
     qx::masterdata::RegisterMasterData();
     qx::quotations::RegisterQuotations();
+    qx::contracts::RegisterContracts();
     qx::reports::RegisterReports();
     return qx::shell::RunApplication(argc, argv);
 }

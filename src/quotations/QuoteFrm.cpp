@@ -73,46 +73,49 @@ QString linesSql(bool items)
         .arg(goods);
 }
 
-// Captions the firm renames in the quote list layout (12); "" when absent.
-QHash<QString, QString> layoutCaptions()
+// Captions the firm renames in a list layout; "" when absent.
+QHash<QString, QString> layoutCaptions(int gridId)
 {
     try {
-        return ui::GetGridCaptions(12);
+        return ui::GetGridCaptions(gridId);
     } catch (const Error &) {
         return {};
     }
 }
 
-ui::RecordSpec quoteSpec(const QHash<QString, QString> &captions)
+ui::RecordSpec billSpec(const BillKind &k)
 {
+    const QHash<QString, QString> captions = layoutCaptions(k.captionGrid);
+    const QHash<QString, QString> custom12 = k.captionGrid == 12 ? captions : layoutCaptions(12);
     ui::RecordSpec r;
-    r.objectName = QStringLiteral("TfrmQuote");
-    r.caption = s(u"报价管理");
+    r.objectName = k.formName;
+    r.caption = k.caption;
     r.table = QStringLiteral("TQuo");
-    // Only the operator's own quotes unless he may see everyone's.
-    r.listParams = [] {
-        return QVariantList{s(u"报价单"), LacksAuthority(QStringLiteral("Y02Y01A4B05"), false) ? 0 : 1, session().CurrentOperatorName};
+    // Only the operator's own documents unless he may see everyone's.
+    r.listParams = [k] {
+        return QVariantList{k.flag, LacksAuthority(k.seeAllCode, false) ? 0 : 1, session().CurrentOperatorName};
     };
     r.listSql = QStringLiteral("select * from TQuo left join TClient on TClient.ClientCode = TQuo.BillClientCode "
-                               "where QuoFlag = ? and (? = 1 or TQuo.QuoMaker = ?) order by QuoDate desc, QuoID desc");
+                               "where QuoFlag = ? and (? = 1 or TQuo.QuoMaker = ?) order by QuoDate desc, QuoID desc")
+                + (k.listLimit > 0 ? dialect::limit(k.listLimit) : QString());
     r.numberField = QStringLiteral("QuoACode");
     r.dateField = QStringLiteral("QuoDate");
     r.makerField = QStringLiteral("QuoMaker");
     r.auditorField = QStringLiteral("Auditer");
     r.auditDateField = QStringLiteral("AuditDate");
-    r.numberRule = 2;
+    r.numberRule = k.numberRule;
     r.gridName = QStringLiteral("dbgrdhTQuo");
     r.showList = false;
     r.listExport = false;
-    r.printId = 5;
-    r.reportDataset = s(u"报价列表");
-    r.codes.newRecord = QStringLiteral("Y01Y01A1B01");
-    r.codes.edit = QStringLiteral("Y01Y01A1B02");
-    r.codes.remove = QStringLiteral("Y01Y01A1B04");
-    r.codes.audit = QStringLiteral("Y01Y01A1B07");
-    r.codes.print = QStringLiteral("Y01Y01A1B11");
+    r.printId = k.printId;
+    r.reportDataset = k.listDataset;
+    r.codes.newRecord = k.newCode;
+    r.codes.edit = k.editCode;
+    r.codes.remove = k.deleteCode;
+    r.codes.audit = k.auditCode;
+    r.codes.print = k.printCode;
     r.required = {QStringLiteral("ClientName"), QStringLiteral("QuoType")};
-    r.requiredMessage = s(u"对方单位、报价类别为必填项目！");
+    r.requiredMessage = k.requiredMessage;
     r.formColumns = 4;
 
     auto plain = [&](const QString &field, const QString &fallback) {
@@ -120,14 +123,18 @@ ui::RecordSpec quoteSpec(const QHash<QString, QString> &captions)
         return c.isEmpty() ? fallback : c;
     };
     auto renamed = [&](const QString &field, const QString &fallback) -> QString { return plain(field, fallback) + s(u"："); };
-    const QString clauses = s(u"报价条款%1");
+    auto custom = [&](const QString &field, const QString &fallback) -> QString {
+        const QString c = custom12.value(field.toLower(), custom12.value(field));
+        return (c.isEmpty() ? fallback : c) + s(u"：");
+    };
+    const QString clauses = k.clauseCaption;
     r.fields = {
         {QStringLiteral("QuoACode"), s(u"系统编号："), K::Edit},
         {QStringLiteral("QuoSCode"), s(u"原始编号："), K::Edit},
-        {QStringLiteral("QuoType"), s(u"报价类别："), K::PickList, s(u"报价类别")},
-        {QStringLiteral("QuoEstate"), s(u"业务状态："), K::PickList, s(u"报价状态")},
+        {QStringLiteral("QuoType"), k.typeCaption, K::PickList, k.typeList},
+        {QStringLiteral("QuoEstate"), s(u"业务状态："), K::PickList, k.estateList},
         {QStringLiteral("ClientName"), s(u"对方单位："), K::Partner, {}, {}, {}, 2},
-        {QStringLiteral("QuoTitle"), s(u"报价主题："), K::Edit, {}, {}, {}, 2},
+        {QStringLiteral("QuoTitle"), k.titleCaption, K::Edit, {}, {}, {}, 2},
         {QStringLiteral("QuoClientContact"), s(u"对方联系人："), K::Edit},
         {QStringLiteral("QuoClientContactMP"), s(u"联系电话："), K::Edit},
         {QStringLiteral("QuoClientTel"), s(u"企业电话："), K::Edit},
@@ -147,7 +154,7 @@ ui::RecordSpec quoteSpec(const QHash<QString, QString> &captions)
         {QStringLiteral("QuoTaxRate"), s(u"业务税率："), K::Number, {}, QStringLiteral("0.00")},
         {QStringLiteral("QuoDiscount"), s(u"业务折扣："), K::Number, {}, QStringLiteral("0.000")},
         {QStringLiteral("QuoOperation"), s(u"业务员："), K::PickList, s(u"雇员资料")},
-        {QStringLiteral("Quoter"), s(u"报价员："), K::PickList, s(u"雇员资料")},
+        {QStringLiteral("Quoter"), k.quoterCaption, K::PickList, s(u"雇员资料")},
         {QStringLiteral("QuoMaker"), s(u"制单员："), K::Edit},
         {QStringLiteral("Auditer"), s(u"审核员："), K::Edit},
         {QStringLiteral("AuditDate"), s(u"审核日期："), K::Date},
@@ -163,14 +170,14 @@ ui::RecordSpec quoteSpec(const QHash<QString, QString> &captions)
     for (int i = 1; i <= 3; ++i)
         r.fields << FieldSpec{QStringLiteral("QuoParagraph%1").arg(i, 2, 10, QLatin1Char('0')), clauses.arg(i) + s(u"："), K::Memo,
                               {}, {}, clauses.arg(i), 4, false, QStringLiteral("mmoQuoParagraph%1").arg(i, 2, 10, QLatin1Char('0'))};
-    const QString custom = s(u"自定义字段");
+    const QString customPage = s(u"自定义字段");
     for (int i = 1; i <= 12; ++i) {
         const QString f = QStringLiteral("QuoText%1").arg(i, 2, 10, QLatin1Char('0'));
-        r.fields << FieldSpec{f, renamed(f, s(u"文本%1").arg(i, 2, 10, QLatin1Char('0'))), K::Edit, {}, {}, custom};
+        r.fields << FieldSpec{f, custom(f, s(u"文本%1").arg(i, 2, 10, QLatin1Char('0'))), K::Edit, {}, {}, customPage};
     }
     for (int i = 1; i <= 6; ++i) {
         const QString f = QStringLiteral("QuoNumber%1").arg(i, 2, 10, QLatin1Char('0'));
-        r.fields << FieldSpec{f, renamed(f, s(u"数量%1").arg(i, 2, 10, QLatin1Char('0'))), K::Number, {}, {}, custom};
+        r.fields << FieldSpec{f, custom(f, s(u"数量%1").arg(i, 2, 10, QLatin1Char('0'))), K::Number, {}, {}, customPage};
     }
     const QString terms = s(u"结算分期");
     r.fields << FieldSpec{QStringLiteral("QuoPrepayMents"), s(u"预付款项："), K::Number, {}, {}, terms}
@@ -186,47 +193,50 @@ ui::RecordSpec quoteSpec(const QHash<QString, QString> &captions)
         e.caption = caption;
         e.authority = QLatin1String(code);
         e.pickList = list;
-        e.title = s(u"报价管理 - [%1]").arg(caption);
+        e.title = k.sideTitleFormat.arg(caption);
         return e;
     };
-    r.side = {side("nviQuoType", s(u"报价类别"), "Y01Y01A2B01", s(u"报价类别")),
-              side("nviQuoEstate", s(u"业务状态"), "Y01Y01A2B02", s(u"报价状态")),
-              side("nviDeliverMode", plain(QStringLiteral("QuoDeliverMode"), s(u"交货方式")), "Y01Y01A2B03", s(u"交货方式")),
-              side("nviDeliverPlace", plain(QStringLiteral("QuoDeliverPlace"), s(u"交货地点")), "Y01Y01A2B04", s(u"交货地点")),
-              side("nviPayMode", plain(QStringLiteral("QuoPayMode"), s(u"付款方式")), "Y01Y01A2B05", s(u"付款方式")),
-              side("nviPayPlace", plain(QStringLiteral("QuoPayPlace"), s(u"付款地点")), "Y01Y01A2B06", s(u"付款地点")),
-              side("nviCoin", s(u"交易货币"), "Y01Y01A2B07", s(u"交易货币")),
-              side("nviCoinSign", s(u"货币符号"), "Y01Y01A2B08", s(u"货币符号")),
-              side("nviEmployee", s(u"雇员资料"), "S02M05A02", s(u"雇员资料"))};
+    const QString *c = k.sideCodes;
+    r.side = {side("nviQuoType", k.typeList, "", k.typeList),
+              side("nviQuoEstate", s(u"业务状态"), "", k.estateList),
+              side("nviDeliverMode", plain(QStringLiteral("QuoDeliverMode"), s(u"交货方式")), "", s(u"交货方式")),
+              side("nviDeliverPlace", plain(QStringLiteral("QuoDeliverPlace"), s(u"交货地点")), "", s(u"交货地点")),
+              side("nviPayMode", plain(QStringLiteral("QuoPayMode"), s(u"付款方式")), "", s(u"付款方式")),
+              side("nviPayPlace", plain(QStringLiteral("QuoPayPlace"), s(u"付款地点")), "", s(u"付款地点")),
+              side("nviCoin", s(u"交易货币"), "", s(u"交易货币")),
+              side("nviCoinSign", s(u"货币符号"), "", s(u"货币符号"))};
+    for (int i = 0; i < 8; ++i)
+        r.side[i].authority = c[i];
+    r.side << k.extraSide << side("nviEmployee", s(u"雇员资料"), "S02M05A02", s(u"雇员资料"));
     return r;
 }
 
-ui::LinesSpec itemSpec()
+ui::LinesSpec itemSpec(const BillKind &k)
 {
     ui::LinesSpec l;
     l.table = QStringLiteral("TQuos");
     l.linkField = QStringLiteral("QuosACode");
     l.orderField = QStringLiteral("QuosShowID");
     l.sql = linesSql(true);
-    l.gridId = 15;
+    l.gridId = k.itemGrid;
     l.gridName = QStringLiteral("dbgrdhTQuoItem");
     l.emptyText = s(u"当前单据暂无明细项目，编辑状态下，按“↓”可新建明细项目。");
     l.pageCaption = s(u"项目清单");
-    l.reportDataset = s(u"报价项目");
+    l.reportDataset = k.itemDataset;
     l.deleteAtOnce = true;
     l.firstLineMessage = s(u"当前选择的行已经显示在首行！");
     l.lastLineMessage = s(u"当前选择的行已经显示在最后行！");
     l.commandSuffix = QStringLiteral("QuoItem");
     l.tabsName = QStringLiteral("pcTQuoItem");
-    l.upCode = QStringLiteral("Y01Y01A1B05");
-    l.downCode = QStringLiteral("Y01Y01A1B06");
+    l.upCode = k.upCode;
+    l.downCode = k.downCode;
     l.moveWhileEditing = false;
-    l.exportTitle = s(u"报价项目明细表");
-    l.exportCode = QStringLiteral("Y01Y01A1B09");
+    l.exportTitle = k.itemExport;
+    l.exportCode = k.exportCode;
     return l;
 }
 
-ui::PartSpec componentSpec()
+ui::PartSpec componentSpec(const BillKind &k)
 {
     ui::PartSpec p;
     p.name = kComponents;
@@ -235,23 +245,25 @@ ui::PartSpec componentSpec()
     p.links = {{QStringLiteral("ItemID"), QStringLiteral("QuosItemID")}, {QStringLiteral("QuosACode"), QStringLiteral("QuosACode")}};
     p.orderField = QStringLiteral("QuosShowID");
     p.pageCaption = s(u"项目构件");
-    p.reportDataset = s(u"报价项目构件");
+    p.reportDataset = k.partDataset;
     p.placed = true;
-    p.gridId = 16;
+    p.gridId = k.partGrid;
     p.gridName = QStringLiteral("dbgrdhTQuoItems");
     p.ownEditState = true;
-    p.policy.newCode = QStringLiteral("Y02Y01A5B02");
-    p.policy.editCode = QStringLiteral("Y02Y01A5B03");
-    p.policy.deleteCode = QStringLiteral("Y02Y01A5B04");
+    p.policy.newCode = k.partNewCode;
+    p.policy.editCode = k.partEditCode;
+    p.policy.deleteCode = k.partDeleteCode;
+    // A contract's components may be deleted after its audit.
+    p.deleteWhenAudited = k.contract;
     p.noMasterMessage = s(u"当前单据没有项目明细，不能添加项目构件。");
     p.nothingToEditMessage = s(u"当前单据没有项目构件，不能进行编辑操作。");
     p.nothingToDeleteMessage = s(u"当前单据没项目构件，不能进行编辑操作。");
     p.moveCommands = true;
-    p.upCode = QStringLiteral("Y01Y01A1B05");
-    p.downCode = QStringLiteral("Y01Y01A1B06");
+    p.upCode = k.upCode;
+    p.downCode = k.downCode;
     p.firstLineMessage = s(u"当前选择的行已经显示在首行！");
     p.lastLineMessage = s(u"当前选择的行已经显示在最后行！");
-    p.exportTitle = s(u"报价项目构件明细表");
+    p.exportTitle = k.partExport;
     return p;
 }
 
@@ -318,6 +330,7 @@ const QStringList kClientColumns = [] {
 } // namespace
 
 struct TfrmQuote::Private {
+    BillKind kind;
     QString lineFormula;           // layout 16, applied to item and component lines
     ui::FieldBinder *itemBinder = nullptr;
     QTabWidget *itemParams = nullptr;
@@ -334,26 +347,96 @@ struct TfrmQuote::Private {
     QAction *enclosureButton = nullptr;
 };
 
-TfrmQuote::TfrmQuote(QWidget *parent)
-    : DocumentWindow(quoteSpec(layoutCaptions()), itemSpec(), parent), d(std::make_unique<Private>())
+TfrmQuote::TfrmQuote(QWidget *parent) : TfrmQuote(QuoteKind(), parent) {}
+
+TfrmQuote::TfrmQuote(const BillKind &kind, QWidget *parent)
+    : DocumentWindow(billSpec(kind), itemSpec(kind), parent), d(std::make_unique<Private>())
 {
-    addPart(componentSpec());
-    ui::PartSpec sheetPart = sheetSpec();
-    sheetPart.newCommand = [this] { cmdNewSheet(); };
-    sheetPart.editCommand = [this] { cmdEditSheet(); };
-    sheetPart.deleteCommand = [this] { cmdDeleteSheet(); };
-    sheetPart.buildForm = [this](QWidget *page, ui::FieldBinder *binder) { buildSheetForm(page, binder); };
-    addPart(sheetPart);
-    buildSheetBar();
+    d->kind = kind;
+    addPart(componentSpec(kind));
+    if (!kind.contract) {
+        ui::PartSpec sheetPart = sheetSpec();
+        sheetPart.newCommand = [this] { cmdNewSheet(); };
+        sheetPart.editCommand = [this] { cmdEditSheet(); };
+        sheetPart.deleteCommand = [this] { cmdDeleteSheet(); };
+        sheetPart.buildForm = [this](QWidget *page, ui::FieldBinder *binder) { buildSheetForm(page, binder); };
+        addPart(sheetPart);
+        buildSheetBar();
+    } else {
+        // Contracts keep no sheets, but an item line deleted takes any it had.
+        auto *charges = new DataSet(this);
+        charges->setUpdateTable(QStringLiteral("TPlusCharge"));
+        charges->setQuery(QStringLiteral("select PcID, ItemID from TPlusCharge where ItemID = ?"));
+        charges->setMaster(lines(), {{QStringLiteral("ItemID"), QStringLiteral("QuosItemID")}});
+    }
     buildItemPages();
     buildComponentPane();
 
-    // 定位 opens the quote filter once it is there.
-    addCommand(QStringLiteral("btnFilter"), s(u"定位 &F"), QStringLiteral("Y01Y01A1B08"), When::Browse,
-               [this] { shell::RunCommand(QStringLiteral("TfrmFilterQuote"), this); }, QStringLiteral("btnRefresh"));
-    controller()->setCondition(QStringLiteral("btnFilter"), [] { return shell::HasCommand(QStringLiteral("TfrmFilterQuote")); });
+    // 定位 opens the filter once it is there.
+    const QString filter = kind.filterCommand;
+    addCommand(QStringLiteral("btnFilter"), s(u"定位 &F"), kind.filterCode, When::Browse,
+               [this, filter] { shell::RunCommand(filter, this); }, QStringLiteral("btnRefresh"));
+    controller()->setCondition(QStringLiteral("btnFilter"), [filter] { return shell::HasCommand(filter); });
 
-    // 复制 &K and its five copies.
+    buildCopyMenu();
+    if (!kind.contract)
+        buildItemDataGroup();
+
+    // Header save: the line formula over the item lines, in the same transaction.
+    controller()->policy().renumberOnlyWhenTaken = true;
+    controller()->policy().auditDateOwnToggle = true;
+    controller()->policy().auditVeto = [this] {
+        return RecordExists(QStringLiteral("TQuo"), QStringLiteral("QuoACode"), currentNumber()) ? QString() : s(u"单据未保存，不能审核或反审核。");
+    };
+    controller()->writeInside = [this] {
+        formula::update(QStringLiteral("TQuos"), d->lineFormula, QStringLiteral("QuosACode = ? and ItemID = 0"),
+                        {data()->field(QStringLiteral("QuoACode"))}, lineFormulaSource());
+    };
+    controller()->afterSave = [this] {
+        // The formula changed the stored lines: show them as stored.
+        Guard(this, [this] {
+            const int row = lines()->currentRow();
+            lines()->refresh();
+            if (row >= 0 && lines()->rowCount() > 0)
+                lines()->setCurrentRow(std::min(row, lines()->rowCount() - 1));
+        });
+    };
+
+    // Opening: the line formulas (an empty one is said at once), the
+    // column rules, the optional panes.
+    Guard(this, [this] {
+        if (ui::GetGridFormula(d->kind.itemGrid).trimmed().isEmpty())
+            ui::Info(this, d->kind.itemFormulaEmpty);
+        d->lineFormula = ui::GetGridFormula(d->kind.partGrid);
+        if (d->lineFormula.trimmed().isEmpty())
+            ui::Info(this, d->kind.partFormulaEmpty);
+        linesTabs()->setTabVisible(1, GetConfigValue(d->kind.paramsConfig));
+        d->componentTabs->setVisible(GetConfigValue(d->kind.partsConfig));
+    });
+    applyColumnRules();
+
+    if (auto *partner = qobject_cast<ui::LookupCombo *>(editor(QStringLiteral("ClientName"))))
+        connect(partner, &ui::LookupCombo::partnerFound, this, [this](const QString &name) { partnerFound(name); });
+    if (auto *contact = qobject_cast<QLineEdit *>(editor(QStringLiteral("QuoClientContact")))) {
+        d->contactButton = contact->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::TrailingPosition);
+        d->contactButton->setObjectName(QStringLiteral("btnQuoClientContact"));
+        d->contactButton->setToolTip(s(u"选择往来联系人"));
+        connect(d->contactButton, &QAction::triggered, this, [this] { cmdChooseContact(); });
+    }
+    QWidget *discount = kind.contract ? nullptr : editor(QStringLiteral("QuoDiscount"));
+    if (discount) {
+        auto *menu = new QMenu(discount);
+        menu->setObjectName(QStringLiteral("pmDiscount"));
+        menu->addAction(s(u"填充当前折扣至当前项目构件"), this, [this] { cmdFillDiscount(false); })->setObjectName(QStringLiteral("mniFillDiscount"));
+        menu->addAction(s(u"恢复当前项目构件的折扣额１"), this, [this] { cmdFillDiscount(true); })->setObjectName(QStringLiteral("mniResetDiscount"));
+        discount->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(discount, &QWidget::customContextMenuRequested, menu, [menu, discount](const QPoint &p) { menu->popup(discount->mapToGlobal(p)); });
+    }
+    TfrmQuote::finishOpening();
+}
+
+void TfrmQuote::buildCopyMenu()
+{
     QPushButton *copy = addCommand(QStringLiteral("btnCopy"), s(u"复制 &K"), QString(), When::Always, nullptr, QStringLiteral("btnNewQuoItem"));
     auto *copies = new QMenu(copy);
     copies->setObjectName(QStringLiteral("pmCopy"));
@@ -366,15 +449,23 @@ TfrmQuote::TfrmQuote(QWidget *parent)
         });
         return a;
     };
-    copyItem("mniCopyQuote", s(u"复制为报价"), "Y01Y01A1B01", [this] { cmdCopyAs(s(u"报价单"), false); });
-    copyItem("mniCopyQuoteAll", s(u"复制为报价[含构件]"), "Y01Y01A1B01", [this] { cmdCopyAs(s(u"报价单"), true); });
-    d->selectiveCopy = copyItem("mniCopySelective", s(u"选择性复制项目及构件"), "Y01Y01A1B01", [this] { cmdSelectiveCopy(); });
-    copyItem("mniCopyPact", s(u"复制为合同"), "Y02Y02A1B01", [this] { cmdCopyAs(s(u"合同"), false); });
-    copyItem("mniCopyPactAll", s(u"复制为合同[含构件]"), "Y02Y02A1B01", [this] { cmdCopyAs(s(u"合同"), true); });
+    if (d->kind.contract) {
+        // A contract is copied without its components.
+        copyItem("mniN3", s(u"复制为合同"), "Y02Y02A1B01", [this] { cmdCopyAs(s(u"合同"), false); });
+        copyItem("mniN2", s(u"复制为报价"), "Y01Y01A1B01", [this] { cmdCopyAs(s(u"报价单"), false); });
+    } else {
+        copyItem("mniCopyQuote", s(u"复制为报价"), "Y01Y01A1B01", [this] { cmdCopyAs(s(u"报价单"), false); });
+        copyItem("mniCopyQuoteAll", s(u"复制为报价[含构件]"), "Y01Y01A1B01", [this] { cmdCopyAs(s(u"报价单"), true); });
+        d->selectiveCopy = copyItem("mniCopySelective", s(u"选择性复制项目及构件"), "Y01Y01A1B01", [this] { cmdSelectiveCopy(); });
+        copyItem("mniCopyPact", s(u"复制为合同"), "Y02Y02A1B01", [this] { cmdCopyAs(s(u"合同"), false); });
+        copyItem("mniCopyPactAll", s(u"复制为合同[含构件]"), "Y02Y02A1B01", [this] { cmdCopyAs(s(u"合同"), true); });
+    }
     copy->setMenu(copies);
+}
 
-    // Second side group: the item parameters' dictionaries (their windows
-    // come with the surcharge sheet).
+void TfrmQuote::buildItemDataGroup()
+{
+    // Second side group: the item parameters' dictionaries.
     if (ui::SideGroupBar *bar = sideBar()) {
         QList<ui::SideEntry> items = {
             {QStringLiteral("nviKeTiType"), s(u"壳体类别"), QStringLiteral("Y01Y01A3B01"), s(u"壳体")},
@@ -391,56 +482,10 @@ TfrmQuote::TfrmQuote(QWidget *parent)
         if (auto *lay = qobject_cast<QVBoxLayout *>(bar->parentWidget()->layout()))
             lay->insertWidget(1, group);
     }
+}
 
-    // Header save: the line formula over the item lines, in the same transaction.
-    controller()->policy().renumberOnlyWhenTaken = true;
-    controller()->policy().auditDateOwnToggle = true;
-    controller()->policy().auditVeto = [this] {
-        return RecordExists(QStringLiteral("TQuo"), QStringLiteral("QuoACode"), currentNumber()) ? QString() : s(u"单据未保存，不能审核或反审核。");
-    };
-    controller()->writeInside = [this] {
-        formula::update(QStringLiteral("TQuos"), d->lineFormula, QStringLiteral("QuosACode = ? and ItemID = 0"),
-                        {data()->field(QStringLiteral("QuoACode"))}, s(u"报价项目构件表格计算公式"));
-    };
-    controller()->afterSave = [this] {
-        // The formula changed the stored lines: show them as stored.
-        Guard(this, [this] {
-            const int row = lines()->currentRow();
-            lines()->refresh();
-            if (row >= 0 && lines()->rowCount() > 0)
-                lines()->setCurrentRow(std::min(row, lines()->rowCount() - 1));
-        });
-    };
-
-    // Opening: the line formulas (an empty one is said at once), the
-    // column rules, the optional panes.
-    Guard(this, [this] {
-        if (ui::GetGridFormula(15).trimmed().isEmpty())
-            ui::Info(this, s(u"注意：报价单表头计算公式为空！可能导致保存报价失败。"));
-        d->lineFormula = ui::GetGridFormula(16);
-        if (d->lineFormula.trimmed().isEmpty())
-            ui::Info(this, s(u"注意：报价单表体计算公式为空！可能导致保存报价失败。"));
-        linesTabs()->setTabVisible(1, GetConfigValue(QStringLiteral("Y01QP001")));
-        d->componentTabs->setVisible(GetConfigValue(QStringLiteral("Y01QP002")));
-    });
-    applyColumnRules();
-
-    if (auto *partner = qobject_cast<ui::LookupCombo *>(editor(QStringLiteral("ClientName"))))
-        connect(partner, &ui::LookupCombo::partnerFound, this, [this](const QString &name) { partnerFound(name); });
-    if (auto *contact = qobject_cast<QLineEdit *>(editor(QStringLiteral("QuoClientContact")))) {
-        d->contactButton = contact->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::TrailingPosition);
-        d->contactButton->setObjectName(QStringLiteral("btnQuoClientContact"));
-        d->contactButton->setToolTip(s(u"选择往来联系人"));
-        connect(d->contactButton, &QAction::triggered, this, [this] { cmdChooseContact(); });
-    }
-    if (QWidget *discount = editor(QStringLiteral("QuoDiscount"))) {
-        auto *menu = new QMenu(discount);
-        menu->setObjectName(QStringLiteral("pmDiscount"));
-        menu->addAction(s(u"填充当前折扣至当前项目构件"), this, [this] { cmdFillDiscount(false); })->setObjectName(QStringLiteral("mniFillDiscount"));
-        menu->addAction(s(u"恢复当前项目构件的折扣额１"), this, [this] { cmdFillDiscount(true); })->setObjectName(QStringLiteral("mniResetDiscount"));
-        discount->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(discount, &QWidget::customContextMenuRequested, menu, [menu, discount](const QPoint &p) { menu->popup(discount->mapToGlobal(p)); });
-    }
+void TfrmQuote::finishOpening()
+{
     connect(linesGrid(), &ui::DataGrid::cellButtonClicked, this, [this](int, const QString &, int style) {
         if ((style == 1 || style == 23) && isEditing())
             openGoodsSelector(false);
@@ -462,7 +507,8 @@ TfrmQuote::TfrmQuote(QWidget *parent)
     updateComponentBar();
     afterStateChange(false);
     for (QToolBar *bar : {toolBar(), d->itemBar, partBar(kComponents)})
-        ui::CompactToolBar(bar);
+        if (bar)
+            ui::CompactToolBar(bar);
 }
 
 TfrmQuote::~TfrmQuote() = default;
@@ -472,9 +518,14 @@ DataSet *TfrmQuote::sheet() const { return part(kSheet); }
 
 void TfrmQuote::buildItemPages()
 {
-    // 项目参数: pictures, the surcharge sheet and the details of the current item.
+    // 项目参数: pictures, the surcharge sheet and the details of the current
+    // item; a contract's page stays empty.
     auto *params = new QWidget;
     params->setObjectName(QStringLiteral("tsTQuoItemsCS"));
+    if (d->kind.contract) {
+        linesTabs()->addTab(params, s(u"项目参数"));
+        return;
+    }
     auto *pv = new QVBoxLayout(params);
     pv->setContentsMargins(2, 2, 2, 2);
     d->itemParams = new QTabWidget(params);
@@ -547,11 +598,13 @@ void TfrmQuote::buildComponentPane()
 
     ui::DataGrid *grid = partGrid(kComponents);
     grid->setEmptyText(s(u"当前明细项目中，暂无项目构件"));
-    auto *menu = new QMenu(grid);
-    menu->setObjectName(QStringLiteral("pmTQuoItems"));
-    menu->addAction(s(u"刷新构件成本单价"), this, [this] { cmdRefreshInPrices(); })->setObjectName(QStringLiteral("mniRefreshInPrice"));
-    grid->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(grid, &QWidget::customContextMenuRequested, menu, [menu, grid](const QPoint &p) { menu->popup(grid->viewport()->mapToGlobal(p)); });
+    if (!d->kind.contract) {
+        auto *menu = new QMenu(grid);
+        menu->setObjectName(QStringLiteral("pmTQuoItems"));
+        menu->addAction(s(u"刷新构件成本单价"), this, [this] { cmdRefreshInPrices(); })->setObjectName(QStringLiteral("mniRefreshInPrice"));
+        grid->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(grid, &QWidget::customContextMenuRequested, menu, [menu, grid](const QPoint &p) { menu->popup(grid->viewport()->mapToGlobal(p)); });
+    }
 
     // Component save: the line formula over every component of the quote
     // and the item's 汇算, in the save's transaction.
@@ -562,11 +615,12 @@ void TfrmQuote::buildComponentPane()
         if (numberRows)
             numberRows();
         c->zeroEmptyNumbers();
-        d->recalcAfterSave = !LacksAuthority(kRecalcCode, true);
+        // A contract's item line is not recalculated from its components.
+        d->recalcAfterSave = !d->kind.contract && !LacksAuthority(kRecalcCode, true);
     };
     pc->writeInside = [this] {
         formula::update(QStringLiteral("TQuos"), d->lineFormula, QStringLiteral("QuosACode = ? and ItemID > 0"),
-                        {data()->field(QStringLiteral("QuoACode"))}, s(u"报价项目构件表格计算公式"));
+                        {data()->field(QStringLiteral("QuoACode"))}, lineFormulaSource());
         d->recalculated.clear();
         if (d->recalcAfterSave) {
             d->recalculated = recalcValues(lines()->field(QStringLiteral("QuosItemID")).toLongLong());
@@ -576,15 +630,23 @@ void TfrmQuote::buildComponentPane()
     pc->afterSave = [this] {
         Guard(this, [this] {
             components()->refresh();
-            sheet()->refresh();
+            if (sheet())
+                sheet()->refresh();
             components()->locate({{QStringLiteral("QuosShowID"), d->formerPosition}});
             showRecalculated(d->recalculated);
         });
     };
 }
 
+const BillKind &TfrmQuote::kind() const { return d->kind; }
+
+QString TfrmQuote::lineFormulaSource() const { return s(u"表格%1的计算公式").arg(d->kind.partGrid); }
+
 void TfrmQuote::applyColumnRules()
 {
+    // The restrictions of cost columns are the quote's.
+    if (d->kind.contract)
+        return;
     Guard(this, [this] {
         ui::DataGrid *items = linesGrid();
         ui::DataGrid *parts = partGrid(kComponents);
@@ -608,8 +670,8 @@ void TfrmQuote::showEvent(QShowEvent *e)
         const int h = splitter()->height();
         splitter()->setSizes({h * 34 / 100, h * 36 / 100, h * 30 / 100, 0});
         Guard(this, [this] {
-            d->canPrintComponents = !LacksAuthority(QStringLiteral("Y02Y02A1B11"), false);
-            ui::FillPrintMenu(d->componentPrint, 6, this);
+            d->canPrintComponents = !LacksAuthority(d->kind.partPrintCode, false);
+            ui::FillPrintMenu(d->componentPrint, d->kind.partPrintId, this);
         });
         partController(kComponents)->applyStates();
         updateComponentBar();
@@ -645,8 +707,8 @@ void TfrmQuote::afterStateChange(bool editing)
 
 void TfrmQuote::onNewRecord()
 {
-    const QVariant caption = QueryValue(QStringLiteral("select BillCaption from DicBill where BillID = ?"), {2});
-    data()->setField(QStringLiteral("QuoFlag"), caption.toString().isEmpty() ? s(u"报价单") : caption.toString());
+    const QVariant caption = QueryValue(QStringLiteral("select BillCaption from DicBill where BillID = ?"), {d->kind.numberRule});
+    data()->setField(QStringLiteral("QuoFlag"), caption.toString().isEmpty() ? d->kind.flag : caption.toString());
     data()->setField(QStringLiteral("QuoDiscount"), 1.0);
 }
 
@@ -692,7 +754,7 @@ bool TfrmQuote::validate(QString *message)
     if (!RecordExists(QStringLiteral("TClient"), QStringLiteral("ClientCode"), code)
         || QueryValue(QStringLiteral("select ClientName from TClient where ClientCode = ?"), {code}).toString() != name)
         data()->setField(QStringLiteral("BillClientCode"), q.value(0));
-    if (GetConfigValue(QStringLiteral("Y01QP006"))) {
+    if (!d->kind.contract && GetConfigValue(QStringLiteral("Y01QP006"))) {
         *message = priceLimitViolation();
         if (!message->isEmpty())
             return false;
@@ -749,7 +811,7 @@ void TfrmQuote::cmdChooseContact()
 void TfrmQuote::openGoodsSelector(bool componentLines)
 {
     GoodsTarget t;
-    t.mode = componentLines ? QStringLiteral("UsedForQuoteTQuoItems") : QStringLiteral("UsedForQuoteTQuoItem");
+    t.mode = componentLines ? d->kind.partMode : d->kind.itemMode;
     const QVariant discount = data()->field(QStringLiteral("QuoDiscount"));
     t.headerDiscount = discount.isNull() ? 1.0 : rounded(discount.toDouble(), 3);
     t.append = [this, componentLines](const QVariantMap &values) { appendPicked(componentLines, values); };
@@ -891,7 +953,7 @@ void TfrmQuote::cmdFillDiscount(bool reset)
         Transaction tx;
         Query(QStringLiteral("update TQuos set QuosDiscount = ? where ItemID = ?"), {value, itemId});
         formula::update(QStringLiteral("TQuos"), d->lineFormula, QStringLiteral("QuosACode = ? and ItemID > 0"), {currentNumber()},
-                        s(u"报价项目构件表格计算公式"));
+                        lineFormulaSource());
         if (recalc) {
             v = recalcValues(itemId.toLongLong());
             writeRecalc(v);
@@ -1172,8 +1234,8 @@ void TfrmQuote::cmdCopyAs(const QString &kind, bool withComponents)
         return;
     Guard(this, [this] { data()->refresh(); });
     ui::Info(this, s(u"单据已复制并保存。"));
-    if (kind == s(u"合同")) {
-        ui::Info(this, s(u"当前单据已经复制为合同，请转到合同模块查看！"));
+    if (kind != d->kind.flag) {
+        ui::Info(this, d->kind.contract ? s(u"当前单据已经复制为报价单，请转到报价模块查看！") : s(u"当前单据已经复制为合同，请转到合同模块查看！"));
         return;
     }
     Guard(this, [&] { data()->locate({{QStringLiteral("QuoACode"), copied}}); });

@@ -1,4 +1,5 @@
 #pragma once
+#include "BillKind.h"
 #include "widgets/DocumentWindow.h"
 
 #include <QVariantMap>
@@ -15,6 +16,7 @@ class TfrmQuote : public ui::DocumentWindow {
     Q_OBJECT
 public:
     explicit TfrmQuote(QWidget *parent = nullptr);
+    const BillKind &kind() const;
     ~TfrmQuote() override;
 
     DataSet *components() const;
@@ -46,6 +48,8 @@ public:
     double componentCostTotal() const;
 
 protected:
+    // The same window for another kind of document (contracts).
+    TfrmQuote(const BillKind &kind, QWidget *parent);
     void onNewRecord() override;
     void onEditRecord() override;
     bool validate(QString *message) override;
@@ -60,6 +64,10 @@ private:
     std::unique_ptr<Private> d;
     void buildItemPages();
     void buildComponentPane();
+    void buildCopyMenu();
+    void buildItemDataGroup();
+    void finishOpening();
+    QString lineFormulaSource() const;
     void buildSheetForm(QWidget *page, ui::FieldBinder *binder);
     void buildSheetBar();
     void showSheetTexts();

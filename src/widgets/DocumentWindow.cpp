@@ -370,7 +370,7 @@ void DocumentWindow::partDelete(const QString &name)
     const Part *p = findPart(name);
     if (!p || !p->edit || isEditing())
         return;
-    if (isAudited()) {
+    if (isAudited() && !p->spec.deleteWhenAudited) {
         Info(this, p->spec.policy.auditedMessage);
         return;
     }

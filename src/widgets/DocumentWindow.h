@@ -73,6 +73,7 @@ struct PartSpec {
     QString noMasterMessage;       // 新建 without a master row
     QString nothingToEditMessage;  // 编辑 without rows
     QString nothingToDeleteMessage;
+    bool deleteWhenAudited = false; // 删除 is not refused by the header's audit
     // 上移/下移 and 导出 on its tool bar (its own edit state only):
     // btnUp<name>, btnDown<name>, btnExport<name>.
     bool moveCommands = false;

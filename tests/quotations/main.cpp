@@ -1,3 +1,4 @@
+#include "contracts/Register.h"
 #include "masterdata/Register.h"
 #include "quotations/Register.h"
 #include "reports/ui/Register.h"
@@ -15,6 +16,7 @@ int main(int argc, char **argv)
     // The lists' side bars open pick lists and categories through what this installs.
     qx::masterdata::RegisterMasterData();
     qx::quotations::RegisterQuotations();
+    qx::contracts::RegisterContracts();
     qx::reports::RegisterReports();
     return qxtest::runRegistered(argc, argv);
 }
