@@ -1,5 +1,6 @@
 #include "Register.h"
 #include "QuoteFrm.h"
+#include "SeachQuoteFrm.h"
 
 #include "shell/ModuleRegistry.h"
 
@@ -9,6 +10,7 @@ void RegisterQuotations()
 {
     using namespace qx::shell;
     RegisterModule(QStringLiteral("TsQuote"), [](QWidget *page) -> QWidget * { return new TfrmQuote(page); });
+    RegisterModule(QStringLiteral("TsSeachQuote"), [](QWidget *page) -> QWidget * { return new TfrmSeachQuote(page); });
 }
 
 } // namespace qx::quotations
