@@ -1,4 +1,5 @@
 #include "Register.h"
+#include "KetiFrm.h"
 #include "QuoteFrm.h"
 #include "SeachQuoteFrm.h"
 
@@ -11,6 +12,10 @@ void RegisterQuotations()
     using namespace qx::shell;
     RegisterModule(QStringLiteral("TsQuote"), [](QWidget *page) -> QWidget * { return new TfrmQuote(page); });
     RegisterModule(QStringLiteral("TsSeachQuote"), [](QWidget *page) -> QWidget * { return new TfrmSeachQuote(page); });
+    RegisterCommand(QStringLiteral("TfrmKeTi"), [](QWidget *parent, const QStringList &) {
+        TfrmKeTi w(parent);
+        w.exec();
+    });
 }
 
 } // namespace qx::quotations

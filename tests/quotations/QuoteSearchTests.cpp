@@ -4,6 +4,7 @@
 
 #include "core/DataSet.h"
 #include "core/Session.h"
+#include "quotations/KetiFrm.h"
 #include "quotations/QuoteFrm.h"
 #include "quotations/SeachQuoteFrm.h"
 #include "shell/ModuleRegistry.h"
@@ -11,6 +12,8 @@
 #include "widgets/FieldBinding.h"
 
 #include <QLabel>
+#include <QMenu>
+#include <QTreeWidget>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -321,5 +324,220 @@ private slots:
 };
 
 QXTEST_REGISTER(QuoteSearchTests, true);
+
+// 壳体资料管理: the eight ways of picking, the save and delete messages,
+// the category filter and the two modes.
+class EnclosureTests : public QObject {
+    Q_OBJECT
+    std::unique_ptr<qxtest::ScratchDb> m_db;
+    std::unique_ptr<mdtest::Messages> m_said;
+
+    static void addEnclosure(const QString &code, const QString &name, const QString &spec, const QString &model, double price, const QString &type)
+    {
+        Query(QStringLiteral("insert into TKeTi (KtCode, KtName, KtSpec, KtModel, KtPrice, KtType) values (?, ?, ?, ?, ?, ?)"),
+              {code, name, spec, model, price, type});
+    }
+    static void chooseType(TfrmKeTi &w, const QString &node)
+    {
+        w.typePicker()->reload();
+        const auto found = w.typePicker()->tree()->findItems(node, Qt::MatchExactly | Qt::MatchRecursive);
+        QVERIFY2(!found.isEmpty(), qPrintable(node));
+        w.typePicker()->tree()->setCurrentItem(found.first());
+        w.typePicker()->accept();
+    }
+    static void type(TfrmKeTi &w, const char *box, const QString &text)
+    {
+        auto *e = w.findChild<QLineEdit *>(QLatin1String(box));
+        QVERIFY2(e, box);
+        QVERIFY2(!e->isReadOnly(), box);
+        e->setText(text);
+        emit e->textEdited(text); // as typing does
+
+    }
+
+private slots:
+    void init()
+    {
+        m_db = std::make_unique<qxtest::ScratchDb>();
+        m_said = std::make_unique<mdtest::Messages>();
+        mdtest::loginAdmin();
+        for (const char *code : {"Y01Y02A3B02B1", "Y01Y02A3B02B2", "Y01Y02A3B02B3"})
+            qtest::setRight(QLatin1String(code), true);
+    }
+    void cleanup()
+    {
+        m_said.reset();
+        m_db.reset();
+    }
+
+    // Each "选择 &C" item gives its text and the price, and closes.
+    void pick_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("text");
+        const QString m = QStringLiteral("GGD-1");
+        QTest::newRow("spec") << "mniSpec" << "只选择规格" << m << "600×800×2000";
+        QTest::newRow("code") << "mniCode" << "只选择编号" << m << "KT-01";
+        QTest::newRow("name") << "mniName" << "只选择名称" << m << "标准机柜";
+        QTest::newRow("model") << "mniModel" << "只选择型号" << m << "GGD-1";
+        QTest::newRow("name and spec") << "mniNameSpec" << "名称及规格" << m << "标准机柜/600×800×2000";
+        QTest::newRow("name and code") << "mniNameCode" << "名称及编号" << m << "标准机柜/KT-01";
+        QTest::newRow("name and model") << "mniNameModel" << "名称及型号" << m << "标准机柜/GGD-1";
+        QTest::newRow("all") << "mniAll" << "全部都填写" << m << "标准机柜/600×800×2000/GGD-1";
+        QTest::newRow("name and empty model") << "mniNameModel" << "名称及型号" << QString() << "标准机柜/";
+        QTest::newRow("all, empty model") << "mniAll" << "全部都填写" << QString() << "标准机柜/600×800×2000/";
+    }
+    void pick()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, caption);
+        QFETCH(QString, model);
+        QFETCH(QString, text);
+        addEnclosure(QStringLiteral("KT-00"), QStringLiteral("小箱"), QStringLiteral("300×400"), QStringLiteral("X"), 80, QStringLiteral("02"));
+        addEnclosure(QStringLiteral("KT-01"), QStringLiteral("标准机柜"), QStringLiteral("600×800×2000"), model, 3250.5, QStringLiteral("01"));
+        TfrmKeTi w(nullptr, true);
+        w.show();
+        QVERIFY(w.button(QStringLiteral("btnSelect"))->isVisible());
+        QVERIFY(w.data()->locate({{QStringLiteral("KtCode"), QStringLiteral("KT-01")}}));
+        auto *a = w.button(QStringLiteral("btnSelect"))->menu()->findChild<QAction *>(item);
+        QVERIFY(a);
+        QCOMPARE(a->text(), caption);
+        a->trigger();
+        QCOMPARE(w.result(), int(QDialog::Accepted));
+        QCOMPARE(w.pickedText(), text);
+        QCOMPARE(w.pickedPrice(), 3250.5);
+    }
+
+    // 保存 needs category and code; a complete enclosure is written and shown
+    // with its category name.
+    void save_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("category"); // tree node, empty: none chosen
+        QTest::addColumn<QString>("said");
+        QTest::newRow("code without category") << "KT-09" << QString() << "“壳体类别”及“壳体编号”不能为空！";
+        QTest::newRow("category without code") << QString() << "01-标准机柜" << "“壳体类别”及“壳体编号”不能为空！";
+        QTest::newRow("neither") << QString() << QString() << "“壳体类别”及“壳体编号”不能为空！";
+        QTest::newRow("both") << "KT-09" << "02-非标箱体" << QString();
+    }
+    void save()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, category);
+        QFETCH(QString, said);
+        TfrmKeTi w;
+        w.show();
+        QVERIFY(!w.button(QStringLiteral("btnSelect"))->isVisible());
+        QVERIFY(!w.findChild<QWidget *>(QStringLiteral("btnKtType"))->isVisible());
+        click(&w, "btnNew");
+        QVERIFY(w.findChild<QWidget *>(QStringLiteral("btnKtType"))->isVisible());
+        type(w, "edtKtCode", code);
+        type(w, "edtKtName", QStringLiteral("防爆箱"));
+        type(w, "edtKtPrice", QStringLiteral("1280"));
+        if (!category.isEmpty())
+            chooseType(w, category);
+        click(&w, "btnSave");
+        QCOMPARE(m_said->last(), said);
+        QCOMPARE(w.isEditing(), !said.isEmpty());
+        QCOMPARE(mdtest::count(QStringLiteral("select count(*) from TKeTi")), said.isEmpty() ? 1 : 0);
+        if (said.isEmpty()) {
+            QCOMPARE(qtest::num(QStringLiteral("select KtPrice from TKeTi where KtCode = ?"), {code}), 1280.0);
+            QCOMPARE(w.data()->field(QStringLiteral("TypeName")).toString(), QStringLiteral("非标箱体"));
+            QCOMPARE(w.findChild<QLineEdit *>(QStringLiteral("cbbTypeName"))->text(), QStringLiteral("非标箱体"));
+            QVERIFY(w.findChild<QLineEdit *>(QStringLiteral("edtKtCode"))->isReadOnly());
+        }
+    }
+
+    // 编辑 rewrites the row under its old code.
+    void edit()
+    {
+        addEnclosure(QStringLiteral("KT-01"), QStringLiteral("标准机柜"), QStringLiteral("600×800"), QStringLiteral("GGD"), 100, QStringLiteral("01"));
+        TfrmKeTi w;
+        w.show();
+        click(&w, "btnEdit");
+        type(w, "edtKtCode", QStringLiteral("KT-02"));
+        type(w, "edtKtName", QStringLiteral("加高机柜"));
+        click(&w, "btnSave");
+        QVERIFY(m_said->texts.isEmpty());
+        QCOMPARE(mdtest::count(QStringLiteral("select count(*) from TKeTi where KtCode = ? and KtName = ? and KtType = ?"),
+                               {QStringLiteral("KT-02"), QStringLiteral("加高机柜"), QStringLiteral("01")}),
+                 1);
+        QCOMPARE(mdtest::count(QStringLiteral("select count(*) from TKeTi")), 1);
+    }
+
+    // 删除: nothing to delete, the question refused, the question accepted.
+    void remove_data()
+    {
+        QTest::addColumn<bool>("rows");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("left");
+        QTest::newRow("empty catalogue") << false << true << "没有可删除的数据！" << "提示" << 0;
+        QTest::newRow("question refused") << true << false << "删除操作不可恢复，您确定要删除当前记录吗？" << "询问" << 2;
+        QTest::newRow("question accepted") << true << true << "删除操作不可恢复，您确定要删除当前记录吗？" << "询问" << 1;
+    }
+    void remove()
+    {
+        QFETCH(bool, rows);
+        QFETCH(bool, answer);
+        QFETCH(QString, said);
+        QFETCH(QString, title);
+        QFETCH(int, left);
+        if (rows) {
+            addEnclosure(QStringLiteral("KT-01"), QStringLiteral("标准机柜"), {}, {}, 1, QStringLiteral("01"));
+            addEnclosure(QStringLiteral("KT-02"), QStringLiteral("非标箱"), {}, {}, 2, QStringLiteral("02"));
+        }
+        m_said->answer = answer;
+        TfrmKeTi w;
+        w.show();
+        click(&w, "btnDelete");
+        QCOMPARE(m_said->texts, QStringList{said});
+        QCOMPARE(m_said->titles, QStringList{title});
+        QCOMPARE(mdtest::count(QStringLiteral("select count(*) from TKeTi")), left);
+        QCOMPARE(w.data()->rowCount(), left);
+    }
+
+    // A category node keeps the enclosures whose category begins with its code.
+    void categoryFilter_data()
+    {
+        QTest::addColumn<QString>("node");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("all") << "壳体类别(全部)" << 3;
+        QTest::newRow("01 and below") << "01-标准机柜" << 2;
+        QTest::newRow("02") << "02-非标箱体" << 1;
+    }
+    void categoryFilter()
+    {
+        QFETCH(QString, node);
+        QFETCH(int, shown);
+        addEnclosure(QStringLiteral("KT-01"), QStringLiteral("标准机柜"), {}, {}, 1, QStringLiteral("01"));
+        addEnclosure(QStringLiteral("KT-02"), QStringLiteral("机柜侧板"), {}, {}, 1, QStringLiteral("0101"));
+        addEnclosure(QStringLiteral("KT-03"), QStringLiteral("非标箱"), {}, {}, 2, QStringLiteral("02"));
+        TfrmKeTi w;
+        w.show();
+        const auto found = w.tree()->findItems(node, Qt::MatchExactly | Qt::MatchRecursive);
+        QVERIFY(!found.isEmpty());
+        w.tree()->setCurrentItem(found.first());
+        QCOMPARE(w.data()->rowCount(), shown);
+    }
+
+    // Commands are guarded; the command is registered for the quote window.
+    void guarded()
+    {
+        QVERIFY(shell::HasCommand(QStringLiteral("TfrmKeTi")));
+        QCOMPARE(TfrmKeTi().windowTitle(), QStringLiteral("壳体资料管理"));
+        qtest::setRight(QStringLiteral("Y01Y02A3B02B1"), false);
+        TfrmKeTi w;
+        w.show();
+        click(&w, "btnNew");
+        QCOMPARE(m_said->last(), QStringLiteral("您没有该操作权限，请联系管理员！"));
+        QVERIFY(!w.isEditing());
+    }
+};
+
+QXTEST_REGISTER(EnclosureTests, true);
 
 #include "QuoteSearchTests.moc"
