@@ -1,9 +1,11 @@
+// 报价查询, 定位报价单 and 壳体资料管理.
 // 报价查询: periods, header and line conditions, the maker scope, 显示 on
 // the quote window, the header pop-up and the count line.
 #include "QuoteFixture.h"
 
 #include "core/DataSet.h"
 #include "core/Session.h"
+#include "quotations/FilterQuoteFrm.h"
 #include "quotations/KetiFrm.h"
 #include "quotations/QuoteFrm.h"
 #include "quotations/SeachQuoteFrm.h"
@@ -539,5 +541,143 @@ private slots:
 };
 
 QXTEST_REGISTER(EnclosureTests, true);
+
+// 定位报价单: its conditions over every maker's quotes, 确定 moving the
+// quote window or leaving it, the client look-up while typing.
+class FilterQuoteTests : public QObject {
+    Q_OBJECT
+    std::unique_ptr<qxtest::ScratchDb> m_db;
+    std::unique_ptr<mdtest::Messages> m_said;
+
+private slots:
+    void init()
+    {
+        m_db = std::make_unique<qxtest::ScratchDb>();
+        m_said = std::make_unique<mdtest::Messages>();
+        mdtest::loginAdmin();
+        qtest::seedFirm();
+        qtest::setRight(QStringLiteral("Y02Y01A4B05"), false); // the quote window lists the own quotes only
+        qtest::setRight(QStringLiteral("Y01Y01A1B08"), true);
+        qtest::insertQuote(QStringLiteral("F1"), {{QStringLiteral("G01"), 1, 1}}, QStringLiteral("Admin"), day(-2));
+        qtest::insertQuote(QStringLiteral("F2"), {}, QStringLiteral("Admin"), day(-1));
+        qtest::insertQuote(QStringLiteral("F3"), {}, QStringLiteral("张三"), day(0));
+        qtest::insertQuote(QStringLiteral("F4"), {}, QStringLiteral("Admin"), day(-60));
+        Query(QStringLiteral("update TQuo set BillClientCode = ? where QuoACode = ?"), {QStringLiteral("C002"), QStringLiteral("F2")});
+    }
+    void cleanup()
+    {
+        m_said.reset();
+        m_db.reset();
+    }
+
+    // The quote window's 定位 runs this window.
+    void opener()
+    {
+        QVERIFY(shell::HasCommand(QStringLiteral("TfrmFilterQuote")));
+        TfrmQuote q;
+        q.show();
+        QVERIFY(mdtest::enabled(&q, "btnFilter"));
+        TfrmFilterQuote f(&q);
+        QCOMPARE(f.windowTitle(), QStringLiteral("定位报价单"));
+        QVERIFY(f.isModal());
+        const QList<QPair<const char *, const char *>> buttons = {{"btnFilter", "过滤 &F"}, {"btnOK", "确定 &O"}, {"btnCancel", "取消 &C"}};
+        for (const auto &[name, caption] : buttons)
+            QCOMPARE(f.findChild<QPushButton *>(QLatin1String(name))->text(), QString::fromUtf8(caption));
+        QCOMPARE(f.dateFrom()->value().toDate(), QDate::currentDate().addDays(-30));
+        QCOMPARE(f.dateTo()->value().toDate(), QDate::currentDate());
+    }
+
+    // Every maker's quotes; the default period, cleared dates, text boxes;
+    // the count line and the empty text.
+    void conditions_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("cleared");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("default period") << QString() << QString() << false << QStringList{"F1", "F2", "F3"};
+        QTest::newRow("dates cleared") << QString() << QString() << true << QStringList{"F1", "F2", "F3", "F4"};
+        QTest::newRow("client") << "ClientName" << "华南" << false << QStringList{"F2"};
+        QTest::newRow("number") << "QuoACode" << "F3" << false << QStringList{"F3"};
+        QTest::newRow("nothing") << "QuoACode" << "F%" << true << QStringList{};
+    }
+    void conditions()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(bool, cleared);
+        QFETCH(QStringList, found);
+        TfrmQuote q;
+        TfrmFilterQuote f(&q);
+        f.show();
+        if (!field.isEmpty())
+            setBox(f.box(field), text);
+        if (cleared) {
+            f.dateFrom()->setValue(QVariant());
+            f.dateTo()->setValue(QVariant());
+        }
+        click(&f, "btnFilter");
+        QCOMPARE(codes(f.results()), found);
+        QCOMPARE(f.findChild<QLabel *>(QStringLiteral("lblCount"))->text(), QStringLiteral("符合条件的记录数为：%1").arg(found.size()));
+    }
+
+    // 确定 moves the quote window to the chosen quote when it lists it;
+    // otherwise it stays on its quote. The window closes either way.
+    void ok_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("listed") << "F2" << "F2";
+        QTest::newRow("not listed") << "F3" << "F1";
+    }
+    void ok()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, after);
+        TfrmQuote q;
+        q.show();
+        QVERIFY(q.data()->locate({{QStringLiteral("QuoACode"), QStringLiteral("F1")}}));
+        TfrmFilterQuote f(&q);
+        f.show();
+        click(&f, "btnFilter");
+        QVERIFY(f.results()->locate({{QStringLiteral("QuoACode"), chosen}}));
+        click(&f, "btnOK");
+        QCOMPARE(f.result(), int(QDialog::Accepted));
+        QCOMPARE(q.data()->field(QStringLiteral("QuoACode")).toString(), after);
+    }
+
+    // Typing a client name: one match replaces the text, several fill the list.
+    void clientLookup_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("list");
+        QTest::newRow("one match") << "华东" << "华东机电设备有限公司" << QStringList{};
+        QTest::newRow("two matches") << "华" << "华" << QStringList{"华东机电设备有限公司", "华南电气工程公司"};
+        QTest::newRow("a supplier too") << "精工" << "宁波精工五金制造厂" << QStringList{};
+        QTest::newRow("none") << "%" << "%" << QStringList{};
+    }
+    void clientLookup()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, text);
+        QFETCH(QStringList, list);
+        TfrmQuote q;
+        TfrmFilterQuote f(&q);
+        auto *c = qobject_cast<QComboBox *>(f.box(QStringLiteral("ClientName")));
+        QVERIFY(c);
+        c->setEditText(typed);
+        emit c->lineEdit()->textEdited(typed);
+        QCOMPARE(c->currentText(), text);
+        QStringList items;
+        for (int i = 0; i < c->count(); ++i)
+            items << c->itemText(i);
+        items.sort();
+        if (!list.isEmpty())
+            QCOMPARE(items, list);
+    }
+};
+
+QXTEST_REGISTER(FilterQuoteTests, true);
 
 #include "QuoteSearchTests.moc"
