@@ -323,6 +323,39 @@ private slots:
         // The number is matched as a fragment, as every text box is.
         QCOMPARE(codes(win.heads()), (QStringList{"BJ-7", "BJ-70"}));
     }
+
+    // A picture of the window on a 1366×640 tab for review
+    // (QUOVIX_RENDER_DIR); the check is that the boxes and pages fit.
+    void render()
+    {
+        const char *firms[] = {"华东机电设备有限公司", "华南电气工程公司"};
+        const char *titles[] = {"厂区配电改造项目报价", "变电所低压柜更换", "生产线照明工程", "消防泵房控制柜"};
+        for (int i = 0; i < 4; ++i) {
+            const QString code = QStringLiteral("BJ-2026-%1").arg(i + 101);
+            qtest::insertQuote(code, {{QStringLiteral("G01"), 1280, 2, {{QStringLiteral("G02"), 7.5, 12, 4}}}, {QStringLiteral("G03"), 6, 40}},
+                               i % 2 ? QStringLiteral("张三") : QStringLiteral("Admin"), day(-i * 3));
+            Query(QStringLiteral("update TQuo set QuoTitle = ?, BillClientCode = ?, QuoOperation = ?, Quoter = ?, QuoEstate = ?, QuoPayMode = ? "
+                                 "where QuoACode = ?"),
+                  {QString::fromUtf8(titles[i]), i % 2 ? QStringLiteral("C002") : QStringLiteral("C001"), QStringLiteral("王强"),
+                   QStringLiteral("李娜"), QStringLiteral("跟进中"), QStringLiteral("月结30天"), code});
+        }
+        Q_UNUSED(firms);
+        Window win;
+        click(&win.w, "btnSearch");
+        QCOMPARE(win.heads()->rowCount(), 4);
+        // Every box keeps its caption readable and the grids keep room.
+        for (QLabel *l : win.w.findChildren<QLabel *>())
+            if (l->isVisible() && !l->text().isEmpty())
+                QVERIFY2(l->width() >= l->sizeHint().width(), qPrintable(l->text()));
+        QVERIFY(win.w.grid(0)->height() >= 200);
+        const QByteArray dir = qgetenv("QUOVIX_RENDER_DIR");
+        if (!dir.isEmpty()) {
+            win.w.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/seachquote-head.png"));
+            win.w.setCurrentPage(TfrmSeachQuote::LinePage);
+            QCoreApplication::processEvents();
+            win.w.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/seachquote-lines.png"));
+        }
+    }
 };
 
 QXTEST_REGISTER(QuoteSearchTests, true);
@@ -619,6 +652,7 @@ private slots:
         click(&f, "btnFilter");
         QCOMPARE(codes(f.results()), found);
         QCOMPARE(f.findChild<QLabel *>(QStringLiteral("lblCount"))->text(), QStringLiteral("符合条件的记录数为：%1").arg(found.size()));
+        QCOMPARE(f.grid()->emptyText(), QStringLiteral("当前条件下没有查询到任何结果"));
     }
 
     // 确定 moves the quote window to the chosen quote when it lists it;
