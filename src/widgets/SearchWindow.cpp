@@ -11,6 +11,7 @@
 #include "core/Database.h"
 #include "core/Error.h"
 #include "core/Lookup.h"
+#include "core/Numbering.h"
 #include "core/Session.h"
 
 #include <QButtonGroup>
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
+#include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -44,18 +46,35 @@ SearchWindow::SearchWindow(SearchSpec spec, QWidget *parent) : QWidget(parent), 
     layout->addWidget(m_toolBar);
     addButton(QStringLiteral("btnSearch"), QStringLiteral("查询 &F"), [this] { cmdSearch(); });
     addButton(QStringLiteral("btnShow"), QStringLiteral("显示 &V"), [this] { cmdShow(); });
-    addButton(QStringLiteral("btnDelRow"), QStringLiteral("删行 &I"), [this] { cmdDeleteRow(); });
+    if (m_spec.rowCommands)
+        addButton(QStringLiteral("btnDelRow"), QStringLiteral("删行 &I"), [this] { cmdDeleteRow(); });
     QPushButton *print = addButton(QStringLiteral("btnPrint"), QStringLiteral("打印 &P"), nullptr);
     m_printMenu = new QMenu(print);
     print->setMenu(m_printMenu);
     addButton(QStringLiteral("btnExport"), QStringLiteral("导出 &E"), [this] { cmdExport(); });
     m_toolBar->addSeparator();
-    addButton(QStringLiteral("btnFirst"), QStringLiteral("首项 &F"), [this] { Guard(this, [this] { m_data->first(); }); });
-    addButton(QStringLiteral("btnPrior"), QStringLiteral("前项 &P"), [this] { Guard(this, [this] { m_data->prior(); }); });
-    addButton(QStringLiteral("btnNext"), QStringLiteral("后项 &X"), [this] { Guard(this, [this] { m_data->next(); }); });
-    addButton(QStringLiteral("btnLast"), QStringLiteral("末项 &L"), [this] { Guard(this, [this] { m_data->last(); }); });
-    m_toolBar->addSeparator();
+    if (m_spec.rowCommands) {
+        addButton(QStringLiteral("btnFirst"), QStringLiteral("首项 &F"), [this] { Guard(this, [this] { results(currentPage())->first(); }); });
+        addButton(QStringLiteral("btnPrior"), QStringLiteral("前项 &P"), [this] { Guard(this, [this] { results(currentPage())->prior(); }); });
+        addButton(QStringLiteral("btnNext"), QStringLiteral("后项 &X"), [this] { Guard(this, [this] { results(currentPage())->next(); }); });
+        addButton(QStringLiteral("btnLast"), QStringLiteral("末项 &L"), [this] { Guard(this, [this] { results(currentPage())->last(); }); });
+        m_toolBar->addSeparator();
+    }
     addButton(QStringLiteral("btnClose"), QStringLiteral("关闭 &C"), [this] { cmdClose(); });
+    auto fillRanges = [this](QMenu *menu) {
+        for (const auto &[name, caption] : DateRangeItems()) {
+            QAction *a = menu->addAction(caption);
+            a->setObjectName(name);
+            connect(a, &QAction::triggered, this, [this, n = name] { setQuickRange(n); });
+        }
+    };
+    if (m_spec.periodButton && !m_spec.dateField.isEmpty()) {
+        QPushButton *period = addButton(QStringLiteral("btnPeriod"), QStringLiteral("期间 &D"), nullptr);
+        auto *menu = new QMenu(period);
+        menu->setObjectName(QStringLiteral("pmDateRange"));
+        fillRanges(menu);
+        period->setMenu(menu);
+    }
 
     auto *box = new QGroupBox(QStringLiteral("查询条件"), this);
     auto *g = new QGridLayout(box);
@@ -81,20 +100,18 @@ SearchWindow::SearchWindow(SearchSpec spec, QWidget *parent) : QWidget(parent), 
         auto *h = new QHBoxLayout(toRow);
         h->setContentsMargins(0, 0, 0, 0);
         h->addWidget(m_to, 1);
-        auto *quick = new QToolButton(toRow);
-        quick->setObjectName(QStringLiteral("btnDateRange"));
-        quick->setText(QStringLiteral("…"));
-        quick->setToolTip(QStringLiteral("快速选择日期范围"));
-        quick->setPopupMode(QToolButton::InstantPopup);
-        auto *menu = new QMenu(quick);
-        menu->setObjectName(QStringLiteral("pmDateRange"));
-        for (const auto &[name, caption] : DateRangeItems()) {
-            QAction *a = menu->addAction(caption);
-            a->setObjectName(name);
-            connect(a, &QAction::triggered, this, [this, n = name] { setQuickRange(n); });
+        if (!m_spec.periodButton) {
+            auto *quick = new QToolButton(toRow);
+            quick->setObjectName(QStringLiteral("btnDateRange"));
+            quick->setText(QStringLiteral("…"));
+            quick->setToolTip(QStringLiteral("快速选择日期范围"));
+            quick->setPopupMode(QToolButton::InstantPopup);
+            auto *menu = new QMenu(quick);
+            menu->setObjectName(QStringLiteral("pmDateRange"));
+            fillRanges(menu);
+            quick->setMenu(menu);
+            h->addWidget(quick);
         }
-        quick->setMenu(menu);
-        h->addWidget(quick);
         place(QStringLiteral("日期止于："), toRow);
     }
     for (const SearchFilter &f : std::as_const(m_spec.filters)) {
@@ -118,15 +135,66 @@ SearchWindow::SearchWindow(SearchSpec spec, QWidget *parent) : QWidget(parent), 
         g->setColumnStretch(c * 2 + 1, 1);
     layout->addWidget(box);
 
-    m_grid = new DataGrid(this);
-    m_grid->setObjectName(m_spec.gridName.isEmpty() ? QStringLiteral("dbgrdhSearch") : m_spec.gridName);
-    m_grid->setDataSet(m_data);
-    // Results may be corrected for printing; they are never written back.
-    m_grid->setEditable(true);
-    layout->addWidget(m_grid, 1);
-    TDicGrid settings;
-    Guard(this, [&] { BuildGrid(settings, m_grid, m_spec.gridId); });
-    connect(m_grid, &QAbstractItemView::doubleClicked, this, [this] { cmdShow(); });
+    auto makeGrid = [this](DataSet *data, const QString &name, int gridId) {
+        auto *grid = new DataGrid(this);
+        grid->setObjectName(name.isEmpty() ? QStringLiteral("dbgrdhSearch") : name);
+        grid->setDataSet(data);
+        // Results may be corrected for printing; they are never written back.
+        grid->setEditable(true);
+        TDicGrid settings;
+        Guard(this, [&] { BuildGrid(settings, grid, gridId); });
+        connect(grid, &QAbstractItemView::doubleClicked, this, [this] { cmdShow(); });
+        m_pageSets << data;
+        m_pageGrids << grid;
+        return grid;
+    };
+    m_grid = makeGrid(m_data, m_spec.gridName, m_spec.gridId);
+    if (m_spec.pages.isEmpty()) {
+        layout->addWidget(m_grid, 1);
+    } else {
+        m_tabs = new QTabWidget(this);
+        m_tabs->setObjectName(QStringLiteral("pgcResults"));
+        m_grid->setParent(nullptr);
+        auto addPage = [this](QWidget *grid, const QString &caption, const QString &name) {
+            auto *page = new QWidget(m_tabs);
+            page->setObjectName(name);
+            auto *l = new QVBoxLayout(page);
+            l->setContentsMargins(0, 0, 0, 0);
+            l->addWidget(grid);
+            m_tabs->addTab(page, caption);
+        };
+        addPage(m_grid, m_spec.pageCaption, m_spec.pageName);
+        for (const SearchPage &p : std::as_const(m_spec.pages)) {
+            auto *data = new DataSet(this);
+            if (!p.reportDataset.isEmpty())
+                m_pagePublished.push_back(std::make_unique<PublishedDataset>(p.reportDataset, data));
+            addPage(makeGrid(data, p.gridName, p.gridId), p.caption, p.name);
+        }
+        connect(m_tabs, &QTabWidget::currentChanged, this, [this] { updateCount(); });
+        layout->addWidget(m_tabs, 1);
+    }
+    if (!m_spec.countPrefix.isEmpty()) {
+        m_count = new QLabel(this);
+        m_count->setObjectName(QStringLiteral("lblCount"));
+        layout->addWidget(m_count);
+        updateCount();
+    }
+}
+
+int SearchWindow::currentPage() const { return m_tabs ? std::max(0, m_tabs->currentIndex()) : 0; }
+
+void SearchWindow::setCurrentPage(int page)
+{
+    if (m_tabs)
+        m_tabs->setCurrentIndex(page);
+}
+
+void SearchWindow::updateCount()
+{
+    if (!m_count)
+        return;
+    const DataSet *d = results(currentPage());
+    m_count->setText(m_spec.countPrefix + QString::number(d && d->isOpen() ? d->rowCount() : 0));
 }
 
 QPushButton *SearchWindow::addButton(const QString &name, const QString &caption, std::function<void()> action)
@@ -241,11 +309,13 @@ void appendCondition(QString *sql, QVariantList *params, const QString &field, S
 
 } // namespace
 
-QString SearchWindow::buildSql(QVariantList *params) const
+QString SearchWindow::buildSql(QVariantList *params, int page) const
 {
-    QString sql = m_spec.baseSql;
+    QString sql = page <= 0 ? m_spec.baseSql : m_spec.pages.value(page - 1).baseSql;
     const Backend b = Db::backend();
     for (const SearchFilter &f : m_spec.filters) {
+        if (f.page >= 0 && f.page != page)
+            continue;
         if (f.kind == SearchFilter::Kind::Choice) {
             const int i = choice(f.field);
             if (i >= 0 && i < f.choices.size())
@@ -258,8 +328,9 @@ QString SearchWindow::buildSql(QVariantList *params) const
         const QString col = dialect::identifier(f.field);
         // Person boxes match the name as typed; the others anywhere in the text.
         const bool whole = f.kind == SearchFilter::Kind::Exact || f.kind == SearchFilter::Kind::Operators;
-        sql += QStringLiteral(" and %1%2?").arg(col, dialect::like(b));
-        *params << (whole ? text : QString(QStringLiteral("%") + text + QStringLiteral("%")));
+        // Typed "%" and "_" are taken literally.
+        sql += QStringLiteral(" and %1%2? escape '\\'").arg(col, dialect::like(b));
+        *params << (whole ? EscapeLike(text) : QString(QStringLiteral("%") + EscapeLike(text) + QStringLiteral("%")));
     }
     for (const SearchCondition &c : m_spec.conditions)
         appendCondition(&sql, params, c.field, c.test, c.value);
@@ -299,28 +370,35 @@ QString SearchWindow::buildSql(QVariantList *params) const
             *params << to.toDate();
         }
     }
-    return sql + m_spec.orderBy;
+    return sql + (page <= 0 ? m_spec.orderBy : m_spec.pages.value(page - 1).orderBy);
 }
 
 void SearchWindow::cmdSearch()
 {
     Guard(this, [this] {
-        QVariantList params;
-        const QString sql = buildSql(&params);
-        m_data->setQuery(sql, params);
-        m_data->open();
+        for (int p = 0; p < pageCount(); ++p) {
+            QVariantList params;
+            const QString sql = buildSql(&params, p);
+            DataSet *d = results(p);
+            d->setQuery(sql, params);
+            d->open();
+            if (m_count)
+                d->fetchAll(); // the count line counts every row
+        }
     });
+    updateCount();
 }
 
 void SearchWindow::cmdShow()
 {
-    if (!m_data->isOpen() || m_data->currentRow() < 0)
+    DataSet *d = results(currentPage());
+    if (!d->isOpen() || d->currentRow() < 0)
         return;
     if (refused(m_spec.codes.view))
         return;
     QVariantMap row;
-    for (int c = 0; c < m_data->fieldCount(); ++c)
-        row.insert(m_data->fieldNames().at(c), m_data->field(c));
+    for (int c = 0; c < d->fieldCount(); ++c)
+        row.insert(d->fieldNames().at(c), d->field(c));
     if (m_spec.show)
         Guard(this, [&] { m_spec.show(row); });
 }
@@ -328,15 +406,17 @@ void SearchWindow::cmdShow()
 void SearchWindow::cmdDeleteRow()
 {
     // Only the list loses the row; the database keeps it.
-    if (m_data->isOpen() && m_data->currentRow() >= 0)
-        Guard(this, [this] { m_data->deleteRow(); });
+    DataSet *d = results(currentPage());
+    if (d->isOpen() && d->currentRow() >= 0)
+        Guard(this, [d, this] { d->deleteRow(); });
+    updateCount();
 }
 
 void SearchWindow::cmdExport()
 {
     if (refused(m_spec.codes.exportGrid))
         return;
-    Guard(this, [this] { ExportGrid(m_grid, m_spec.exportName.isEmpty() ? m_spec.caption : m_spec.exportName, true); });
+    Guard(this, [this] { ExportGrid(grid(m_spec.exportPage) ? grid(m_spec.exportPage) : m_grid, m_spec.exportName.isEmpty() ? m_spec.caption : m_spec.exportName, true); });
 }
 
 void SearchWindow::cmdClose()

@@ -6,10 +6,13 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QButtonGroup;
 class QGridLayout;
 class QPushButton;
+class QLabel;
+class QTabWidget;
 class QToolBar;
 
 namespace qx {
@@ -48,6 +51,19 @@ struct SearchFilter {
     QString name;    // objectName of the box; default "edt" + field ("rg" + field for a choice)
     QList<SearchChoice> choices; // Choice: radio buttons named name + index
     int defaultChoice = 0;
+    int page = -1;   // the one result page it narrows; -1: every page
+};
+
+// A further result page of a search window (lines beside headers): its own
+// statement over the same boxes, shown on a tab of its own.
+struct SearchPage {
+    QString caption;  // tab text ("明细")
+    QString name;     // objectName of the tab page
+    QString baseSql;  // as SearchSpec::baseSql
+    QString orderBy;
+    int gridId = -1;
+    QString gridName;
+    QString reportDataset;
 };
 
 struct SearchCodes {
@@ -76,6 +92,14 @@ struct SearchSpec {
     int printId = -1;
     QString reportDataset;
     QString exportName;
+    // With further pages the results sit on tabs; the first tab is the
+    // statement above.
+    QString pageCaption, pageName;
+    QList<SearchPage> pages;
+    int exportPage = 0;        // the page 导出 writes out
+    QString countPrefix;       // "符合条件的记录数为：" + rows of the page shown
+    bool periodButton = false; // "期间 &D" with the quick ranges on the tool bar
+    bool rowCommands = true;   // 删行 and 首项…末项 on the tool bar
     // 显示: opens the register on the chosen result row.
     std::function<void(const QVariantMap &row)> show;
 };
@@ -92,6 +116,14 @@ public:
     const SearchSpec &spec() const { return m_spec; }
     DataSet *results() const { return m_data; }
     DataGrid *grid() const { return m_grid; }
+    // Result pages: 0 is the statement of the spec itself.
+    int pageCount() const { return static_cast<int>(m_pageSets.size()); }
+    DataSet *results(int page) const { return m_pageSets.value(page); }
+    DataGrid *grid(int page) const { return m_pageGrids.value(page); }
+    int currentPage() const;
+    void setCurrentPage(int page);
+    QTabWidget *resultPages() const { return m_tabs; } // null with one page
+    QToolBar *toolBar() const { return m_toolBar; }
     QPushButton *button(const QString &name) const;
     QWidget *filterBox(const QString &field) const;
     // Choice filters: the chosen option's index, -1 when the field has none.
@@ -101,7 +133,7 @@ public:
     DateBox *dateTo() const { return m_to; }
 
     // The statement and values the current filters give.
-    QString buildSql(QVariantList *params) const;
+    QString buildSql(QVariantList *params, int page = 0) const;
 
     void cmdSearch();
     void cmdShow();
@@ -109,6 +141,7 @@ public:
     void cmdExport();
     void cmdClose();
     void setQuickRange(const QString &itemName);
+    void updateCount();
 
 signals:
     void closeRequested();
@@ -135,6 +168,11 @@ private:
     QMenu *m_printMenu = nullptr;
     bool m_shown = false;
     std::unique_ptr<PublishedDataset> m_published;
+    QList<DataSet *> m_pageSets;
+    QList<DataGrid *> m_pageGrids;
+    std::vector<std::unique_ptr<PublishedDataset>> m_pagePublished;
+    QTabWidget *m_tabs = nullptr;
+    QLabel *m_count = nullptr;
 };
 
 } // namespace qx::ui

@@ -20,9 +20,12 @@ namespace {
 const QList<QPair<int, QStringList>> &layoutTables()
 {
     static const QList<QPair<int, QStringList>> t{
+        {11, {QStringLiteral("TQuo"), QStringLiteral("TClient")}},
         {12, {QStringLiteral("TQuos"), QStringLiteral("TQuo"), QStringLiteral("TClient"), QStringLiteral("TGoods"), QStringLiteral("DicOperator")}},
         {15, {QStringLiteral("TQuos"), QStringLiteral("TGoods"), QStringLiteral("DicType")}},
         {16, {QStringLiteral("TQuos"), QStringLiteral("TGoods")}},
+        {34, {QStringLiteral("TKeTi"), QStringLiteral("DicType")}},
+        {39, {QStringLiteral("TQuo"), QStringLiteral("TClient"), QStringLiteral("DicOperator")}},
         {41, {QStringLiteral("TContact")}},
         {81, {QStringLiteral("TGoods"), QStringLiteral("DicType")}},
     };
