@@ -6,10 +6,12 @@
 #include "core/DataSet.h"
 #include "core/Session.h"
 #include "quotations/QuoteFrm.h"
+#include "quotations/KetiFrm.h"
 #include "quotations/Surcharge.h"
 #include "widgets/DialogHooks.h"
 #include "widgets/MessageBox.h"
 
+#include <QAction>
 #include <QDialog>
 #include <QLineEdit>
 
@@ -148,6 +150,34 @@ private slots:
         QCOMPARE(count(QStringLiteral("select count(*) from TPlusCharge")), 1);
         QCOMPARE(sheetValue(QStringLiteral("PP2")), 0.0);
         QCOMPARE(count(QStringLiteral("select count(*) from TPlusCharge where IsCalc5 = ?"), {false}), 1);
+    }
+
+    // The enclosure field's button picks from the catalogue into row (4),
+    // only while the sheet is edited.
+    void enclosurePicked()
+    {
+        InsertRow(QStringLiteral("TKeTi"), {{"KtCode", "KT-01"}, {"KtName", "标准机柜"}, {"KtSpec", "800×600×2200"}, {"KtModel", ""},
+                                             {"KtPrice", 1850.0}, {"KtType", "01"}});
+        int opened = 0;
+        ui::SetDialogRunner([&](QDialog *d) {
+            auto *catalogue = qobject_cast<TfrmKeTi *>(d);
+            if (!catalogue)
+                return 0;
+            ++opened;
+            catalogue->pick(QStringLiteral("mniNameModel"));
+            return int(QDialog::Accepted);
+        });
+        Window win;
+        auto *button = win.w.findChild<QAction *>(QStringLiteral("btnKeTi"));
+        QVERIFY(button && !button->isEnabled());
+        click(&win.w, "btnNewPlusCharge");
+        QVERIFY(button->isEnabled());
+        button->trigger();
+        QCOMPARE(opened, 1);
+        QCOMPARE(win.w.sheet()->field(QStringLiteral("KeTi")).toString(), QStringLiteral("标准机柜/"));
+        QCOMPARE(win.w.sheet()->field(QStringLiteral("PP4Money")).toDouble(), 1850.0);
+        click(&win.w, "btnSavePlusCharge");
+        QCOMPARE(sheetValue(QStringLiteral("PP4Money")), 1850.0);
     }
 
     // The rates window's texts page: 默认 and 确定 with their messages; a
