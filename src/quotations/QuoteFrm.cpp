@@ -668,7 +668,9 @@ void TfrmQuote::showEvent(QShowEvent *e)
     if (first) {
         // Header, items and components share the height; the header scrolls.
         const int h = splitter()->height();
-        splitter()->setSizes({h * 34 / 100, h * 36 / 100, h * 30 / 100, 0});
+        // A contract's header also holds its payment records and warnings.
+        const int head = d->kind.contract ? 44 : 34;
+        splitter()->setSizes({h * head / 100, h * (100 - head) * 55 / 10000, h * (100 - head) * 45 / 10000, 0});
         Guard(this, [this] {
             d->canPrintComponents = !LacksAuthority(d->kind.partPrintCode, false);
             ui::FillPrintMenu(d->componentPrint, d->kind.partPrintId, this);

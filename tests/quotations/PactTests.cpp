@@ -7,6 +7,8 @@
 #include "widgets/MessageBox.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QPushButton>
 
 using namespace qx;
 using namespace qx::contracts;
@@ -129,6 +131,119 @@ private slots:
         click(&win.w, "btnCancel");
         QCOMPARE(count(QStringLiteral("select count(*) from TQuos where QuosACode = 'HT-D'")), 0);
         QCOMPARE(count(QStringLiteral("select count(*) from TPlusCharge")), 0);
+    }
+
+    // Payment records and warnings: numbered by their rules at 新建 (also
+    // on an audited contract), 编辑 refused without a record, 删除 asks,
+    // deleting the contract takes them; the contract's amounts stay.
+    void contractRecords_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("nothing");
+        QTest::newRow("payment records") << "Ppr" << "TPactPAndRs" << "SF" << "当前合同没有收付记录，不能进行编辑操作。";
+        QTest::newRow("warnings") << "Pw" << "TPactWarning" << "YJ" << "当前合同没有预警记录，不能进行编辑操作。";
+    }
+    void contractRecords()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, table);
+        QFETCH(QString, prefix);
+        QFETCH(QString, nothing);
+        insertPact(QStringLiteral("HT-R"), {});
+        Query(QStringLiteral("update TQuo set Auditer = 'Admin', QuoMoney = 5000, QuoBalance = 5000"));
+        PactWindow win;
+        const QString b = name;
+        click(&win.w, ("btnEdit" + b).toLatin1().constData());
+        QCOMPARE(m_s.last(), nothing);
+        click(&win.w, ("btnNew" + b).toLatin1().constData());
+        DataSet *d = win.w.part(name);
+        const QString number = d->field(name == QLatin1String("Ppr") ? QStringLiteral("PprACode") : QStringLiteral("PwACode")).toString();
+        QVERIFY2(number.contains(prefix), qPrintable(number));
+        if (name == QLatin1String("Ppr"))
+            d->setField(QStringLiteral("PprSJMoney"), 1200.0);
+        else
+            d->setField(QStringLiteral("PwTitle"), QStringLiteral("质保金到期"));
+        click(&win.w, ("btnSave" + b).toLatin1().constData());
+        QCOMPARE(count(QStringLiteral("select count(*) from %1 where QuoACode = 'HT-R'").arg(table)), 1);
+        QCOMPARE(num(QStringLiteral("select QuoMoney + QuoBalance from TQuo where QuoACode = 'HT-R'")), 10000.0);
+
+        m_s.said->answer = false;
+        click(&win.w, ("btnDel" + b).toLatin1().constData());
+        QCOMPARE(m_s.last(), QStringLiteral("删除操作不可恢复，您确定要删除当前记录吗？"));
+        QCOMPARE(count(QStringLiteral("select count(*) from %1").arg(table)), 1);
+        m_s.said->answer = true;
+        click(&win.w, "btnDel");
+        QCOMPARE(count(QStringLiteral("select count(*) from TQuo")), 0);
+        QCOMPARE(count(QStringLiteral("select count(*) from %1").arg(table)), 0);
+    }
+
+    // Auditing a payment record twice leaves both audit fields empty; the
+    // caption follows the record; an audited record can still be edited.
+    // Editing a warning stamps who and when even without a change.
+    void auditAndStamps()
+    {
+        insertPact(QStringLiteral("HT-A"), {});
+        for (const char *code : {"SF-1", "SF-2"})
+            InsertRow(QStringLiteral("TPactPAndRs"), {{"QuoACode", "HT-A"}, {"PprACode", code}});
+        InsertRow(QStringLiteral("TPactWarning"), {{"QuoACode", "HT-A"}, {"PwACode", "YJ-1"}});
+        PactWindow win;
+        DataSet *p = win.w.payments();
+        QCOMPARE(p->rowCount(), 2);
+        click(&win.w, "btnAuditPpr");
+        QCOMPARE(QueryValue(QStringLiteral("select PprAuditor from TPactPAndRs where PprACode = 'SF-1'")).toString(), QStringLiteral("Admin"));
+        QCOMPARE(toDate(QueryValue(QStringLiteral("select PprAuditDate from TPactPAndRs where PprACode = 'SF-1'"))), QDate(2026, 12, 13));
+        auto *audit = win.w.findChild<QPushButton *>(QStringLiteral("btnAuditPpr"));
+        QCOMPARE(audit->text(), QStringLiteral("反审 &A"));
+        p->next();
+        QCOMPARE(audit->text(), QStringLiteral("审核 &A"));
+        p->first();
+        click(&win.w, "btnEditPpr");
+        click(&win.w, "btnSavePpr");
+        click(&win.w, "btnAuditPpr");
+        QVERIFY(QueryValue(QStringLiteral("select PprAuditor from TPactPAndRs where PprACode = 'SF-1'")).toString().isEmpty());
+        QVERIFY(QueryValue(QStringLiteral("select PprAuditDate from TPactPAndRs where PprACode = 'SF-1'")).isNull());
+
+        click(&win.w, "btnEditPw");
+        click(&win.w, "btnSavePw");
+        QCOMPARE(QueryValue(QStringLiteral("select PwUpDateMen from TPactWarning")).toString(), QStringLiteral("Admin"));
+        QCOMPARE(toDate(QueryValue(QStringLiteral("select PwUpDate from TPactWarning"))), QDate(2026, 12, 13));
+    }
+
+    // The warning window lists what is due: unfinished, begun.
+    void warningWindow()
+    {
+        insertPact(QStringLiteral("HT-W"), {});
+        auto warn = [](const char *code, QDate begin, QDate end, bool finished) {
+            InsertRow(QStringLiteral("TPactWarning"), {{"QuoACode", "HT-W"}, {"PwACode", code}, {"PwBDate", begin}, {"PwEDate", end}, {"PwFinish", finished}});
+        };
+        warn("YJ-LATE", QDate(2026, 11, 1), QDate(2026, 12, 1), false);
+        warn("YJ-SOON", QDate(2026, 12, 1), QDate(2026, 12, 20), false);
+        warn("YJ-DONE", QDate(2026, 11, 1), QDate(2026, 12, 5), true);
+        warn("YJ-LATER", QDate(2027, 1, 1), QDate(2027, 2, 1), false);
+        TfrmPactWarning w;
+        QStringList due;
+        for (int r = 0; r < w.due()->rowCount(); ++r)
+            due << w.due()->value(r, QStringLiteral("PwACode")).toString();
+        QCOMPARE(due, (QStringList{"YJ-LATE", "YJ-SOON"}));
+    }
+
+    // A contract with payment records, for review: set QUOVIX_RENDER_DIR.
+    void render()
+    {
+        const QString dir = qEnvironmentVariable("QUOVIX_RENDER_DIR");
+        if (dir.isEmpty() || qxtest::isPostgres())
+            QSKIP("QUOVIX_RENDER_DIR not set");
+        insertPact(QStringLiteral("HT202612130001"), {{QStringLiteral("G01"), 1200, 3, {{QStringLiteral("G02"), 7.5, 12, 2}}}, {QStringLiteral("G02"), 12, 40}});
+        Query(QStringLiteral("update TQuo set QuoTitle = '华东机电二期配电工程购销合同', QuoMoney = 186500, QuoBalance = 86500"));
+        for (int i = 1; i <= 3; ++i)
+            InsertRow(QStringLiteral("TPactPAndRs"), {{"QuoACode", "HT202612130001"}, {"PprACode", QStringLiteral("SF26120%1").arg(i)}, {"PprType", "预付款"},
+                                                       {"PprPayMode", "电汇"}, {"PprSJMoney", 30000.0 * i}, {"PprBankName", "中国工商银行上海分行"}});
+        PactWindow win;
+        win.w.pages()->setCurrentIndex(1);
+        QApplication::processEvents();
+        QVERIFY(win.w.grab().save(dir + QStringLiteral("/pact.png")));
     }
 };
 
