@@ -179,6 +179,23 @@ private slots:
         QCOMPARE(count(QStringLiteral("select count(*) from %1").arg(table)), 0);
     }
 
+    // Deleting a contract is one transaction: a refused warning delete
+    // keeps the contract, its lines and its records.
+    void deleteIsOneTransaction()
+    {
+        insertPact(QStringLiteral("HT-X"), {{QStringLiteral("G01"), 99, 2, {{QStringLiteral("G02"), 7.5, 12, 2}}}});
+        InsertRow(QStringLiteral("TPactPAndRs"), {{"QuoACode", "HT-X"}, {"PprACode", "SF-1"}});
+        InsertRow(QStringLiteral("TPactWarning"), {{"QuoACode", "HT-X"}, {"PwACode", "YJ-1"}});
+        mdtest::refuse(QStringLiteral("TPactWarning"), QStringLiteral("delete"), QStringLiteral("QuoACode"), QStringLiteral("HT-X"));
+        PactWindow win;
+        click(&win.w, "btnDel");
+        QVERIFY(m_s.last().contains(QStringLiteral("refused by test")));
+        QCOMPARE(count(QStringLiteral("select count(*) from TQuo")), 1);
+        QCOMPARE(count(QStringLiteral("select count(*) from TQuos")), 2);
+        QCOMPARE(count(QStringLiteral("select count(*) from TPactPAndRs")), 1);
+        QCOMPARE(win.w.data()->field(QStringLiteral("QuoACode")).toString(), QStringLiteral("HT-X"));
+    }
+
     // Auditing a payment record twice leaves both audit fields empty; the
     // caption follows the record; an audited record can still be edited.
     // Editing a warning stamps who and when even without a change.
