@@ -1,7 +1,11 @@
 #pragma once
 // Account sets for benchmarks: a throw-away PostgreSQL database on the
 // server QUOVIX_BENCH_PG names ("host=… port=… user=…"), dropped after.
+#include "core/DataFolder.h"
 #include "core/Database.h"
+
+#include <QSqlQuery>
+#include <QTemporaryDir>
 
 #include <QUuid>
 #include <functional>
@@ -50,4 +54,28 @@ inline void onBenchPostgres(const std::function<void(const qx::ConnectionParams 
         ExecSql(QStringLiteral("drop database if exists \"%1\" with (force)").arg(pg.database), {}, db);
     }
     Db::close(QStringLiteral("benchDrop"));
+}
+
+// Runs `measure` on a throw-away SQLite account set and, when
+// QUOVIX_BENCH_PG names a server, on a throw-away PostgreSQL database.
+inline void onBenchBackends(const std::function<void(const char *backend, const qx::ConnectionParams &)> &measure)
+{
+    using namespace qx;
+    QTemporaryDir dir;
+    DataFolder::setPath(dir.path());
+    ConnectionParams lite;
+    lite.backend = Backend::Sqlite;
+    lite.file = dir.filePath(QStringLiteral("bench.db"));
+    measure("sqlite", lite);
+    onBenchPostgres([&](const ConnectionParams &pg) { measure("postgres", pg); });
+    DataFolder::closeListDb();
+}
+
+// The key an executed insert generated (PostgreSQL: its "returning" row).
+inline QVariant insertedKey(QSqlQuery &q, bool pg)
+{
+    if (!pg)
+        return q.lastInsertId();
+    q.next();
+    return q.value(0);
 }

@@ -93,13 +93,7 @@ double rawSave(int run)
         item.bindValue(4, 2.0);
         if (!item.exec())
             qFatal("raw item insert: %s", qPrintable(item.lastError().text()));
-        QVariant key;
-        if (pg) {
-            item.next();
-            key = item.value(0);
-        } else {
-            key = item.lastInsertId();
-        }
+        const QVariant key = insertedKey(item, pg);
         for (int k = 1; k <= kParts; ++k) {
             part.bindValue(0, number);
             part.bindValue(1, key);
@@ -140,13 +134,6 @@ void measure(const char *backend, const ConnectionParams &params)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    DataFolder::setPath(dir.path());
-    ConnectionParams lite;
-    lite.file = dir.path() + QStringLiteral("/bench.db");
-    measure("sqlite", lite);
-
-    onBenchPostgres([](const ConnectionParams &pg) { measure("postgres", pg); });
-    DataFolder::closeListDb();
+    onBenchBackends(measure);
     return 0;
 }

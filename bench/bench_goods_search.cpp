@@ -87,14 +87,6 @@ void measure(const char *backend, const ConnectionParams &params)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    DataFolder::setPath(dir.path());
-    ConnectionParams lite;
-    lite.backend = Backend::Sqlite;
-    lite.file = dir.filePath(QStringLiteral("bench.db"));
-    measure("sqlite", lite);
-
-    onBenchPostgres([](const ConnectionParams &pg) { measure("postgres", pg); });
-    DataFolder::closeListDb();
+    onBenchBackends(measure);
     return 0;
 }

@@ -81,13 +81,7 @@ void insertBenchQuote()
         item.addBindValue(double(1 + i % 4));
         if (!item.exec())
             qFatal("item insert: %s", qPrintable(item.lastError().text()));
-        QVariant key;
-        if (pg) {
-            item.next();
-            key = item.value(0);
-        } else {
-            key = item.lastInsertId();
-        }
+        const QVariant key = insertedKey(item, pg);
         for (int k = 1; k <= kParts; ++k) {
             part.addBindValue(kNumber);
             part.addBindValue(key);
@@ -320,13 +314,6 @@ int main(int argc, char **argv)
     });
     RegisterQuotations();
     ui::InstallAuthorityMessages();
-    QTemporaryDir dir;
-    DataFolder::setPath(dir.path());
-    ConnectionParams lite;
-    lite.backend = Backend::Sqlite;
-    lite.file = dir.filePath(QStringLiteral("bench.db"));
-    measure("sqlite", lite);
-    onBenchPostgres([](const ConnectionParams &pg) { measure("postgres", pg); });
-    DataFolder::closeListDb();
+    onBenchBackends(measure);
     return 0;
 }
