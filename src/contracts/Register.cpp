@@ -1,5 +1,9 @@
 #include "Register.h"
+#include "FilterPactFrm.h"
 #include "PactFrm.h"
+#include "SeachPactFrm.h"
+
+#include "widgets/DialogHooks.h"
 
 #include "shell/ModuleRegistry.h"
 
@@ -8,6 +12,11 @@ namespace qx::contracts {
 void RegisterContracts()
 {
     shell::RegisterModule(QStringLiteral("TsPact"), [](QWidget *page) -> QWidget * { return new TfrmPact(page); });
+    shell::RegisterModule(QStringLiteral("TsSeachPact"), [](QWidget *page) -> QWidget * { return new TfrmSeachPact(page); });
+    shell::RegisterCommand(QStringLiteral("TfrmFilterPact"), [](QWidget *parent, const QStringList &) {
+        TfrmFilterPact w(qobject_cast<TfrmPact *>(parent), parent);
+        ui::RunDialog(&w);
+    });
 }
 
 } // namespace qx::contracts
