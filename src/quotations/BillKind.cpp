@@ -63,6 +63,8 @@ BillKind QuoteKind()
     k.itemFormulaEmpty = s(u"注意：报价单表头计算公式为空！可能导致保存报价失败。");
     k.partFormulaEmpty = s(u"注意：报价单表体计算公式为空！可能导致保存报价失败。");
     k.filterCommand = QStringLiteral("TfrmFilterQuote");
+    k.filterCaption = s(u"定位报价单");
+    k.filterGrid = 11;
     k.itemMode = QStringLiteral("UsedForQuoteTQuoItem");
     k.partMode = QStringLiteral("UsedForQuoteTQuoItems");
     return k;
@@ -119,6 +121,8 @@ BillKind PactKind()
     k.itemFormulaEmpty = s(u"注意：合同表头计算公式为空！可能导致保存合同失败。");
     k.partFormulaEmpty = s(u"注意：合同表体计算公式为空！可能导致保存合同失败。");
     k.filterCommand = QStringLiteral("TfrmFilterPact");
+    k.filterCaption = s(u"定位合同");
+    k.filterGrid = 13;
     k.itemMode = QStringLiteral("UsedForPactTQuoItem");
     k.partMode = QStringLiteral("UsedForPactTQuoItems");
     k.listLimit = 20;

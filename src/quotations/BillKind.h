@@ -29,7 +29,9 @@ struct BillKind {
     QString listDataset, itemDataset, partDataset, itemExport, partExport;
     QString paramsConfig, partsConfig; // show the item parameters / components
     QString itemFormulaEmpty, partFormulaEmpty;
-    QString filterCommand;
+    QString filterCommand;             // also the locate dialog's name
+    QString filterCaption;
+    int filterGrid = 11;
     QString itemMode, partMode;        // goods selector modes
     int listLimit = 0;                 // the most recent n only (0: all)
 };

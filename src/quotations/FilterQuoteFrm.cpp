@@ -22,10 +22,13 @@ namespace {
 QString s(const char16_t *t) { return QString::fromUtf16(t); }
 } // namespace
 
-TfrmFilterQuote::TfrmFilterQuote(TfrmQuote *quote, QWidget *parent) : QDialog(parent ? parent : quote), m_quote(quote)
+TfrmFilterQuote::TfrmFilterQuote(TfrmQuote *quote, QWidget *parent) : TfrmFilterQuote(QuoteKind(), quote, parent) {}
+
+TfrmFilterQuote::TfrmFilterQuote(const BillKind &kind, TfrmQuote *quote, QWidget *parent)
+    : QDialog(parent ? parent : quote), m_kind(kind), m_quote(quote)
 {
-    setObjectName(QStringLiteral("TfrmFilterQuote"));
-    setWindowTitle(s(u"定位报价单"));
+    setObjectName(kind.filterCommand);
+    setWindowTitle(kind.filterCaption);
     setModal(true);
     m_data = new DataSet(this);
     auto *layout = new QVBoxLayout(this);
@@ -52,7 +55,7 @@ TfrmFilterQuote::TfrmFilterQuote(TfrmQuote *quote, QWidget *parent) : QDialog(pa
         m_boxes.insert(field, c);
         place(caption, c);
     };
-    lineBox(QStringLiteral("QuoTitle"), s(u"报价主题："));
+    lineBox(QStringLiteral("QuoTitle"), kind.titleCaption);
     m_client = new QComboBox(this);
     m_client->setEditable(true);
     m_client->setObjectName(QStringLiteral("cbbClientName"));
@@ -60,26 +63,26 @@ TfrmFilterQuote::TfrmFilterQuote(TfrmQuote *quote, QWidget *parent) : QDialog(pa
     connect(m_client->lineEdit(), &QLineEdit::textEdited, this, &TfrmFilterQuote::findClient);
     place(s(u"对方单位："), m_client);
     lineBox(QStringLiteral("QuoSCode"), s(u"原始编号："));
-    pickBox(QStringLiteral("QuoType"), s(u"报价类别："), s(u"报价类别"));
+    pickBox(QStringLiteral("QuoType"), kind.typeCaption, kind.typeList);
     m_from = new ui::DateBox(this);
     m_from->setObjectName(QStringLiteral("edtDateFrom"));
     place(s(u"日期始于："), m_from);
     m_to = new ui::DateBox(this);
     m_to->setObjectName(QStringLiteral("edtDateTo"));
     place(s(u"日期止于："), m_to);
-    pickBox(QStringLiteral("QuoEstate"), s(u"业务状态："), s(u"报价状态"));
+    pickBox(QStringLiteral("QuoEstate"), s(u"业务状态："), kind.estateList);
     pickBox(QStringLiteral("QuoOperation"), s(u"业务员："), s(u"雇员资料"));
-    pickBox(QStringLiteral("Quoter"), s(u"报价员："), s(u"雇员资料"));
+    pickBox(QStringLiteral("Quoter"), kind.quoterCaption, s(u"雇员资料"));
     lineBox(QStringLiteral("QuoACode"), s(u"系统编号："));
     g->setColumnStretch(1, 1);
     g->setColumnStretch(3, 1);
     layout->addLayout(g);
 
     m_grid = new ui::DataGrid(this);
-    m_grid->setObjectName(QStringLiteral("dbgrdhFilterQuote"));
+    m_grid->setObjectName(QStringLiteral("dbgrdh") + kind.filterCommand.mid(4)); // dbgrdhFilterQuote
     m_grid->setDataSet(m_data);
     m_grid->setEmptyText(s(u"当前条件下没有查询到任何结果"));
-    ui::Guard(this, [this] { ui::BuildGrid(m_settings, m_grid, 11); });
+    ui::Guard(this, [this] { ui::BuildGrid(m_settings, m_grid, m_kind.filterGrid); });
     connect(m_grid, &QAbstractItemView::doubleClicked, this, &TfrmFilterQuote::cmdOk);
     layout->addWidget(m_grid, 1);
 
@@ -140,6 +143,10 @@ void TfrmFilterQuote::cmdFilter()
         if (!from.isNull() && !to.isNull()) {
             sql += QStringLiteral(" and QuoDate between ? and ?");
             params << from.toDate() << to.toDate();
+            if (from.toDate() == to.toDate()) {
+                sql += QStringLiteral(" and QuoDate = ?");
+                params << from.toDate();
+            }
         } else if (!from.isNull()) {
             sql += QStringLiteral(" and QuoDate >= ?");
             params << from.toDate();
@@ -148,7 +155,7 @@ void TfrmFilterQuote::cmdFilter()
             params << to.toDate();
         }
         sql += QStringLiteral(" and QuoFlag = ?");
-        params << s(u"报价单");
+        params << m_kind.flag;
         m_data->setQuery(sql, params);
         m_data->open();
         m_data->fetchAll();
@@ -158,12 +165,12 @@ void TfrmFilterQuote::cmdFilter()
 
 void TfrmFilterQuote::cmdOk()
 {
-    if (!m_data->isOpen() || m_data->currentRow() < 0)
-        return;
-    const QString code = m_data->field(QStringLiteral("QuoACode")).toString();
-    // A quote the window does not list leaves it where it was.
-    if (m_quote && m_quote->data()->isOpen())
+    // The dialog closes even with nothing found; a document the window does
+    // not list leaves it where it was.
+    if (m_data->isOpen() && m_data->currentRow() >= 0 && m_quote && m_quote->data()->isOpen()) {
+        const QString code = m_data->field(QStringLiteral("QuoACode")).toString();
         ui::Guard(this, [&] { m_quote->data()->locate({{QStringLiteral("QuoACode"), code}}); });
+    }
     accept();
 }
 

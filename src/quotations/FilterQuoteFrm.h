@@ -1,4 +1,5 @@
 #pragma once
+#include "BillKind.h"
 #include "widgets/GridLayout.h"
 
 #include <QDialog>
@@ -18,12 +19,13 @@ namespace qx::quotations {
 
 class TfrmQuote;
 
-// 定位报价单: lists the quotes matching the boxes (every maker's) and moves
-// the quote window to the one chosen.
+// 定位报价单 (定位合同 with the contract's kind): lists the documents
+// matching the boxes (every maker's) and moves the window to the one chosen.
 class TfrmFilterQuote : public QDialog {
     Q_OBJECT
 public:
     explicit TfrmFilterQuote(TfrmQuote *quote, QWidget *parent = nullptr);
+    TfrmFilterQuote(const BillKind &kind, TfrmQuote *quote, QWidget *parent);
 
     DataSet *results() const { return m_data; }
     ui::DataGrid *grid() const { return m_grid; }
@@ -40,6 +42,7 @@ private:
     QString text(const QString &field) const;
     void updateCount();
 
+    BillKind m_kind;
     TfrmQuote *m_quote;
     DataSet *m_data;
     ui::DataGrid *m_grid;

@@ -327,7 +327,7 @@ QString SearchWindow::buildSql(QVariantList *params, int page) const
             continue;
         const QString col = dialect::identifier(f.field);
         // Person boxes match the name as typed; the others anywhere in the text.
-        const bool whole = f.kind == SearchFilter::Kind::Exact || f.kind == SearchFilter::Kind::Operators;
+        const bool whole = f.kind == SearchFilter::Kind::Exact || (f.kind == SearchFilter::Kind::Operators && !f.fragment);
         // Typed "%" and "_" are taken literally.
         sql += QStringLiteral(" and %1%2? escape '\\'").arg(col, dialect::like(b));
         *params << (whole ? EscapeLike(text) : QString(QStringLiteral("%") + EscapeLike(text) + QStringLiteral("%")));

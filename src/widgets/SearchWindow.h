@@ -52,6 +52,7 @@ struct SearchFilter {
     QList<SearchChoice> choices; // Choice: radio buttons named name + index
     int defaultChoice = 0;
     int page = -1;   // the one result page it narrows; -1: every page
+    bool fragment = false; // Operators: match anywhere in the name, as text boxes do
 };
 
 // A further result page of a search window (lines beside headers): its own

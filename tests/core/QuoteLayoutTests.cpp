@@ -1,6 +1,7 @@
-// The grid layouts a new account set brings for quotes (item and component
-// grids, quote search lines, goods selector) and the contacts grid: their
-// columns point at real fields, and the line formulas compute the lines.
+// The grid layouts a new account set brings for quotes and contracts (item
+// and component grids, search and locate lists, goods selector) and the
+// contacts grid: their columns point at real fields, and the line formulas
+// compute the lines.
 #include "support/TestBackends.h"
 
 #include "core/Config.h"
@@ -22,6 +23,8 @@ const QList<QPair<int, QStringList>> &layoutTables()
     static const QList<QPair<int, QStringList>> t{
         {11, {QStringLiteral("TQuo"), QStringLiteral("TClient")}},
         {12, {QStringLiteral("TQuos"), QStringLiteral("TQuo"), QStringLiteral("TClient"), QStringLiteral("TGoods"), QStringLiteral("DicOperator")}},
+        {13, {QStringLiteral("TQuo"), QStringLiteral("TClient")}},
+        {14, {QStringLiteral("TQuos"), QStringLiteral("TQuo"), QStringLiteral("TClient"), QStringLiteral("TGoods"), QStringLiteral("DicOperator")}},
         {15, {QStringLiteral("TQuos"), QStringLiteral("TGoods"), QStringLiteral("DicType")}},
         {16, {QStringLiteral("TQuos"), QStringLiteral("TGoods")}},
         {17, {QStringLiteral("TQuos"), QStringLiteral("TGoods"), QStringLiteral("DicType")}},
@@ -31,6 +34,7 @@ const QList<QPair<int, QStringList>> &layoutTables()
         {34, {QStringLiteral("TKeTi"), QStringLiteral("DicType")}},
         {35, {QStringLiteral("DicCalc")}},
         {39, {QStringLiteral("TQuo"), QStringLiteral("TClient"), QStringLiteral("DicOperator")}},
+        {40, {QStringLiteral("TQuo"), QStringLiteral("TClient"), QStringLiteral("DicOperator")}},
         {41, {QStringLiteral("TContact")}},
         {81, {QStringLiteral("TGoods"), QStringLiteral("DicType")}},
     };

@@ -14,16 +14,10 @@ using namespace qx;
 using namespace qx::contracts;
 using mdtest::click;
 using mdtest::count;
+using qtest::insertPact;
 using qtest::num;
 
 namespace {
-// A stored contract: a quote's rows under the contract flag.
-QList<qint64> insertPact(const QString &code, const QList<qtest::Item> &items, const QString &date = QStringLiteral("2026-12-01"))
-{
-    const QList<qint64> keys = qtest::insertQuote(code, items, QStringLiteral("Admin"), date);
-    Query(QStringLiteral("update TQuo set QuoFlag = '合同', QuoType = '购销' where QuoACode = ?"), {code});
-    return keys;
-}
 struct PactWindow {
     TfrmPact w;
     PactWindow()
@@ -74,7 +68,7 @@ private slots:
     {
         qtest::insertQuote(QStringLiteral("BJ-Q"), {}, QStringLiteral("Admin"), QStringLiteral("2026-12-12"));
         for (int i = 1; i <= 22; ++i)
-            insertPact(QStringLiteral("HT-%1").arg(i, 2, 10, QLatin1Char('0')), {}, QDate(2026, 11, i).toString(Qt::ISODate));
+            insertPact(QStringLiteral("HT-%1").arg(i, 2, 10, QLatin1Char('0')), {}, QStringLiteral("Admin"), QDate(2026, 11, i).toString(Qt::ISODate));
         PactWindow win;
         QCOMPARE(win.w.data()->rowCount(), 20);
         QCOMPARE(win.w.data()->field(QStringLiteral("QuoACode")).toString(), QStringLiteral("HT-22"));

@@ -71,6 +71,15 @@ inline QList<qint64> insertQuote(const QString &code, const QList<Item> &items, 
     return keys;
 }
 
+// A stored contract: a quote's rows under the contract flag.
+inline QList<qint64> insertPact(const QString &code, const QList<Item> &items, const QString &maker = QStringLiteral("Admin"),
+                                const QString &date = QStringLiteral("2026-12-01"))
+{
+    const QList<qint64> keys = insertQuote(code, items, maker, date);
+    qx::Query(QStringLiteral("update TQuo set QuoFlag = ?, QuoType = ? where QuoACode = ?"), {QStringLiteral("合同"), QStringLiteral("购销"), code});
+    return keys;
+}
+
 inline double num(const QString &sql, const QVariantList &params = {}) { return qx::QueryValue(sql, params).toDouble(); }
 
 // What every quote test starts from: a fresh account set with the firm's
