@@ -200,6 +200,14 @@ DataSet *DocumentWindow::addPart(PartSpec spec)
         add(QStringLiteral("Edit"), QStringLiteral("编辑 &E"), pol.editCode, When::Browse, either(ps.editCommand, [this, name] { partEdit(name); }));
         add(QStringLiteral("Del"), QStringLiteral("删除 &D"), pol.deleteCode, When::Always, either(ps.deleteCommand, [this, name] { partDelete(name); }));
         add(QStringLiteral("Cancel"), QStringLiteral("取消 &C"), QString(), When::Edit, [this, name] { partCancel(name); });
+        // After a saved row was deleted only 保存 ends the edit: it numbers
+        // the rows that are left.
+        EditController *e = p.edit;
+        e->setCondition(QStringLiteral("btnCancel") + name, [e] { return !e->property("qxRowsDeleted").toBool(); });
+        connect(e, &EditController::stateChanged, e, [e](bool editing) {
+            if (!editing)
+                e->setProperty("qxRowsDeleted", false);
+        });
         add(QStringLiteral("Save"), QStringLiteral("保存 &S"), QString(), When::Edit, [this, name] { partSave(name); });
         // Not while the header or another part is edited.
         for (const char *c : {"New", "Del"})
@@ -389,8 +397,10 @@ void DocumentWindow::partDelete(const QString &name)
                 p->data->deleteRow();
         } else {
             p->data->deleteNow();
+            p->edit->setProperty("qxRowsDeleted", true);
         }
         p->edit->markEditing();
+        p->edit->applyStates();
     });
 }
 

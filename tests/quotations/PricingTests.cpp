@@ -234,7 +234,7 @@ private slots:
     }
 
     // The component commands' refusals, and a component deleted at once
-    // stays deleted after 取消.
+    // stays deleted: only 保存 ends that edit.
     void componentCommands()
     {
         qtest::insertQuote(QStringLiteral("BJ-E"), {}, QStringLiteral("Admin"), QStringLiteral("2026-12-10"));
@@ -264,7 +264,8 @@ private slots:
         QCOMPARE(win.w.components()->currentRow(), 0);
         click(&win.w, "btnDelQuoItems");
         QVERIFY(win.w.partController(kParts)->isEditing());
-        click(&win.w, "btnCancelQuoItems");
+        QVERIFY(!mdtest::enabled(&win.w, "btnCancelQuoItems"));
+        click(&win.w, "btnSaveQuoItems");
         QCOMPARE(count(QStringLiteral("select count(*) from TQuos where ItemID = ? and BillGoodsCode = 'G02'"), {items.at(0)}), 1);
         QCOMPARE(count(QStringLiteral("select count(*) from TQuos where ItemID = ?"), {items.at(0)}), 1);
         QCOMPARE(win.w.components()->rowCount(), 1);

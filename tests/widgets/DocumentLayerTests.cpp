@@ -243,10 +243,12 @@ private slots:
         QCOMPARE(rows(QStringLiteral("select count(*) from TQuos where ItemID = ? and QuosACode = ?"), {item, number}), 3);
         QCOMPARE(rows(QStringLiteral("select QuosShowID from TQuos where ItemID = ? and BillGoodsCode = 'P3'"), {item}), 3);
 
-        // Delete at once; cancel does not bring it back.
+        // Delete at once; only 保存 ends the edit, numbering what is left.
         w.parts()->setCurrentRow(0);
         click(&w, QStringLiteral("btnDelTQuoItems"));
-        click(&w, QStringLiteral("btnCancelTQuoItems"));
+        QVERIFY(!enabled(&w, QStringLiteral("btnCancelTQuoItems")));
+        click(&w, QStringLiteral("btnSaveTQuoItems"));
+        QCOMPARE(rows(QStringLiteral("select max(QuosShowID) from TQuos where ItemID = ?"), {item}), 2);
         QCOMPARE(rows(QStringLiteral("select count(*) from TQuos where ItemID = ?"), {item}), 2);
         QCOMPARE(w.parts()->rowCount(), 2);
 
