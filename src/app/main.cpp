@@ -1,5 +1,6 @@
 // Quovix desktop program: options --data-dir DIR and --no-splash.
 #include "masterdata/Register.h"
+#include "followup/Register.h"
 #include "quotations/Register.h"
 #include "reports/ui/Register.h"
 #include "shell/Application.h"
@@ -12,6 +13,7 @@ int main(int argc, char **argv)
     // nobody registers stay in the menus, disabled.
     qx::masterdata::RegisterMasterData();
     qx::quotations::RegisterQuotations();
+    qx::followup::RegisterFollowup();
     qx::reports::RegisterReports();
     return qx::shell::RunApplication(argc, argv);
 }

@@ -40,7 +40,7 @@ struct SearchChoice {
 
 // One filter box of a search window.
 struct SearchFilter {
-    enum class Kind { Like, Exact, PickList, Operators, Partner, Choice };
+    enum class Kind { Like, Exact, PickList, Operators, Partner, Choice, Number }; // Number: equal to the amount typed
     QString field;   // column compared
     QString caption; // "收件单位："
     Kind kind = Kind::Like;
@@ -48,6 +48,7 @@ struct SearchFilter {
     QString name;    // objectName of the box; default "edt" + field ("rg" + field for a choice)
     QList<SearchChoice> choices; // Choice: radio buttons named name + index
     int defaultChoice = 0;
+    bool whole = false; // matched as typed, without wildcards around it
 };
 
 struct SearchCodes {
@@ -63,6 +64,8 @@ struct SearchSpec {
     QString baseSql;
     QString orderBy;           // " order by SendID"
     QString dateField;         // filtered by "日期始于：" and "日期止于："
+    QString fromCaption = QStringLiteral("日期始于：");
+    QString toCaption = QStringLiteral("日期止于：");
     QString makerField;        // scope: own records
     QString deptField = QStringLiteral("OperatorDept");
     bool deptMeansAll = false; // no "all" code: the department code opens everything
@@ -100,6 +103,9 @@ public:
     DateBox *dateFrom() const { return m_from; }
     DateBox *dateTo() const { return m_to; }
 
+    // 显示 of a window that opens its register itself.
+    void setShow(std::function<void(const QVariantMap &row)> show) { m_spec.show = std::move(show); }
+
     // The statement and values the current filters give.
     QString buildSql(QVariantList *params) const;
 
@@ -116,6 +122,12 @@ signals:
 protected:
     void showEvent(QShowEvent *e) override;
     QString filterText(const SearchFilter &f) const;
+    // A window's own boxes, placed after the described ones, and the
+    // conditions they add (before the scope and the dates).
+    void addFilterBox(const QString &caption, QWidget *box);
+    virtual void moreConditions(QString *sql, QVariantList *params) const { Q_UNUSED(sql); Q_UNUSED(params); }
+    // The four conditions of a date range on `field` (from/to may be null).
+    static void dateConditions(QString *sql, QVariantList *params, const QString &field, const QVariant &from, const QVariant &to);
 
 private:
     QPushButton *addButton(const QString &name, const QString &caption, std::function<void()> action);
@@ -130,6 +142,8 @@ private:
     DateBox *m_from = nullptr;
     DateBox *m_to = nullptr;
     QHash<QString, QWidget *> m_boxes;
+    class QGridLayout *m_filterGrid = nullptr;
+    int m_slot = 0;
     QHash<QString, QButtonGroup *> m_choices;
     QHash<QString, QPushButton *> m_buttons;
     QMenu *m_printMenu = nullptr;
