@@ -155,7 +155,10 @@ void TfrmPayAndRec::showEvent(QShowEvent *e)
 
 void TfrmPayAndRec::fillSummaries()
 {
-    const QStringList names = PickListItems(s(u"收支摘要"));
+    QStringList names;
+    QSqlQuery q = Query(QStringLiteral("select OtherName from DicOther where OtherType = ?"), {s(u"收支摘要")});
+    while (NextRow(q))
+        names << q.value(0).toString();
     const int n = names.size();
     m_summaryRows = n >= 20 ? 20 : n >= 15 ? 15 : n >= 12 ? 12 : n >= 10 ? 10 : 6;
     linesGrid()->setColumnPickList(QStringLiteral("PrsSummary"), names, m_summaryRows);
