@@ -60,7 +60,7 @@ inline void seedFirm()
     InsertRow(QStringLiteral("TPostalArea"), {{"PaProvince", "江苏省"}, {"PaCity", "苏州市"}, {"PaAreaCode", "0512"}, {"PaZip", "215000"}});
     InsertRow(QStringLiteral("TBankAccount"), {{"BaType", "基本户"}, {"BaBankAccount", "杭州启明电气有限公司"},
                                                 {"BaBankName", "建设银行滨江支行"}, {"BaBankNo", "3305 0161 6200 0000 0001"}});
-    for (auto [name, dept] : {std::pair{"张三", "销售部"}, {"李四", "销售部"}, {"王五", "财务部"}})
+    for (auto [name, dept] : {std::pair{"路人", "销售部"}, {"张三", "销售部"}, {"李四", "销售部"}, {"王五", "财务部"}})
         InsertRow(QStringLiteral("DicOperator"), {{"OperatorCode", QString(QStringLiteral("O") + QString::fromUtf8(name))},
                                                    {"OperatorName", QString::fromUtf8(name)}, {"OperatorType", "操作员"},
                                                    {"OperatorDept", QString::fromUtf8(dept)}, {"OperatorEnabled", true}});

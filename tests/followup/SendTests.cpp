@@ -231,7 +231,7 @@ private slots:
         QTest::newRow("maker whole") << "SendMaker" << "张" << all << "" << "" << QStringList{};
         QTest::newRow("maker") << "SendMaker" << "张三" << all << "" << "" << QStringList{"JS-2", "JS-3"};
         QTest::newRow("own only") << "" << "" << QStringList{} << "" << "" << QStringList{"JS-1"};
-        QTest::newRow("department") << "" << "" << QStringList{"O02Y02A1B10B4"} << "" << "" << QStringList{"JS-2", "JS-3", "JS-4"};
+        QTest::newRow("department") << "" << "" << QStringList{"O02Y02A1B10B4"} << "" << "" << QStringList{"JS-1", "JS-2", "JS-3", "JS-4"};
         QTest::newRow("everyone") << "" << "" << all << "" << "" << QStringList{"JS-1", "JS-2", "JS-3", "JS-4", "JS-5"};
         QTest::newRow("between") << "" << "" << all << "2026-11-02" << "2026-12-02" << QStringList{"JS-2", "JS-3"};
         QTest::newRow("from") << "" << "" << all << "2026-12-02" << "" << QStringList{"JS-4", "JS-5"};
