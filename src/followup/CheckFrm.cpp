@@ -6,6 +6,7 @@
 #include "core/Numbering.h"
 #include "core/Session.h"
 #include "reports/CnFunctions.h"
+#include "widgets/ToolButton.h"
 #include "widgets/DataGrid.h"
 #include "widgets/MessageBox.h"
 #include "widgets/PublishedDataset.h"
@@ -139,6 +140,7 @@ TfrmCheck::TfrmCheck(QWidget *parent) : RecordWindow(checkSpec(), parent)
         const double money = v.isNull() ? 0.0 : v.toDouble();
         d.setField(QStringLiteral("PjCnMoney"), money > 0 ? QVariant(FloatToCnMoney(money)) : QVariant());
     });
+    ui::CompactToolBar(toolBar()); // the whole bar fits a 1366-pixel screen
 }
 
 void TfrmCheck::onNewRecord() {}

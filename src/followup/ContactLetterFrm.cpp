@@ -1,6 +1,7 @@
 #include "FollowupFrm.h"
 
 #include "core/Authority.h"
+#include "widgets/ToolButton.h"
 #include "core/DataSet.h"
 #include "core/Session.h"
 
@@ -69,6 +70,7 @@ TfrmContactLetter::TfrmContactLetter(QWidget *parent) : RecordWindow(letterSpec(
     RememberTab(QLatin1String(kLetterTab.tab), this);
     addCommand(QStringLiteral("btnFind"), s(u"查找 &F"), QString(), When::Always,
                [this] { OpenTab<TfrmSearchContactLetter>(this, kSearchLetterTab); }, QStringLiteral("btnRefresh"));
+    ui::CompactToolBar(toolBar()); // the whole bar fits a 1366-pixel screen
 }
 
 // ---------------------------------------------------------------- search

@@ -6,6 +6,7 @@
 #include "core/Lookup.h"
 #include "core/Session.h"
 #include "masterdata/ChooseFrm.h"
+#include "widgets/ToolButton.h"
 #include "widgets/DataGrid.h"
 #include "widgets/MessageBox.h"
 
@@ -136,6 +137,7 @@ TfrmPayAndRec::TfrmPayAndRec(QWidget *parent) : DocumentWindow(payAndRecSpec(), 
                      for (auto it = v.cbegin(); it != v.cend(); ++it)
                          data()->setField(it.key(), it.value());
                  });
+    ui::CompactToolBar(toolBar()); // the whole bar fits a 1366-pixel screen
 }
 
 bool TfrmPayAndRec::isClosed() const

@@ -6,6 +6,7 @@
 #include "core/Lookup.h"
 #include "core/Numbering.h"
 #include "core/Session.h"
+#include "widgets/ToolButton.h"
 #include "widgets/FieldBinding.h"
 #include "widgets/MessageBox.h"
 
@@ -69,11 +70,11 @@ ui::RecordSpec sendSpec()
         {QStringLiteral("SendType"), s(u"寄送类别："), K::PickList, s(u"寄送类别")},
         {QStringLiteral("SendComp"), s(u"寄送单位："), K::PickList, s(u"寄送单位")},
         {QStringLiteral("SendNo"), s(u"单据号：")},
-        {QStringLiteral("SendGoods"), s(u"包裹货物："), K::Edit, {}, {}, {}, 2},
         {QStringLiteral("SendNumber"), s(u"包裹数量："), K::Number, {}, n2},
         {QStringLiteral("SendPrice"), s(u"单　价："), K::Number, {}, n2},
         {QStringLiteral("SendShipping"), s(u"运　费："), K::Number, {}, n2},
         {QStringLiteral("SendPremiums"), s(u"包裹保费："), K::Number, {}, n2},
+        {QStringLiteral("SendGoods"), s(u"包裹货物："), K::Edit, {}, {}, {}, 6}, // a whole row: the address rows below line up
     };
     // Recipient on the left, sender on the right, three boxes a side per row.
     const QList<std::pair<const char16_t *, K>> captions = {{u"单位：", K::Partner}, {u"人：", K::Edit}, {u"联系固话：", K::Edit},
@@ -136,6 +137,7 @@ TfrmSend::TfrmSend(QWidget *parent) : RecordWindow(sendSpec(), parent)
         if (!found.toString().isEmpty())
             d.setField(zip, found);
     });
+    ui::CompactToolBar(toolBar()); // the whole bar fits a 1366-pixel screen
 }
 
 void TfrmSend::onNewRecord()

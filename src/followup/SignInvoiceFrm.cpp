@@ -4,6 +4,7 @@
 #include "core/DataSet.h"
 #include "core/Database.h"
 #include "core/Session.h"
+#include "widgets/ToolButton.h"
 #include "widgets/DataGrid.h"
 #include "widgets/GridLayout.h"
 #include "widgets/MessageBox.h"
@@ -115,6 +116,7 @@ TfrmSignInvoice::TfrmSignInvoice(QWidget *parent) : DocumentWindow(signInvoiceSp
     connect(copyLine, &QAction::triggered, this, [this] { cmdCopyLine(); });
     linesGrid()->addAction(copyLine);
     linesGrid()->setContextMenuPolicy(Qt::ActionsContextMenu);
+    ui::CompactToolBar(toolBar()); // the whole bar fits a 1366-pixel screen
 }
 
 void TfrmSignInvoice::onNewRecord() { data()->setField(QStringLiteral("SiDeliveryDate"), data()->field(QStringLiteral("SiDate"))); }

@@ -4,6 +4,7 @@
 #include "core/DataSet.h"
 #include "core/Database.h"
 #include "core/Session.h"
+#include "widgets/ToolButton.h"
 #include "widgets/FieldBinding.h"
 #include "widgets/MessageBox.h"
 
@@ -115,6 +116,7 @@ TfrmWriteOffsBill::TfrmWriteOffsBill(QWidget *parent) : RecordWindow(writeOffSpe
     connect(data(), &DataSet::currentChanged, this, [this] { updateCloseCaption(); });
     connect(this, &RecordWindow::stateChanged, this, [this] { updateCloseCaption(); });
     AttachPartnerPicker(this, QStringLiteral("WobComp"));
+    ui::CompactToolBar(toolBar()); // the whole bar fits a 1366-pixel screen
 }
 
 void TfrmWriteOffsBill::onNewRecord()

@@ -293,6 +293,29 @@ private slots:
         QCOMPARE(codesOf(w.results(), "PrCode"), found);
         QVERIFY2(m.texts.isEmpty(), qPrintable(m.last()));
     }
+
+    // For review: the register with realistic data at 1366×640, written
+    // where QUOVIX_RENDER_DIR says.
+    void renderForReview()
+    {
+        const QString dir = qEnvironmentVariable("QUOVIX_RENDER_DIR");
+        if (dir.isEmpty())
+            QSKIP("QUOVIX_RENDER_DIR not set");
+        insertVoucher(QStringLiteral("SZ2612-0001"), QStringLiteral("Admin"), QStringLiteral("2026-12-01"), QStringLiteral("销售部"));
+        Query(QStringLiteral("update TPayAndRec set PrReason = '客户拜访', PrProject = '华东区域推广', PrCoin = '人民币', PrResponsible = '张三', "
+                             "PrBankName = '建设银行滨江支行', PrBankNo = '3305 0161 6200 0000 0001', PrRemark = '含高铁往返与两晚住宿'"));
+        InsertRow(QStringLiteral("TPayAndRecs"), {{"PrCode", "SZ2612-0001"}, {"PrsSummary", "高铁票 杭州—上海 往返"}, {"PrsMoney", 146.0}});
+        InsertRow(QStringLiteral("TPayAndRecs"), {{"PrCode", "SZ2612-0001"}, {"PrsSummary", "住宿费 两晚"}, {"PrsMoney", 680.0}});
+        Window<TfrmPayAndRec> win;
+        QTest::qWait(50);
+        QVERIFY(win.w.grab().save(dir + QStringLiteral("/payandrec.png")));
+        Window<TfrmSend> send;
+        QTest::qWait(50);
+        QVERIFY(send.w.grab().save(dir + QStringLiteral("/send.png")));
+        Window<TfrmCheck> check;
+        QTest::qWait(50);
+        QVERIFY(check.w.grab().save(dir + QStringLiteral("/check.png")));
+    }
 };
 
 QXTEST_REGISTER(PayAndRecTests, true);
