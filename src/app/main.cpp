@@ -1,5 +1,6 @@
 // Quovix desktop program: options --data-dir DIR and --no-splash.
 #include "contracts/Register.h"
+#include "followup/Register.h"
 #include "masterdata/Register.h"
 #include "quotations/Register.h"
 #include "reports/ui/Register.h"
@@ -14,6 +15,7 @@ int main(int argc, char **argv)
     qx::masterdata::RegisterMasterData();
     qx::quotations::RegisterQuotations();
     qx::contracts::RegisterContracts();
+    qx::followup::RegisterFollowup();
     qx::reports::RegisterReports();
     return qx::shell::RunApplication(argc, argv);
 }

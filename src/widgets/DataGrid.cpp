@@ -314,11 +314,13 @@ bool DataGrid::isColumnReadOnly(const QString &field) const
     return c && c->readOnly;
 }
 
-void DataGrid::setColumnPickList(const QString &field, const QStringList &items)
+void DataGrid::setColumnPickList(const QString &field, const QStringList &items, int rows)
 {
     const int i = columnOf(field);
-    if (i >= 0)
+    if (i >= 0) {
         m_columns[i].pickList = items;
+        m_columns[i].pickRows = rows;
+    }
 }
 
 QString DataGrid::displayText(int row, const QString &field) const

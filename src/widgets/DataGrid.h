@@ -35,6 +35,7 @@ struct GridColumn {
     bool readOnly = false;
     QColor color;             // cell background; invalid = the grid's colouring
     QStringList pickList;     // items offered by the drop-down button (style 2)
+    int pickRows = 0;         // rows its list shows at once; 0: the style's
 };
 
 // Grid-wide options; the defaults are those of a grid without a layout row.
@@ -140,7 +141,7 @@ public:
     void setColumnVisible(const QString &field, bool visible);
     void setColumnReadOnly(const QString &field, bool readOnly);
     bool isColumnReadOnly(const QString &field) const;
-    void setColumnPickList(const QString &field, const QStringList &items);
+    void setColumnPickList(const QString &field, const QStringList &items, int rows = 0);
     // Text of a cell as shown (shown row, field).
     QString displayText(int row, const QString &field) const;
     // Field type in the data set; Text when unknown.

@@ -56,10 +56,14 @@ DocumentWindow::DocumentWindow(RecordSpec spec, LinesSpec lines, QWidget *parent
     toolBar()->addSeparator();
     const QString sfx = m_linesSpec.commandSuffix;
     const When move = m_linesSpec.moveWhileEditing ? When::Always : When::Browse;
-    addCommand(QStringLiteral("btnNew") + sfx, QStringLiteral("增行 &U"), QString(), When::Edit, [this] { cmdAddLine(); });
-    addCommand(QStringLiteral("btnDel") + sfx, QStringLiteral("删行 &I"), QString(), When::Edit, [this] { cmdDeleteLine(); });
-    addCommand(QStringLiteral("btnUp") + sfx, QStringLiteral("上移 &U"), m_linesSpec.upCode, move, [this] { cmdLineUp(); });
-    addCommand(QStringLiteral("btnDown") + sfx, QStringLiteral("下移 &D"), m_linesSpec.downCode, move, [this] { cmdLineDown(); });
+    addCommand(m_linesSpec.addName.isEmpty() ? QStringLiteral("btnNew") + sfx : m_linesSpec.addName, QStringLiteral("增行 &U"), QString(),
+               When::Edit, [this] { cmdAddLine(); });
+    addCommand(m_linesSpec.deleteName.isEmpty() ? QStringLiteral("btnDel") + sfx : m_linesSpec.deleteName, QStringLiteral("删行 &I"),
+               QString(), When::Edit, [this] { cmdDeleteLine(); });
+    if (m_linesSpec.moveCommands) {
+        addCommand(QStringLiteral("btnUp") + sfx, QStringLiteral("上移 &U"), m_linesSpec.upCode, move, [this] { cmdLineUp(); });
+        addCommand(QStringLiteral("btnDown") + sfx, QStringLiteral("下移 &D"), m_linesSpec.downCode, move, [this] { cmdLineDown(); });
+    }
     if (!m_linesSpec.exportTitle.isEmpty())
         addCommand(QStringLiteral("btnExport") + sfx, QStringLiteral("导出 &E"), m_linesSpec.exportCode, When::Browse,
                    [this] { Guard(this, [this] { ExportGrid(m_linesGrid, m_linesSpec.exportTitle, true); }); });

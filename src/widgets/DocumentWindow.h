@@ -33,6 +33,8 @@ struct LinesSpec {
     QString commandSuffix = QStringLiteral("Line");
     QString tabsName;
     QString upCode, downCode;  // authority of 上移 / 下移
+    bool moveCommands = true;  // 上移/下移 on the tool bar
+    QString addName, deleteName; // names of 增行/删行 instead of btnNew/btnDel<suffix>
     bool moveWhileEditing = true;
     // 导出 of the lines (none without a title).
     QString exportTitle, exportCode;

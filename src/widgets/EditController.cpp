@@ -287,16 +287,23 @@ bool EditController::cmdDelete()
     }
     if (refused(m_policy.deleteCode))
         return false;
-    if (m_policy.askBeforeDelete && !Ask(m_window, m_policy.deleteQuestion))
-        return false;
-    if (checkDelete) {
+    auto deleteRefused = [this] {
+        if (!checkDelete)
+            return false;
         QString refusal;
         if (!Guard(m_window, [&] { refusal = checkDelete(); }) || !refusal.isEmpty()) {
             if (!refusal.trimmed().isEmpty())
                 Info(m_window, refusal);
-            return false;
+            return true;
         }
-    }
+        return false;
+    };
+    if (m_policy.checkDeleteFirst && deleteRefused())
+        return false;
+    if (m_policy.askBeforeDelete && !Ask(m_window, m_policy.deleteQuestion))
+        return false;
+    if (!m_policy.checkDeleteFirst && deleteRefused())
+        return false;
     const bool ok = Guard(m_window, [this] {
         if (deleteRecord) {
             deleteRecord();
@@ -324,16 +331,23 @@ bool EditController::cmdAudit()
         return false;
     const bool audited = isAudited();
     const QString code = audited && !m_policy.unauditCode.isEmpty() ? m_policy.unauditCode : m_policy.auditCode;
-    if (refused(code))
-        return false;
-    if (m_policy.auditVeto) {
+    auto vetoed = [this] {
+        if (!m_policy.auditVeto)
+            return false;
         QString refusal;
         if (!Guard(m_window, [&] { refusal = m_policy.auditVeto(); }) || !refusal.isEmpty()) {
             if (!refusal.trimmed().isEmpty())
                 Info(m_window, refusal);
-            return false;
+            return true;
         }
-    }
+        return false;
+    };
+    if (m_policy.auditVetoFirst && vetoed())
+        return false;
+    if (refused(code))
+        return false;
+    if (!m_policy.auditVetoFirst && vetoed())
+        return false;
     const bool ok = Guard(m_window, [&] {
         m_data->edit();
         m_data->setField(m_policy.auditorField, audited ? QVariant() : QVariant(session().CurrentOperatorName));

@@ -50,6 +50,7 @@ struct EditPolicy {
     // the auditor does (documents that keep the two apart).
     bool auditDateOwnToggle = false;
     std::function<QString()> auditVeto;
+    bool auditVetoFirst = false; // the veto is said before the authority is asked
     QString auditedMessage = QStringLiteral("单据已经被审核，不能进行编辑！");
 
     // 复制: the fields carried into the new record (none: 复制 only checks
@@ -59,6 +60,7 @@ struct EditPolicy {
     QString deleteQuestion = QStringLiteral("删除操作不可恢复，您确定要删除当前记录吗？");
     QString nothingToDelete = QStringLiteral("没有可删除的数据！");
     bool askBeforeDelete = true;
+    bool checkDeleteFirst = false; // checkDelete's refusal comes before the question
     QString deleteFailedMessage; // shown after the reason of a failed delete
 
     // Heading put above the database's reason when a save fails.

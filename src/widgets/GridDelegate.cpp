@@ -84,6 +84,8 @@ QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
         auto *cb = new QComboBox(parent);
         cb->setEditable(true);
         cb->addItems(c.pickList);
+        if (c.pickRows > 0)
+            cb->setMaxVisibleItems(c.pickRows);
         cb->setFrame(false);
         w = cb;
     } else if (type == qx::ColType::Date) {

@@ -37,8 +37,6 @@ PrintMenuProvider &printProvider()
     static PrintMenuProvider p;
     return p;
 }
-const QString kAuditCaption = QStringLiteral("审核 &A");
-const QString kUnauditCaption = QStringLiteral("反审 &A");
 } // namespace
 
 void SetPrintMenuProvider(PrintMenuProvider provider) { printProvider() = std::move(provider); }
@@ -68,6 +66,7 @@ EditPolicy policyOf(const RecordSpec &s)
     p.editCode = s.codes.edit;
     p.deleteCode = s.codes.remove;
     p.auditCode = s.codes.audit;
+    p.unauditCode = s.codes.unaudit;
     p.required = s.required;
     p.requiredMessage = s.requiredMessage;
     p.numberField = s.numberField;
@@ -134,7 +133,7 @@ RecordWindow::RecordWindow(RecordSpec spec, QWidget *parent) : QWidget(parent), 
     add("btnEdit", QStringLiteral("编辑 &E"), When::Browse, [this] { cmdEdit(); });
     add("btnDel", QStringLiteral("删除 &D"), When::Browse, [this] { cmdDelete(); });
     if (!m_spec.auditorField.isEmpty())
-        add("btnAudit", kAuditCaption, When::Browse, [this] { cmdAudit(); });
+        add("btnAudit", m_spec.auditCaption, When::Browse, [this] { cmdAudit(); });
     add("btnRefresh", QStringLiteral("刷新 &R"), When::Browse, [this] { cmdRefresh(); });
     QPushButton *print = add("btnPrint", QStringLiteral("打印 &P"), When::Browse, nullptr);
     m_printMenu = new QMenu(print);
@@ -281,7 +280,7 @@ QString RecordWindow::currentNumber() const
 void RecordWindow::updateAuditCaption()
 {
     if (QPushButton *b = button(QStringLiteral("btnAudit")))
-        b->setText(isAudited() ? kUnauditCaption : kAuditCaption);
+        b->setText(isAudited() ? m_spec.unauditCaption : m_spec.auditCaption);
 }
 
 QString RecordWindow::nextNumber()

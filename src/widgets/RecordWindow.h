@@ -46,6 +46,7 @@ struct FieldSpec {
 // The commands every record window knows; `authority` empty = unguarded.
 struct RecordCodes {
     QString newRecord, copy, edit, remove, audit, print, exportGrid;
+    QString unaudit; // 反审 with a code of its own (empty: `audit` both ways)
 };
 
 // What a record window shows and guards: most windows are one of these
@@ -75,6 +76,9 @@ struct RecordSpec {
     QStringList required;
     QString requiredMessage;
     QStringList copyFields; // values 复制 carries into the new record
+    // Captions of the audit toggle (a write-off register says 核销/反销).
+    QString auditCaption = QStringLiteral("审核 &A");
+    QString unauditCaption = QStringLiteral("反审 &A");
 
     QList<FieldSpec> fields;
     int formColumns = 3;

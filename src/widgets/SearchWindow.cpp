@@ -77,25 +77,17 @@ SearchWindow::SearchWindow(SearchSpec spec, QWidget *parent) : QWidget(parent), 
     }
 
     auto *box = new QGroupBox(QStringLiteral("查询条件"), this);
-    auto *g = new QGridLayout(box);
+    auto *g = m_filterGrid = new QGridLayout(box);
     g->setHorizontalSpacing(6);
     g->setVerticalSpacing(5);
     const int cols = std::max(1, m_spec.formColumns);
-    int slot = 0;
-    auto place = [&](const QString &caption, QWidget *w) {
-        auto *l = new QLabel(caption);
-        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        l->setBuddy(w);
-        g->addWidget(l, slot / cols, (slot % cols) * 2);
-        g->addWidget(w, slot / cols, (slot % cols) * 2 + 1);
-        ++slot;
-    };
+    auto place = [this](const QString &caption, QWidget *w) { addFilterBox(caption, w); };
     if (!m_spec.dateField.isEmpty()) {
         m_from = new DateBox(box);
         m_from->setObjectName(QStringLiteral("edtDateFrom"));
         m_to = new DateBox(box);
         m_to->setObjectName(QStringLiteral("edtDateTo"));
-        place(QStringLiteral("日期始于："), m_from);
+        place(m_spec.fromCaption, m_from);
         auto *toRow = new QWidget(box);
         auto *h = new QHBoxLayout(toRow);
         h->setContentsMargins(0, 0, 0, 0);
@@ -112,12 +104,13 @@ SearchWindow::SearchWindow(SearchSpec spec, QWidget *parent) : QWidget(parent), 
             quick->setMenu(menu);
             h->addWidget(quick);
         }
-        place(QStringLiteral("日期止于："), toRow);
+        place(m_spec.toCaption, toRow);
     }
     for (const SearchFilter &f : std::as_const(m_spec.filters)) {
         QWidget *w = nullptr;
         switch (f.kind) {
         case SearchFilter::Kind::Like:
+        case SearchFilter::Kind::Number:
         case SearchFilter::Kind::Exact: w = new QLineEdit(box); break;
         case SearchFilter::Kind::PickList: w = new LookupCombo(LookupCombo::Source::PickList, f.list, box); break;
         case SearchFilter::Kind::Operators: w = new LookupCombo(LookupCombo::Source::Operators, QString(), box); break;
@@ -195,6 +188,17 @@ void SearchWindow::updateCount()
         return;
     const DataSet *d = results(currentPage());
     m_count->setText(m_spec.countPrefix + QString::number(d && d->isOpen() ? d->rowCount() : 0));
+}
+
+void SearchWindow::addFilterBox(const QString &caption, QWidget *w)
+{
+    const int cols = std::max(1, m_spec.formColumns);
+    auto *l = new QLabel(caption);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    l->setBuddy(w);
+    m_filterGrid->addWidget(l, m_slot / cols, (m_slot % cols) * 2);
+    m_filterGrid->addWidget(w, m_slot / cols, (m_slot % cols) * 2 + 1);
+    ++m_slot;
 }
 
 QPushButton *SearchWindow::addButton(const QString &name, const QString &caption, std::function<void()> action)
@@ -326,11 +330,21 @@ QString SearchWindow::buildSql(QVariantList *params, int page) const
         if (text.isEmpty())
             continue;
         const QString col = dialect::identifier(f.field);
+        if (f.kind == SearchFilter::Kind::Number) {
+            bool ok = false;
+            const double v = text.toDouble(&ok);
+            if (!ok)
+                throw Error(QStringLiteral("“%1”不是有效的数值。").arg(text));
+            sql += QStringLiteral(" and %1 = ?").arg(col);
+            *params << v;
+            continue;
+        }
         // Person boxes match the name as typed; the others anywhere in the text.
-        const bool whole = f.kind == SearchFilter::Kind::Exact || (f.kind == SearchFilter::Kind::Operators && !f.fragment);
-        // Typed "%" and "_" are taken literally.
+        const bool whole = f.whole || f.kind == SearchFilter::Kind::Exact || (f.kind == SearchFilter::Kind::Operators && !f.fragment);
+        // What was typed is matched literally: "%" and "_" are no wildcards.
         sql += QStringLiteral(" and %1%2? escape '\\'").arg(col, dialect::like(b));
-        *params << (whole ? EscapeLike(text) : QString(QStringLiteral("%") + EscapeLike(text) + QStringLiteral("%")));
+        const QString literal = EscapeLike(text);
+        *params << (whole ? literal : QString(QStringLiteral("%") + literal + QStringLiteral("%")));
     }
     for (const SearchCondition &c : m_spec.conditions)
         appendCondition(&sql, params, c.field, c.test, c.value);
@@ -351,26 +365,29 @@ QString SearchWindow::buildSql(QVariantList *params, int page) const
             *params << s.CurrentOperatorDept;
         }
     }
-    if (m_from && !m_spec.dateField.isEmpty()) {
-        const QString d = dialect::identifier(m_spec.dateField);
-        const QVariant from = m_from->value();
-        const QVariant to = m_to->value();
-        if (!from.isNull() && !to.isNull()) {
-            sql += QStringLiteral(" and %1 between ? and ?").arg(d);
-            *params << from.toDate() << to.toDate();
-            if (from.toDate() == to.toDate()) {
-                sql += QStringLiteral(" and %1 = ?").arg(d);
-                *params << from.toDate();
-            }
-        } else if (!from.isNull()) {
-            sql += QStringLiteral(" and %1 >= ?").arg(d);
-            *params << from.toDate();
-        } else if (!to.isNull()) {
-            sql += QStringLiteral(" and %1 <= ?").arg(d);
-            *params << to.toDate();
-        }
-    }
+    moreConditions(&sql, params);
+    if (m_from && !m_spec.dateField.isEmpty())
+        dateConditions(&sql, params, m_spec.dateField, m_from->value(), m_to->value());
     return sql + (page <= 0 ? m_spec.orderBy : m_spec.pages.value(page - 1).orderBy);
+}
+
+void SearchWindow::dateConditions(QString *sql, QVariantList *params, const QString &field, const QVariant &from, const QVariant &to)
+{
+    const QString d = dialect::identifier(field);
+    if (!from.isNull() && !to.isNull()) {
+        *sql += QStringLiteral(" and %1 between ? and ?").arg(d);
+        *params << from.toDate() << to.toDate();
+        if (from.toDate() == to.toDate()) {
+            *sql += QStringLiteral(" and %1 = ?").arg(d);
+            *params << from.toDate();
+        }
+    } else if (!from.isNull()) {
+        *sql += QStringLiteral(" and %1 >= ?").arg(d);
+        *params << from.toDate();
+    } else if (!to.isNull()) {
+        *sql += QStringLiteral(" and %1 <= ?").arg(d);
+        *params << to.toDate();
+    }
 }
 
 void SearchWindow::cmdSearch()

@@ -43,7 +43,7 @@ struct SearchChoice {
 
 // One filter box of a search window.
 struct SearchFilter {
-    enum class Kind { Like, Exact, PickList, Operators, Partner, Choice };
+    enum class Kind { Like, Exact, PickList, Operators, Partner, Choice, Number }; // Number: equal to the amount typed
     QString field;   // column compared
     QString caption; // "收件单位："
     Kind kind = Kind::Like;
@@ -53,6 +53,7 @@ struct SearchFilter {
     int defaultChoice = 0;
     int page = -1;   // the one result page it narrows; -1: every page
     bool fragment = false; // Operators: match anywhere in the name, as text boxes do
+    bool whole = false; // matched as typed, without wildcards around it
 };
 
 // A further result page of a search window (lines beside headers): its own
@@ -80,6 +81,8 @@ struct SearchSpec {
     QString baseSql;
     QString orderBy;           // " order by SendID"
     QString dateField;         // filtered by "日期始于：" and "日期止于："
+    QString fromCaption = QStringLiteral("日期始于：");
+    QString toCaption = QStringLiteral("日期止于：");
     QString makerField;        // scope: own records
     QString deptField = QStringLiteral("OperatorDept");
     bool deptMeansAll = false; // no "all" code: the department code opens everything
@@ -133,6 +136,9 @@ public:
     DateBox *dateFrom() const { return m_from; }
     DateBox *dateTo() const { return m_to; }
 
+    // 显示 of a window that opens its register itself.
+    void setShow(std::function<void(const QVariantMap &row)> show) { m_spec.show = std::move(show); }
+
     // The statement and values the current filters give.
     QString buildSql(QVariantList *params, int page = 0) const;
 
@@ -150,6 +156,12 @@ signals:
 protected:
     void showEvent(QShowEvent *e) override;
     QString filterText(const SearchFilter &f) const;
+    // A window's own boxes, placed after the described ones, and the
+    // conditions they add (before the scope and the dates).
+    void addFilterBox(const QString &caption, QWidget *box);
+    virtual void moreConditions(QString *sql, QVariantList *params) const { Q_UNUSED(sql); Q_UNUSED(params); }
+    // The four conditions of a date range on `field` (from/to may be null).
+    static void dateConditions(QString *sql, QVariantList *params, const QString &field, const QVariant &from, const QVariant &to);
 
 private:
     QPushButton *addButton(const QString &name, const QString &caption, std::function<void()> action);
@@ -164,6 +176,8 @@ private:
     DateBox *m_from = nullptr;
     DateBox *m_to = nullptr;
     QHash<QString, QWidget *> m_boxes;
+    class QGridLayout *m_filterGrid = nullptr;
+    int m_slot = 0;
     QHash<QString, QButtonGroup *> m_choices;
     QHash<QString, QPushButton *> m_buttons;
     QMenu *m_printMenu = nullptr;

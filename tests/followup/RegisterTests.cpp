@@ -1,0 +1,295 @@
+// 发票签收, 单据核销 and 联络函件: invoice lines and 增号复制, the write-off
+// life cycle, letters' required fields and numbering, their searches.
+#include "FollowupFixture.h"
+
+#include <QAction>
+
+using namespace qx;
+using namespace qx::followup;
+using namespace ftest;
+
+namespace {
+QStringList column(DataSet *d, const char *field)
+{
+    QStringList got;
+    for (int r = 0; r < d->rowCount(); ++r)
+        got << d->value(r, d->fieldIndex(QLatin1String(field))).toString();
+    return got;
+}
+void insertWriteOff(const QString &code, const QString &doc, const QString &date, const QString &estate = QStringLiteral("单据未回"))
+{
+    const QDate d = QDate::fromString(date, Qt::ISODate);
+    InsertRow(QStringLiteral("TWriteOffsBill"), {{"WobACode", code}, {"WobSCode", doc}, {"WobType", "送货单"}, {"WobComp", "华东机电设备有限公司"},
+                                                  {"WobDate", d}, {"WobBillDate", d.addDays(-3)}, {"WobBillDeliveryDate", d.addDays(-1)},
+                                                  {"WobMaker", "张三"}, {"WobBillEstate", estate}});
+}
+} // namespace
+
+class RegisterTests : public QObject {
+    Q_OBJECT
+    std::unique_ptr<qxtest::ScratchDb> m_db;
+
+private slots:
+    void init()
+    {
+        m_db = std::make_unique<qxtest::ScratchDb>();
+        mdtest::loginAdmin();
+        session().BusinessDate = QDateTime(QDate(2026, 12, 13), QTime(9, 0));
+        seedFirm();
+    }
+    void cleanup() { m_db.reset(); }
+
+    void invoiceCount_data()
+    {
+        QTest::addColumn<QVariant>("amount");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("empty") << QVariant() << false;
+        QTest::newRow("0") << QVariant(0.0) << false;
+        QTest::newRow("1") << QVariant(1.0) << true;
+    }
+    // "发票份数：" must be at least 1; new lines carry the business date and,
+    // after a renumbering save, the final number.
+    void invoiceCount()
+    {
+        QFETCH(QVariant, amount);
+        QFETCH(bool, saved);
+        mdtest::Messages m;
+        Window<TfrmSignInvoice> win;
+        click(&win.w, "btnNew");
+        QCOMPARE(win.data()->field(QStringLiteral("SiDeliveryDate")).toDate(), QDate(2026, 12, 13));
+        const QString shown = textOf(win.data(), "SiCode");
+        win.data()->setField(QStringLiteral("SiComp"), QStringLiteral("华东机电设备有限公司"));
+        win.data()->setField(QStringLiteral("SiType"), QStringLiteral("增值税发票"));
+        win.data()->setField(QStringLiteral("SiInvoiceAmount"), amount);
+        click(&win.w, "btnAddRow");
+        QCOMPARE(win.w.lines()->field(QStringLiteral("SisInvDate")).toDate(), QDate(2026, 12, 13));
+        win.w.lines()->setField(QStringLiteral("SisInvNo"), QStringLiteral("04417730"));
+        InsertRow(QStringLiteral("TSignInvoice"), {{"SiCode", shown}, {"SiMaker", "张三"}});
+        click(&win.w, "btnSave");
+        if (!saved) {
+            QCOMPARE(m.last(), QStringLiteral("登记类型、客户名称、发票数量(不能小于1)为必填项目！"));
+            QVERIFY(win.w.isEditing());
+            return;
+        }
+        QVERIFY2(!win.w.isEditing(), qPrintable(m.last()));
+        const QString code = textOf(win.data(), "SiCode");
+        QVERIFY(code != shown);
+        QCOMPARE(count(QStringLiteral("select count(*) from TSignInvoices where SiCode = ? and SisInvNo = '04417730'"), {code}), 1);
+    }
+
+    // 增号复制 appends a copy of the current line (an empty one on an empty
+    // list); deleting the registration leaves its lines.
+    void copyLineAndDelete()
+    {
+        InsertRow(QStringLiteral("TSignInvoice"), {{"SiCode", "FP-1"}, {"SiMaker", "Admin"}, {"SiDate", QDate(2026, 12, 1)},
+                                                    {"SiComp", "华东机电设备有限公司"}, {"SiType", "增值税发票"}, {"SiInvoiceAmount", 2}});
+        mdtest::Messages m;
+        Window<TfrmSignInvoice> win;
+        auto *copy = win.w.linesGrid()->findChild<QAction *>(QStringLiteral("mniN1"));
+        QVERIFY(copy);
+        QCOMPARE(copy->text(), QStringLiteral("增号复制"));
+        click(&win.w, "btnEdit");
+        copy->trigger();
+        QCOMPARE(win.w.lines()->rowCount(), 1);
+        QCOMPARE(textOf(win.w.lines(), "SisInvNo"), QString());
+        win.w.lines()->setField(QStringLiteral("SisInvNo"), QStringLiteral("04417730"));
+        win.w.lines()->setField(QStringLiteral("SisInvTotal"), 1130.0);
+        win.w.lines()->setField(QStringLiteral("SisInvDate"), QDate(2026, 11, 30));
+        copy->trigger();
+        QCOMPARE(win.w.lines()->rowCount(), 2);
+        QCOMPARE(textOf(win.w.lines(), "SisInvNo"), QStringLiteral("04417730"));
+        QCOMPARE(win.w.lines()->field(QStringLiteral("SisInvDate")).toDate(), QDate(2026, 11, 30));
+        QCOMPARE(win.w.lines()->field(QStringLiteral("SisInvTotal")).toDouble(), 1130.0);
+        click(&win.w, "btnSave");
+        QCOMPARE(count(QStringLiteral("select count(*) from TSignInvoices where SiCode = 'FP-1'")), 2);
+        click(&win.w, "btnAudit");
+        click(&win.w, "btnEdit");
+        QCOMPARE(m.last(), kAudited);
+        click(&win.w, "btnDel");
+        QCOMPARE(count(QStringLiteral("select count(*) from TSignInvoice")), 0);
+        QCOMPARE(count(QStringLiteral("select count(*) from TSignInvoices where SiCode = 'FP-1'")), 2);
+    }
+
+    // The search shows the chosen registration's invoices under the results.
+    void invoiceSearchShowsLines()
+    {
+        InsertRow(QStringLiteral("TSignInvoice"), {{"SiCode", "FP-1"}, {"SiMaker", "Admin"}, {"SiDate", QDate(2026, 12, 1)}, {"SiComp", "华东机电设备有限公司"}});
+        InsertRow(QStringLiteral("TSignInvoice"), {{"SiCode", "FP-2"}, {"SiMaker", "Admin"}, {"SiDate", QDate(2026, 12, 2)}, {"SiComp", "宁波精工五金制造厂"}});
+        InsertRow(QStringLiteral("TSignInvoices"), {{"SiCode", "FP-2"}, {"SisInvNo", "A1"}});
+        InsertRow(QStringLiteral("TSignInvoices"), {{"SiCode", "FP-2"}, {"SisInvNo", "A2"}});
+        TfrmSearchSignInvoice w;
+        w.show();
+        noDates(&w);
+        click(&w, "btnSearch");
+        QCOMPARE(column(w.results(), "SiCode"), (QStringList{"FP-1", "FP-2"}));
+        QCOMPARE(w.lines()->rowCount(), 0);
+        w.results()->setCurrentRow(1);
+        QCOMPARE(column(w.lines(), "SisInvNo"), (QStringList{"A1", "A2"}));
+    }
+
+    // Open → written off → closed, and back: each step its code and its
+    // refusal; edits and deletes only while open.
+    void writeOffLifeCycle()
+    {
+        insertWriteOff(QStringLiteral("HX-1"), QStringLiteral("SH-100"), QStringLiteral("2026-12-01"));
+        mdtest::Messages m;
+        Window<TfrmWriteOffsBill> win;
+        QCOMPARE(win.data()->rowCount(), 1); // every operator's registrations
+        QCOMPARE(win.text("btnAudit"), QStringLiteral("核销 &A"));
+        QCOMPARE(win.text("btnLook"), QStringLiteral("结案 &O"));
+        click(&win.w, "btnLook");
+        QCOMPARE(m.last(), QStringLiteral("单据还未核销，不能结案！"));
+        click(&win.w, "btnAudit");
+        QCOMPARE(win.text("btnAudit"), QStringLiteral("反销 &A"));
+        QCOMPARE(count(QStringLiteral("select count(*) from TWriteOffsBill where WobWriteOffs = 'Admin' and WobWriteOffsDate is not null")), 1);
+        click(&win.w, "btnEdit");
+        QCOMPARE(m.last(), QStringLiteral("单据已经被核销或已结案，不能进行编辑！"));
+        m.clear();
+        click(&win.w, "btnDel");
+        QCOMPARE(m.texts, QStringList{QStringLiteral("单据已经被核销或已结案，不能删除！")});
+        click(&win.w, "btnLook");
+        QCOMPARE(win.text("btnLook"), QStringLiteral("反结 &O"));
+        QCOMPARE(count(QStringLiteral("select count(*) from TWriteOffsBill where WobCloseMen = 'Admin' and WobCloseDate is not null")), 1);
+        loginWith({});
+        m.clear();
+        click(&win.w, "btnAudit");
+        QCOMPARE(m.texts, QStringList{QStringLiteral("已经结案的单据不允许核销或反核销的操作！")});
+        click(&win.w, "btnLook");
+        QCOMPARE(m.last(), kNoRight);
+        mdtest::loginAdmin();
+        click(&win.w, "btnLook");
+        QCOMPARE(count(QStringLiteral("select count(*) from TWriteOffsBill where WobCloseMen is null and WobCloseDate is null")), 1);
+        click(&win.w, "btnAudit");
+        QCOMPARE(count(QStringLiteral("select count(*) from TWriteOffsBill where WobWriteOffs is null and WobWriteOffsDate is null")), 1);
+        click(&win.w, "btnDel");
+        QCOMPARE(m.last(), kDeleteQuestion);
+        QCOMPARE(count(QStringLiteral("select count(*) from TWriteOffsBill")), 0);
+    }
+
+    // New and copied registrations start "单据未回" with today's dates.
+    void writeOffNewAndCopy()
+    {
+        insertWriteOff(QStringLiteral("HX-1"), QStringLiteral("SH-100"), QStringLiteral("2026-12-01"), QStringLiteral("单据已回"));
+        mdtest::Messages m;
+        Window<TfrmWriteOffsBill> win;
+        click(&win.w, "btnCopy");
+        DataSet *d = win.data();
+        QCOMPARE(textOf(d, "WobBillEstate"), QStringLiteral("单据未回"));
+        QCOMPARE(textOf(d, "WobComp"), QStringLiteral("华东机电设备有限公司"));
+        QCOMPARE(textOf(d, "WobSCode"), QString());
+        QCOMPARE(d->field(QStringLiteral("WobBillDeliveryDate")).toDate(), QDate(2026, 12, 13));
+        click(&win.w, "btnSave");
+        QCOMPARE(m.last(), QStringLiteral("单据号码、登记类别、往来单位为必填项目！"));
+        d->setField(QStringLiteral("WobSCode"), QStringLiteral("SH-099"));
+        click(&win.w, "btnSave");
+        QVERIFY(!win.w.isEditing());
+        win.w.cmdRefresh();
+        QCOMPARE(column(d, "WobSCode"), (QStringList{"SH-100", "SH-099"}));
+    }
+
+    void writeOffSearch_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("registered between") << "reg" << "2026-12-02" << "2026-12-06" << QStringList{"HX-1", "HX-2", "HX-3"};
+        QTest::newRow("document from") << "bill" << "2026-12-02" << "" << QStringList{"HX-3", "HX-4"};
+        QTest::newRow("delivered to") << "delivery" << "" << "2026-12-01" << QStringList{"HX-1"};
+        QTest::newRow("delivered one day") << "delivery" << "2026-12-04" << "2026-12-04" << QStringList{"HX-3"};
+    }
+    // Three date ranges; no scope by operator.
+    void writeOffSearch()
+    {
+        QFETCH(QString, which);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QStringList, found);
+        insertWriteOff(QStringLiteral("HX-1"), QStringLiteral("SH-1"), QStringLiteral("2026-12-02"));
+        insertWriteOff(QStringLiteral("HX-2"), QStringLiteral("SH-2"), QStringLiteral("2026-12-03"));
+        insertWriteOff(QStringLiteral("HX-3"), QStringLiteral("SH-3"), QStringLiteral("2026-12-05"));
+        insertWriteOff(QStringLiteral("HX-4"), QStringLiteral("SH-4"), QStringLiteral("2026-12-09"));
+        loginWith({});
+        TfrmSearchWriteOffsBill w;
+        w.show();
+        noDates(&w);
+        const QString prefix = which == QLatin1String("reg") ? QStringLiteral("edtDate") : which == QLatin1String("bill") ? QStringLiteral("edtBillDate") : QStringLiteral("edtDeliveryDate");
+        auto *f = w.findChild<ui::DateBox *>(prefix + QStringLiteral("From"));
+        auto *t = w.findChild<ui::DateBox *>(prefix + QStringLiteral("To"));
+        QVERIFY(f && t);
+        f->setValue(from.isEmpty() ? QVariant() : QVariant(QDate::fromString(from, Qt::ISODate)));
+        t->setValue(to.isEmpty() ? QVariant() : QVariant(QDate::fromString(to, Qt::ISODate)));
+        click(&w, "btnSearch");
+        QCOMPARE(column(w.results(), "WobACode"), found);
+    }
+
+    // Letters: type, subject and reason required; numbered again on saving.
+    void letters_data()
+    {
+        QTest::addColumn<QString>("empty");
+        QTest::newRow("type") << "CLType";
+        QTest::newRow("subject") << "CLTheme";
+        QTest::newRow("reason") << "CLSubject";
+        QTest::newRow("all there") << QString();
+    }
+    void letters()
+    {
+        QFETCH(QString, empty);
+        mdtest::Messages m;
+        Window<TfrmContactLetter> win;
+        click(&win.w, "btnNew");
+        const QString shown = textOf(win.data(), "CLCode");
+        QVERIFY(shown.contains(QStringLiteral("LL")));
+        win.data()->setField(QStringLiteral("CLType"), QStringLiteral("质量反馈"));
+        win.data()->setField(QStringLiteral("CLTheme"), QStringLiteral("外壳漆面划伤"));
+        win.data()->setField(QStringLiteral("CLSubject"), QStringLiteral("客户反映第二批配电箱外壳有划伤"));
+        if (!empty.isEmpty())
+            win.data()->setField(empty, QString());
+        InsertRow(QStringLiteral("TContactLetter"), {{"CLCode", shown}, {"CLMaker", "张三"}, {"CLDate", QDate(2026, 12, 13)}});
+        click(&win.w, "btnSave");
+        if (!empty.isEmpty()) {
+            QCOMPARE(m.last(), QStringLiteral("联络类型、主题、事由为必填项目！"));
+            QVERIFY(win.w.isEditing());
+            return;
+        }
+        QVERIFY(!win.w.isEditing());
+        QVERIFY(textOf(win.data(), "CLCode") != shown);
+        QCOMPARE(count(QStringLiteral("select count(*) from TContactLetter")), 2);
+        click(&win.w, "btnAudit");
+        QCOMPARE(win.text("btnAudit"), QStringLiteral("反审 &A"));
+        click(&win.w, "btnEdit");
+        QCOMPARE(m.last(), kAudited);
+    }
+
+    void letterSearch_data()
+    {
+        QTest::addColumn<QStringList>("codes");
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("own") << QStringList{} << "" << QStringList{"LL-1"};
+        QTest::newRow("department") << QStringList{"O02Y02A5B09B4"} << "" << QStringList{"LL-1", "LL-2"};
+        QTest::newRow("all") << QStringList{"O02Y02A5B09B5"} << "" << QStringList{"LL-1", "LL-2", "LL-3"};
+        QTest::newRow("theme") << QStringList{"O02Y02A5B09B5"} << "划伤" << QStringList{"LL-3"};
+        QTest::newRow("theme literal") << QStringList{"O02Y02A5B09B5"} << "_" << QStringList{};
+    }
+    void letterSearch()
+    {
+        QFETCH(QStringList, codes);
+        QFETCH(QString, theme);
+        QFETCH(QStringList, found);
+        for (auto [code, maker, t] : {std::tuple{"LL-1", "路人", "交期"}, {"LL-2", "张三", "付款"}, {"LL-3", "王五", "外壳划伤"}})
+            InsertRow(QStringLiteral("TContactLetter"), {{"CLCode", QString::fromUtf8(code)}, {"CLMaker", QString::fromUtf8(maker)},
+                                                         {"CLDate", QDate(2026, 12, 1)}, {"CLTheme", QString::fromUtf8(t)}});
+        loginWith(codes);
+        TfrmSearchContactLetter w;
+        w.show();
+        noDates(&w);
+        box(&w, QStringLiteral("CLTheme"))->setText(theme);
+        click(&w, "btnSearch");
+        QCOMPARE(column(w.results(), "CLCode"), found);
+    }
+};
+
+QXTEST_REGISTER(RegisterTests, true);
+
+#include "RegisterTests.moc"
