@@ -14,9 +14,12 @@
 
 namespace gridfx {
 
-// A DicGrid row; unspecified options are 0, EhSumList -1.
+// A DicGrid row; unspecified options are 0, EhSumList -1. It replaces a
+// delivered layout of the same number, columns included.
 inline void addLayout(int gridId, const QVariantMap &options = {})
 {
+    qx::Query(QStringLiteral("delete from DicGrids where GridID = ?"), {gridId});
+    qx::Query(QStringLiteral("delete from DicGrid where GridID = ?"), {gridId});
     QVariantMap row{{QStringLiteral("GridID"), gridId}, {QStringLiteral("ShowText"), QStringLiteral("测试网格")},
                     {QStringLiteral("TableName"), QStringLiteral("TSend")}, {QStringLiteral("EhSumList"), -1},
                     {QStringLiteral("Editing"), 1}};

@@ -475,6 +475,9 @@ private slots:
     // Without a DicGrid row the columns come from DicGrids and the options stay.
     void layoutWithoutOptionsRow()
     {
+        // Columns only: the delivered layout 6 goes first.
+        Query(QStringLiteral("delete from DicGrid where GridID = 6"));
+        Query(QStringLiteral("delete from DicGrids where GridID = 6"));
         gridfx::addShipmentColumns(6);
         DataGrid g;
         GridOptions mine;
