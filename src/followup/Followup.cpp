@@ -24,11 +24,6 @@ QHash<QString, QPointer<QWidget>> &tabs()
     static QHash<QString, QPointer<QWidget>> t;
     return t;
 }
-QPointer<masterdata::PickerPanel> &openPicker()
-{
-    static QPointer<masterdata::PickerPanel> p;
-    return p;
-}
 
 shell::TfrmMain *mainOf(QWidget *w)
 {
@@ -118,54 +113,15 @@ ui::SideEntry PickListEntry(const char *name, const QString &caption, const char
     return e;
 }
 
-QAction *AttachPicker(ui::RecordWindow *window, const QString &field, std::function<masterdata::PickerPanel *()> picker,
-                      std::function<void(const QVariantMap &)> apply)
-{
-    QWidget *editor = window->editor(field);
-    QLineEdit *line = qobject_cast<QLineEdit *>(editor);
-    if (auto *combo = qobject_cast<QComboBox *>(editor))
-        line = combo->lineEdit();
-    if (!line)
-        return nullptr;
-    QAction *a = line->addAction(window->style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
-    a->setObjectName(QStringLiteral("btnPick") + field);
-    a->setVisible(false);
-    QObject::connect(window, &ui::RecordWindow::stateChanged, a, [a](bool editing) { a->setVisible(editing); });
-    QObject::connect(a, &QAction::triggered, window, [window, editor, picker, apply] {
-        if (!window->isEditing())
-            return;
-        masterdata::PickerPanel *p = picker();
-        if (!p)
-            return;
-        openPicker() = p;
-        auto done = std::make_shared<QList<QMetaObject::Connection>>();
-        auto drop = [done] {
-            for (const auto &c : *done)
-                QObject::disconnect(c);
-        };
-        *done << QObject::connect(p, &masterdata::PickerPanel::accepted, window, [apply, drop](const QVariantMap &v) {
-            drop();
-            apply(v);
-        });
-        *done << QObject::connect(p, &masterdata::PickerPanel::cancelled, window, drop);
-        p->setWindowFlag(Qt::Popup, true);
-        p->move(editor->mapToGlobal(QPoint(0, editor->height())));
-        p->show();
-        p->raise();
-    });
-    return a;
-}
-
 QAction *AttachPartnerPicker(ui::RecordWindow *window, const QString &field)
 {
-    return AttachPicker(window, field, [] { return masterdata::TfrmChooseClientOrSupplier::instance(); },
+    return masterdata::AttachPicker(window, field, [] { return masterdata::TfrmChooseClientOrSupplier::instance(); },
                         [window, field](const QVariantMap &v) {
                             if (window->isEditing())
                                 window->data()->setField(field, v.value(QStringLiteral("ClientName")));
                         });
 }
 
-masterdata::PickerPanel *OpenPicker() { return openPicker().data(); }
 
 QDateTime ClockNow()
 {

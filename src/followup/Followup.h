@@ -1,6 +1,7 @@
 #pragma once
 // What the follow-up registers share: their tabs (a register and its search
 // open each other), drop-down pickers on form fields, side-bar entries.
+#include "masterdata/ChooseFrm.h"
 #include "widgets/RecordWindow.h"
 
 #include <QString>
@@ -35,15 +36,11 @@ T *ShowTabOf(QWidget *from, const QString &tabName, const QString &caption)
 // A pick-list entry of a side group bar.
 ui::SideEntry PickListEntry(const char *name, const QString &caption, const char *code, const QString &list, const QString &title);
 
-// A drop-down button on a field's editor, visible while the window edits,
-// opening `picker` under the editor; what it accepts goes to `apply`.
-QAction *AttachPicker(ui::RecordWindow *window, const QString &field, std::function<masterdata::PickerPanel *()> picker,
-                      std::function<void(const QVariantMap &)> apply);
+using masterdata::AttachPicker;
+using masterdata::OpenPicker;
 // The shared client/supplier picker writing the picked name into `field`.
 QAction *AttachPartnerPicker(ui::RecordWindow *window, const QString &field);
 
-// The picker a window opened last (tests answer it).
-masterdata::PickerPanel *OpenPicker();
 
 // Current date and time of the clock (closing stamps it, not the business date).
 QDateTime ClockNow();

@@ -6,11 +6,15 @@
 #include "core/DataSet.h"
 #include "core/Database.h"
 #include "core/GoodsSearch.h"
+#include "widgets/RecordWindow.h"
 #include "widgets/FormBuilder.h"
 #include "widgets/DataGrid.h"
 #include "widgets/FieldBinding.h"
 #include "widgets/MessageBox.h"
 
+#include <QAction>
+#include <QComboBox>
+#include <QStyle>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -475,5 +479,54 @@ void TfrmMergeClientOrSupplier::search()
         m_data->open();
     });
 }
+
+
+namespace {
+QPointer<PickerPanel> &openPicker()
+{
+    static QPointer<PickerPanel> p;
+    return p;
+}
+} // namespace
+
+QAction *AttachPicker(ui::RecordWindow *window, const QString &field, std::function<PickerPanel *()> picker,
+                      std::function<void(const QVariantMap &)> apply)
+{
+    QWidget *editor = window->editor(field);
+    QLineEdit *line = qobject_cast<QLineEdit *>(editor);
+    if (auto *combo = qobject_cast<QComboBox *>(editor))
+        line = combo->lineEdit();
+    if (!line)
+        return nullptr;
+    QAction *a = line->addAction(window->style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
+    a->setObjectName(QStringLiteral("btnPick") + field);
+    a->setVisible(false);
+    QObject::connect(window, &ui::RecordWindow::stateChanged, a, [a](bool editing) { a->setVisible(editing); });
+    QObject::connect(a, &QAction::triggered, window, [window, editor, picker, apply] {
+        if (!window->isEditing())
+            return;
+        PickerPanel *p = picker();
+        if (!p)
+            return;
+        openPicker() = p;
+        auto done = std::make_shared<QList<QMetaObject::Connection>>();
+        auto drop = [done] {
+            for (const auto &c : *done)
+                QObject::disconnect(c);
+        };
+        *done << QObject::connect(p, &PickerPanel::accepted, window, [apply, drop](const QVariantMap &v) {
+            drop();
+            apply(v);
+        });
+        *done << QObject::connect(p, &PickerPanel::cancelled, window, drop);
+        p->setWindowFlag(Qt::Popup, true);
+        p->move(editor->mapToGlobal(QPoint(0, editor->height())));
+        p->show();
+        p->raise();
+    });
+    return a;
+}
+
+PickerPanel *OpenPicker() { return openPicker().data(); }
 
 } // namespace qx::masterdata

@@ -16,8 +16,11 @@ class QTabWidget;
 namespace qx {
 class DataSet;
 }
+class QAction;
+
 namespace qx::ui {
 class DataGrid;
+class RecordWindow;
 class FieldBinder;
 class NumberBox;
 } // namespace qx::ui
@@ -56,6 +59,13 @@ protected:
     QString m_empty;
     QVariantMap m_last;
 };
+
+// A drop-down button on a field's editor, visible while the window edits,
+// opening `picker` under the editor; what it accepts goes to `apply`.
+QAction *AttachPicker(ui::RecordWindow *window, const QString &field, std::function<PickerPanel *()> picker,
+                      std::function<void(const QVariantMap &)> apply);
+// The picker a window opened last (tests answer it).
+PickerPanel *OpenPicker();
 
 // Goods for quote and contract lines: also a price and a quantity.
 class TfrmChooseGoodsForBill : public PickerPanel {

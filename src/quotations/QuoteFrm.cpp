@@ -5,6 +5,7 @@
 #include "Surcharge.h"
 
 #include "core/Authority.h"
+#include "masterdata/ChooseFrm.h"
 #include "core/Config.h"
 #include "core/DataSet.h"
 #include "core/Database.h"
@@ -417,6 +418,15 @@ TfrmQuote::TfrmQuote(const BillKind &kind, QWidget *parent)
 
     if (auto *partner = qobject_cast<ui::LookupCombo *>(editor(QStringLiteral("ClientName"))))
         connect(partner, &ui::LookupCombo::partnerFound, this, [this](const QString &name) { partnerFound(name); });
+    // The party's drop-down picker: the party and its contact fields.
+    masterdata::AttachPicker(this, QStringLiteral("ClientName"), [] { return masterdata::TfrmChooseClientOrSupplier::instance(); },
+                             [this](const QVariantMap &v) {
+                                 if (!isEditing())
+                                     return;
+                                 showClient(QStringLiteral("ClientCode"), v.value(QStringLiteral("BillClientCode")));
+                                 for (const char *f : {"QuoClientContact", "QuoClientContactMP", "QuoClientTel", "QuoClientFax"})
+                                     Guard(this, [&] { data()->setField(QLatin1String(f), v.value(QLatin1String(f))); });
+                             });
     if (auto *contact = qobject_cast<QLineEdit *>(editor(QStringLiteral("QuoClientContact")))) {
         d->contactButton = contact->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::TrailingPosition);
         d->contactButton->setObjectName(QStringLiteral("btnQuoClientContact"));
@@ -726,17 +736,19 @@ void TfrmQuote::onNewLine()
     lines()->setField(QStringLiteral("QuosDiscount"), 1.0);
 }
 
-void TfrmQuote::partnerFound(const QString &name)
+void TfrmQuote::partnerFound(const QString &name) { showClient(QStringLiteral("ClientName"), name); }
+
+void TfrmQuote::showClient(const QString &column, const QVariant &value)
 {
     if (!isEditing())
         return;
     Guard(this, [&] {
-        QSqlQuery q = Query(QStringLiteral("select * from TClient where ClientName = ?"), {name});
+        QSqlQuery q = Query(QStringLiteral("select * from TClient where %1 = ?").arg(column), {value});
         if (!q.next())
             return;
         data()->setField(QStringLiteral("BillClientCode"), q.value(QStringLiteral("ClientCode")));
-        data()->setField(QStringLiteral("ClientName"), name);
-        // Shown and printed with the quote; the quote's own contact fields stay.
+        data()->setField(QStringLiteral("ClientName"), q.value(QStringLiteral("ClientName")));
+        // Shown and printed with the document; its own contact fields stay.
         for (const QString &c : kClientColumns)
             if (data()->hasField(c))
                 data()->setField(c, q.value(c));

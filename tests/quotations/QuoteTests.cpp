@@ -5,6 +5,7 @@
 #include "core/Config.h"
 #include "core/DataSet.h"
 #include "core/Session.h"
+#include "masterdata/ChooseFrm.h"
 #include "quotations/ChooseClientForForm.h"
 #include "quotations/QuoteFrm.h"
 #include "shell/ModuleRegistry.h"
@@ -416,6 +417,27 @@ private slots:
         QCOMPARE(win.w.data()->field(QStringLiteral("QuoClientContactMP")).toString(), QStringLiteral("13812345678"));
         QCOMPARE(win.w.data()->field(QStringLiteral("QuoClientTel")).toString(), QStringLiteral("021-5555 0102"));
         QCOMPARE(win.w.data()->field(QStringLiteral("QuoClientFax")).toString(), QStringLiteral("021-5555 0103"));
+    }
+
+    // The party's drop-down picker, while editing, fills the party, its
+    // client columns and the quote's contact fields.
+    void partyPicker()
+    {
+        Window win;
+        auto *pick = win.w.findChild<QAction *>(QStringLiteral("btnPickClientName"));
+        QVERIFY(pick && !pick->isVisible());
+        click(&win.w, "btnNew");
+        QVERIFY(pick->isVisible());
+        pick->trigger();
+        masterdata::PickerPanel *p = masterdata::OpenPicker();
+        QVERIFY(p);
+        p->data()->fetchAll();
+        QVERIFY(p->data()->locate({{QStringLiteral("ClientName"), QStringLiteral("华东机电设备有限公司")}}));
+        QVERIFY(p->acceptCurrent());
+        QCOMPARE(win.w.data()->field(QStringLiteral("BillClientCode")).toString(), QStringLiteral("C001"));
+        QCOMPARE(win.w.data()->field(QStringLiteral("ClientName")).toString(), QStringLiteral("华东机电设备有限公司"));
+        QCOMPARE(win.w.data()->field(QStringLiteral("QuoClientContact")).toString(), QStringLiteral("王经理"));
+        QCOMPARE(win.w.data()->field(QStringLiteral("QuoClientTel")).toString(), QStringLiteral("021-5555 0101"));
     }
 
     // The main window opens the quote as its tab "TsQuote".
