@@ -13,7 +13,10 @@
 #include "widgets/PublishedDataset.h"
 #include "widgets/ToolButton.h"
 
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
@@ -337,6 +340,39 @@ TfrmPactWarning::TfrmPactWarning(QWidget *parent) : QDialog(parent)
     ui::Guard(this, [&] { ui::BuildGrid(settings, m_grid, 33); });
     m_grid->setEmptyText(s(u"当前没有需要处理的合同预警"));
     pages->addTab(m_grid, s(u"队列"));
+
+    // Any warning by a fragment of its subject or of its contract's number.
+    auto *find = new QWidget;
+    auto *fv = new QVBoxLayout(find);
+    auto *row = new QHBoxLayout;
+    row->addWidget(new QLabel(s(u"预警主题或合同编号："), find));
+    auto *text = new QLineEdit(find);
+    text->setObjectName(QStringLiteral("edtFindPw"));
+    row->addWidget(text, 1);
+    auto *go = new QPushButton(s(u"查询 &F"), find);
+    go->setObjectName(QStringLiteral("btnFindPw"));
+    row->addWidget(go);
+    fv->addLayout(row);
+    m_found = new DataSet(this);
+    auto *foundGrid = new ui::DataGrid(find);
+    foundGrid->setObjectName(QStringLiteral("dbgrdhFindPw"));
+    foundGrid->setDataSet(m_found);
+    foundGrid->setEditable(false);
+    ui::TDicGrid findSettings;
+    ui::Guard(this, [&] { ui::BuildGrid(findSettings, foundGrid, 33); });
+    fv->addWidget(foundGrid, 1);
+    pages->addTab(find, s(u"查询"));
+    auto search = [this, text] {
+        ui::Guard(this, [&] {
+            const QString like = QStringLiteral("%") + EscapeLike(text->text()) + QStringLiteral("%");
+            m_found->setQuery(QStringLiteral("select * from TPactWarning where PwTitle %1 ? escape '\\' or QuoACode %1 ? escape '\\' order by PwID")
+                                  .arg(dialect::like(Db::backend()).trimmed()),
+                              {like, like});
+            m_found->open();
+        });
+    };
+    connect(go, &QPushButton::clicked, this, search);
+    connect(text, &QLineEdit::returnPressed, this, search);
     connect(pages->tabBar(), &QTabBar::tabBarDoubleClicked, this, &QDialog::reject);
     ui::Guard(this, [this] { m_due->open(); });
 }

@@ -33,9 +33,11 @@ class TfrmPactWarning : public QDialog {
 public:
     explicit TfrmPactWarning(QWidget *parent = nullptr);
     DataSet *due() const { return m_due; }
+    DataSet *found() const { return m_found; }
 
 private:
     DataSet *m_due = nullptr;
+    DataSet *m_found = nullptr;
     ui::DataGrid *m_grid = nullptr;
 };
 

@@ -7,6 +7,7 @@
 #include "widgets/MessageBox.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QApplication>
 #include <QPushButton>
 
@@ -238,6 +239,14 @@ private slots:
         for (int r = 0; r < w.due()->rowCount(); ++r)
             due << w.due()->value(r, QStringLiteral("PwACode")).toString();
         QCOMPARE(due, (QStringList{"YJ-LATE", "YJ-SOON"}));
+        // 查询 finds any warning by a fragment of its contract's number, "%" literally.
+        auto *text = w.findChild<QLineEdit *>(QStringLiteral("edtFindPw"));
+        text->setText(QStringLiteral("T-W"));
+        mdtest::click(&w, "btnFindPw");
+        QCOMPARE(w.found()->rowCount(), 4);
+        text->setText(QStringLiteral("%"));
+        mdtest::click(&w, "btnFindPw");
+        QCOMPARE(w.found()->rowCount(), 0);
     }
 
     // A contract with payment records, for review: set QUOVIX_RENDER_DIR.
