@@ -120,7 +120,7 @@ public:
     const SearchSpec &spec() const { return m_spec; }
     DataSet *results() const { return m_data; }
     DataGrid *grid() const { return m_grid; }
-    // Result pages: 0 is the statement of the spec itself.
+    // Result pages: 0 is the window's own statement, 1… the further pages.
     int pageCount() const { return static_cast<int>(m_pageSets.size()); }
     DataSet *results(int page) const { return m_pageSets.value(page); }
     DataGrid *grid(int page) const { return m_pageGrids.value(page); }
