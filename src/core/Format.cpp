@@ -36,7 +36,9 @@ QString FormatNumber(double value, const QString &pattern)
     int first = -1, last = -1;
     for (int i = 0; i < pat.size(); ++i) {
         const QChar c = pat.at(i);
-        if (c == u'0' || c == u'#' || ((c == u'.' || c == u',') && first >= 0)) {
+        // A comma just before the digits groups thousands too (",0.00").
+        const bool leadingComma = c == u',' && i + 1 < pat.size() && (pat.at(i + 1) == u'0' || pat.at(i + 1) == u'#');
+        if (c == u'0' || c == u'#' || leadingComma || ((c == u'.' || c == u',') && first >= 0)) {
             if (first < 0)
                 first = i;
             last = i;

@@ -95,7 +95,7 @@ ui::RecordSpec checkSpec()
         {QStringLiteral("PjWFSubjects"), s(u"会计科目："), K::PickList, subjects},
         {QStringLiteral("PjDFSubjects"), s(u"对方科目："), K::PickList, subjects},
         {kPassword, s(u"票据密码：")},
-        {QStringLiteral("PjRemark"), s(u"备　　注："), K::Edit, {}, {}, {}, 2},
+        {QStringLiteral("PjRemark"), s(u"备　　注："), K::Edit, {}, {}, {}, 3}, // ends the header's fourth row
     };
     // Payer on the left, payee on the right.
     const QList<std::pair<const char *, const char16_t *>> fk = {{"Comp", u"付款单位："}, {"Zh", u"付款账号："}, {"Bank", u"付款银行："},
@@ -108,7 +108,8 @@ ui::RecordSpec checkSpec()
         for (int i = row * 3; i < row * 3 + 3; ++i)
             r.fields << FieldSpec{QStringLiteral("PjSk") + QLatin1String(sk.at(i).first), s(sk.at(i).second), i == 0 ? K::Partner : K::Edit};
     }
-    r.fields << FieldSpec{QStringLiteral("PjMemo"), s(u"说　　明："), K::Memo, {}, {}, s(u"说明"), 6};
+    r.fields << FieldSpec{QStringLiteral("PjMemo"), s(u"说明"), K::Memo};
+    r.asideField = QStringLiteral("PjMemo");
     auto entry = [](const char *name, const char16_t *caption, const char *code, const char16_t *list) {
         return PickListEntry(name, s(caption), code, s(list), s(u"票据打印资料管理 - [%1]").arg(s(list)));
     };
@@ -193,9 +194,16 @@ TfrmSearchCheck::TfrmSearchCheck(QWidget *parent) : SearchWindow(searchCheckSpec
         if (auto *w = OpenTab<TfrmCheck>(this, kCheckTab))
             w->showRows(QStringLiteral("select * from TCheck where PjACode = ?"), {row.value(QStringLiteral("PjACode"))});
     });
-    for (bool payer : {true, false})
-        if (auto *box = qobject_cast<QLineEdit *>(filterBox(payer ? QStringLiteral("PjFkComp") : QStringLiteral("PjSkComp"))))
-            connect(box, &QLineEdit::textChanged, this, [this, payer] { ui::Guard(this, [&] { lookUp(payer); }); });
+    for (bool payer : {true, false}) {
+        const QString field = payer ? QStringLiteral("PjFkComp") : QStringLiteral("PjSkComp");
+        auto *box = qobject_cast<QLineEdit *>(filterBox(field));
+        if (!box)
+            continue;
+        connect(box, &QLineEdit::textChanged, this, [this, payer] { ui::Guard(this, [&] { lookUp(payer); }); });
+        // The picked partner's name goes in the box, which then looks up its bank and account.
+        masterdata::AttachBoxPicker(this, box, field, [] { return masterdata::TfrmChooseClientOrSupplier::instance(); },
+                                    [box](const QVariantMap &v) { box->setText(v.value(QStringLiteral("ClientName")).toString()); });
+    }
 }
 
 TfrmSearchCheck::~TfrmSearchCheck() = default;

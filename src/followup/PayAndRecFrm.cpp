@@ -57,7 +57,7 @@ ui::RecordSpec payAndRecSpec()
     const QString staff = s(u"雇员资料");
     r.fields = {
         {QStringLiteral("PrCode"), s(u"登记编码：")},
-        {QStringLiteral("POrR"), s(u"收　　付："), K::Fixed, s(u"付款|收款")},
+        {QStringLiteral("POrR"), s(u"收　　付："), K::Radio, s(u"付:付款|收:收款")},
         {QStringLiteral("PrType"), s(u"登记类别⊕"), K::PickList, s(u"收支类型")},
         {QStringLiteral("PrComp"), s(u"往来单位⊕"), K::Partner, {}, {}, {}, 2},
         {QStringLiteral("PrResponsiDept"), s(u"所属部门⊕"), K::PickList, s(u"部门资料")},

@@ -186,7 +186,12 @@ ui::SearchSpec searchWriteOffSpec()
                  {QStringLiteral("WobMaker"), s(u"登记人："), F::Kind::Exact},
                  {QStringLiteral("WobComp"), s(u"客户名称：")},
                  {QStringLiteral("WobType"), s(u"登记类别："), F::Kind::PickList, s(u"单据核销登记类别")},
-                 {QStringLiteral("WobBillEstate"), s(u"单据状态："), F::Kind::PickList, s(u"单据核销单据状态")}};
+                 {QStringLiteral("WobBillEstate"), s(u"单据状态："), F::Kind::PickList, s(u"单据核销单据状态")},
+                 // Boxes a user fills expecting them to narrow the search.
+                 {QStringLiteral("WobBillMerchandiser"), s(u"跟单员："), F::Kind::PickList, s(u"雇员资料")},
+                 {QStringLiteral("WobBillOperation"), s(u"责任业务员："), F::Kind::PickList, s(u"雇员资料")},
+                 {QStringLiteral("WobCloseMen"), s(u"结案人："), F::Kind::PickList, s(u"雇员资料")},
+                 {QStringLiteral("WobBillType"), s(u"单据类型："), F::Kind::PickList, s(u"单据核销单据类别")}};
     r.gridId = 38;
     r.gridName = QStringLiteral("dbgrdhTWriteOffsBill");
     r.printId = 24;

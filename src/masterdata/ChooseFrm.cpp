@@ -269,7 +269,7 @@ TfrmChooseClientOrSupplier::TfrmChooseClientOrSupplier(QWidget *parent)
     : PickerPanel(QStringLiteral("TfrmChooseClientOrSupplier"), QStringLiteral("dbgrdhTClientAndSupplier"), -1,
                   QStringLiteral("候选内容为空，请通过查询或新建往来单位后再试。"), parent)
 {
-    QVBoxLayout *lay = searchLayout(QStringLiteral("edtClientName"), [this](const QString &t) { search(t); });
+    searchLayout(QStringLiteral("edtClientName"), [this](const QString &t) { search(t); });
     m_grid->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto *byKey = new QAction(QStringLiteral("合并往来[关键字]"), m_grid);
     byKey->setObjectName(QStringLiteral("mniMergeKeyword"));
@@ -489,21 +489,18 @@ QPointer<PickerPanel> &openPicker()
 }
 } // namespace
 
-QAction *AttachPicker(ui::RecordWindow *window, const QString &field, std::function<PickerPanel *()> picker,
-                      std::function<void(const QVariantMap &)> apply)
+QAction *AttachBoxPicker(QWidget *owner, QWidget *editor, const QString &name, std::function<PickerPanel *()> picker,
+                         std::function<void(const QVariantMap &)> apply, std::function<bool()> active)
 {
-    QWidget *editor = window->editor(field);
     QLineEdit *line = qobject_cast<QLineEdit *>(editor);
     if (auto *combo = qobject_cast<QComboBox *>(editor))
         line = combo->lineEdit();
     if (!line)
         return nullptr;
-    QAction *a = line->addAction(window->style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
-    a->setObjectName(QStringLiteral("btnPick") + field);
-    a->setVisible(false);
-    QObject::connect(window, &ui::RecordWindow::stateChanged, a, [a](bool editing) { a->setVisible(editing); });
-    QObject::connect(a, &QAction::triggered, window, [window, editor, picker, apply] {
-        if (!window->isEditing())
+    QAction *a = line->addAction(owner->style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
+    a->setObjectName(QStringLiteral("btnPick") + name);
+    QObject::connect(a, &QAction::triggered, owner, [owner, editor, picker, apply, active] {
+        if (active && !active())
             return;
         PickerPanel *p = picker();
         if (!p)
@@ -514,16 +511,28 @@ QAction *AttachPicker(ui::RecordWindow *window, const QString &field, std::funct
             for (const auto &c : *done)
                 QObject::disconnect(c);
         };
-        *done << QObject::connect(p, &PickerPanel::accepted, window, [apply, drop](const QVariantMap &v) {
+        *done << QObject::connect(p, &PickerPanel::accepted, owner, [apply, drop](const QVariantMap &v) {
             drop();
             apply(v);
         });
-        *done << QObject::connect(p, &PickerPanel::cancelled, window, drop);
+        *done << QObject::connect(p, &PickerPanel::cancelled, owner, drop);
         p->setWindowFlag(Qt::Popup, true);
         p->move(editor->mapToGlobal(QPoint(0, editor->height())));
         p->show();
         p->raise();
     });
+    return a;
+}
+
+QAction *AttachPicker(ui::RecordWindow *window, const QString &field, std::function<PickerPanel *()> picker,
+                      std::function<void(const QVariantMap &)> apply)
+{
+    QAction *a = AttachBoxPicker(window, window->editor(field), field, std::move(picker), std::move(apply),
+                                 [window] { return window->isEditing(); });
+    if (!a)
+        return nullptr;
+    a->setVisible(false);
+    QObject::connect(window, &ui::RecordWindow::stateChanged, a, [a](bool editing) { a->setVisible(editing); });
     return a;
 }
 

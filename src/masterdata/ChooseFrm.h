@@ -60,8 +60,12 @@ protected:
     QVariantMap m_last;
 };
 
-// A drop-down button on a field's editor, visible while the window edits,
-// opening `picker` under the editor; what it accepts goes to `apply`.
+// A drop-down button (named "btnPick" + name) on a box, opening `picker`
+// under it; what it accepts goes to `apply`. `active` says whether a click
+// opens the picker now (empty: always).
+QAction *AttachBoxPicker(QWidget *owner, QWidget *editor, const QString &name, std::function<PickerPanel *()> picker,
+                         std::function<void(const QVariantMap &)> apply, std::function<bool()> active = {});
+// The button on a field's editor, visible while the window edits.
 QAction *AttachPicker(ui::RecordWindow *window, const QString &field, std::function<PickerPanel *()> picker,
                       std::function<void(const QVariantMap &)> apply);
 // The picker a window opened last (tests answer it).

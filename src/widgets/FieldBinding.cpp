@@ -7,6 +7,8 @@
 
 #include <QAbstractItemView>
 #include <QCheckBox>
+#include <QHBoxLayout>
+#include <QRadioButton>
 #include <QDoubleValidator>
 #include <QKeyEvent>
 #include <QLocale>
@@ -247,6 +249,53 @@ FieldBinder::FieldBinder(DataSet *data, QObject *parent) : QObject(parent), m_da
     });
 }
 
+ChoiceButtons::ChoiceButtons(const QString &choices, QWidget *parent) : QWidget(parent)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    for (const QString &c : choices.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+        const qsizetype colon = c.indexOf(QLatin1Char(':'));
+        auto *b = new QRadioButton(colon < 0 ? c : c.left(colon), this);
+        m_values << (colon < 0 ? c : c.mid(colon + 1));
+        m_buttons << b;
+        row->addWidget(b);
+        connect(b, &QRadioButton::toggled, this, [this, b](bool on) {
+            if (on && !signalsBlocked())
+                emit chosen(m_values.at(m_buttons.indexOf(b)));
+        });
+    }
+    row->addStretch(1);
+}
+
+QString ChoiceButtons::value() const
+{
+    for (int i = 0; i < m_buttons.size(); ++i)
+        if (m_buttons.at(i)->isChecked())
+            return m_values.at(i);
+    return {};
+}
+
+void ChoiceButtons::setValue(const QString &v)
+{
+    const QSignalBlocker block(this);
+    const int at = m_values.indexOf(v.trimmed());
+    // An unknown value checks nothing rather than pretending to be a choice.
+    for (QRadioButton *b : std::as_const(m_buttons))
+        b->setAutoExclusive(false);
+    for (int i = 0; i < m_buttons.size(); ++i)
+        m_buttons.at(i)->setChecked(i == at);
+    for (QRadioButton *b : std::as_const(m_buttons))
+        b->setAutoExclusive(true);
+}
+
+void ChoiceButtons::setReadOnly(bool ro)
+{
+    for (QRadioButton *b : std::as_const(m_buttons)) {
+        b->setAttribute(Qt::WA_TransparentForMouseEvents, ro);
+        b->setFocusPolicy(ro ? Qt::NoFocus : Qt::StrongFocus);
+    }
+}
+
 void FieldBinder::bind(QWidget *editor, const QString &field)
 {
     Binding b{editor, field, false};
@@ -264,6 +313,8 @@ void FieldBinder::bind(QWidget *editor, const QString &field)
         connect(e, &QCheckBox::toggled, this, [commit](bool on) { commit(on); });
     } else if (auto *e = qobject_cast<QComboBox *>(editor)) {
         connect(e, &QComboBox::currentTextChanged, this, [commit](const QString &t) { commit(t); });
+    } else if (auto *e = qobject_cast<ChoiceButtons *>(editor)) {
+        connect(e, &ChoiceButtons::chosen, this, [commit](const QString &t) { commit(t); });
     }
     applyReadOnly(b);
     show(b);
@@ -328,6 +379,8 @@ void FieldBinder::applyReadOnly(const Binding &b)
         e->setReadOnly(ro);
     else if (auto *e = qobject_cast<QCheckBox *>(w))
         e->setAttribute(Qt::WA_TransparentForMouseEvents, ro), e->setFocusPolicy(ro ? Qt::NoFocus : Qt::StrongFocus);
+    else if (auto *e = qobject_cast<ChoiceButtons *>(w))
+        e->setReadOnly(ro);
     w->setProperty("readOnlyField", ro);
 }
 
@@ -354,8 +407,12 @@ void FieldBinder::show(const Binding &b)
             e->setPlainText(v.toString());
     } else if (auto *e = qobject_cast<QCheckBox *>(w))
         e->setChecked(v.toBool());
-    else if (auto *e = qobject_cast<QComboBox *>(w))
+    else if (auto *e = qobject_cast<QComboBox *>(w)) {
         e->setEditText(v.toString());
+        if (e->lineEdit())
+            e->lineEdit()->setCursorPosition(0); // a long name shows its beginning
+    } else if (auto *e = qobject_cast<ChoiceButtons *>(w))
+        e->setValue(v.toString());
     m_updating = wasUpdating;
 }
 

@@ -5,6 +5,9 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QWidget>
+
+class QRadioButton;
 
 namespace qx {
 class DataSet;
@@ -42,6 +45,25 @@ protected:
 private:
     QVariant m_value;
     QString m_format;
+};
+
+// Radio buttons choosing one stored value: "付:付款|收:收款" shows 付 and 收
+// and stores 付款 or 收款 (a choice without ":" stores its caption).
+class ChoiceButtons : public QWidget {
+    Q_OBJECT
+public:
+    explicit ChoiceButtons(const QString &choices, QWidget *parent = nullptr);
+    QString value() const;       // empty when nothing is chosen
+    void setValue(const QString &v);
+    void setReadOnly(bool ro);
+    QList<QRadioButton *> buttons() const { return m_buttons; }
+
+signals:
+    void chosen(const QString &value);
+
+private:
+    QList<QRadioButton *> m_buttons;
+    QStringList m_values;
 };
 
 // Puts a fresh list into an editable drop-down, keeping the typed text.

@@ -64,6 +64,10 @@ QWidget *MakeFieldEditor(const FieldSpec &f, const FormOptions &o)
         w = new LookupCombo(LookupCombo::Source::Fixed, f.list);
         prefix = QStringLiteral("cbb");
         break;
+    case K::Radio:
+        w = new ChoiceButtons(f.list);
+        prefix = QStringLiteral("rg");
+        break;
     }
     if (!o.namesByKind)
         prefix = QStringLiteral("edt");
@@ -95,7 +99,17 @@ void BuildForm(QTabWidget *pages, FieldBinder *binder, const QList<FieldSpec> &f
         return g;
     };
     using K = FieldSpec::Kind;
+    QWidget *aside = nullptr;
     for (const FieldSpec &f : fields) {
+        if (!o.asideField.isEmpty() && f.field.compare(o.asideField, Qt::CaseInsensitive) == 0) {
+            aside = MakeFieldEditor(f, o);
+            if (auto *memo = qobject_cast<QPlainTextEdit *>(aside)) {
+                memo->setPlaceholderText(f.caption);
+                memo->setMaximumHeight(QWIDGETSIZE_MAX);
+            }
+            binder->bind(aside, f.field);
+            continue;
+        }
         const QString page = f.page.isEmpty() ? o.mainPage : f.page;
         QGridLayout *g = layoutOf(page);
         int &slot = nextSlot[page];
@@ -132,6 +146,11 @@ void BuildForm(QTabWidget *pages, FieldBinder *binder, const QList<FieldSpec> &f
             g->setColumnStretch(c * 2 + 1, 1);
         }
         g->setRowStretch(g->rowCount(), 1);
+    }
+    if (aside) {
+        QGridLayout *g = layoutOf(o.mainPage);
+        g->addWidget(aside, 0, cols * 2, std::max(1, g->rowCount() - 1), 1);
+        g->setColumnStretch(cols * 2, cols);
     }
 }
 

@@ -16,6 +16,7 @@ struct FormOptions {
     bool namesByKind = false; // "chk…"/"cbb…" for check and drop-down boxes, else "edt…"
     QString numberFormat;     // format of number boxes that name none
     int memoMaxHeight = 0;    // 0: no limit
+    QString asideField;       // a note pane down the right edge of the main page, widening with it
 };
 
 // The editor of one field, named for tests and bound by the caller.

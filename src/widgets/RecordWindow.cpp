@@ -224,6 +224,7 @@ void RecordWindow::buildForm()
     o.table = m_spec.table;
     o.locked = {m_spec.numberField, m_spec.dateField, m_spec.makerField, m_spec.auditorField, m_spec.auditDateField};
     o.memoMaxHeight = 72;
+    o.asideField = m_spec.asideField;
     BuildForm(m_pages, m_binder, m_spec.fields, o);
     if (m_spec.fields.isEmpty())
         m_pages->hide();

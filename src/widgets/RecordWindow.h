@@ -31,11 +31,11 @@ class TipTicker;
 
 // One editor of a record window's form.
 struct FieldSpec {
-    enum class Kind { Edit, Number, Date, DateTime, Memo, Check, PickList, Operators, Distinct, Partner, Fixed };
+    enum class Kind { Edit, Number, Date, DateTime, Memo, Check, PickList, Operators, Distinct, Partner, Fixed, Radio };
     QString field;
     QString caption;     // empty: the grid layout's caption + "："
     Kind kind = Kind::Edit;
-    QString list;        // pick-list type, or "a|b|c" for Fixed
+    QString list;        // pick-list type, "a|b|c" for Fixed, "caption:value|…" for Radio
     QString format;      // number display format ("0.##")
     QString page;        // tab of the form; empty = the first tab
     int span = 1;        // form columns taken
@@ -83,6 +83,7 @@ struct RecordSpec {
     QList<FieldSpec> fields;
     int formColumns = 3;
     QString mainPage = QStringLiteral("基本信息");
+    QString asideField; // a field shown as a note pane at the right of the main page
 
     // Optional: a side group bar left of form and list, and a tip line of
     // this DicTips type under them. Neither is there when not described.

@@ -4,12 +4,14 @@
 #include "FollowupFixture.h"
 
 #include "core/ReportSource.h"
+#include "masterdata/ChooseFrm.h"
 #include "reports/CnFunctions.h"
 #include "reports/PrintMenu.h"
 #include "reports/ReportEngine.h"
 #include "reports/ReportRender.h"
 #include "widgets/Export.h"
 
+#include <QAction>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -202,6 +204,16 @@ private slots:
         QCOMPARE(box(&w, QStringLiteral("PjSkZh"))->text(), QStringLiteral("6222 0000 1111"));
         box(&w, QStringLiteral("PjSkComp"))->setText(QStringLiteral("华"));
         QCOMPARE(box(&w, QStringLiteral("PjSkBank"))->text(), QString());
+        // The payer box's drop-down button picks a partner, who brings bank and account.
+        auto *pick = w.findChild<QAction *>(QStringLiteral("btnPickPjFkComp"));
+        QVERIFY(pick);
+        pick->trigger();
+        masterdata::PickerPanel *p = OpenPicker();
+        QVERIFY(p && p->data()->locate({{QStringLiteral("ClientName"), QStringLiteral("宁波精工五金制造厂")}}));
+        QVERIFY(p->acceptCurrent());
+        QCOMPARE(box(&w, QStringLiteral("PjFkComp"))->text(), QStringLiteral("宁波精工五金制造厂"));
+        QCOMPARE(box(&w, QStringLiteral("PjFkBank"))->text(), QStringLiteral("宁波银行北仑支行"));
+        box(&w, QStringLiteral("PjFkComp"))->clear();
         box(&w, QStringLiteral("PjSkComp"))->clear();
         box(&w, QStringLiteral("PjMoney"))->setText(QStringLiteral("12345.6"));
         click(&w, "btnSearch");
@@ -209,31 +221,42 @@ private slots:
         QCOMPARE(textOf(w.results(), "PjACode"), QStringLiteral("PJ-2"));
     }
 
-    // Print menu 9, entry 1: a cheque at its real size whose text is the
-    // record's: amount in figures and upper case, payee, date in upper case.
-    void chequePrintsTheRecord()
+    void instrumentPrintsTheRecord_data()
     {
+        QTest::addColumn<int>("entry");
+        QTest::addColumn<QSizeF>("size");
+        QTest::addColumn<QStringList>("texts");
+        const QStringList common{"壹佰贰拾叁万肆仟伍佰陆拾柒元捌角玖分", "华东机电设备有限公司", "贰零贰陆", "壹拾贰", "零捌"};
+        // The cheque's stub and face, the figures boxed; the template asks for the password.
+        QTest::newRow("cheque") << 1 << QSizeF(175, 80) << common + QStringList{"¥123456789", "73910264"};
+        QTest::newRow("wire") << 2 << QSizeF(210, 101) << common + QStringList{"杭州启明电气有限公司", "33050161", "货款"};
+        QTest::newRow("draft") << 4 << QSizeF(210, 101) << common + QStringList{"杭州启明电气有限公司", "XII04581207", "¥123456789"};
+    }
+    // Print menu 9: each instrument at its real size, reading as the record
+    // (amount in figures and upper case, parties, date in upper case).
+    void instrumentPrintsTheRecord()
+    {
+        QFETCH(int, entry);
+        QFETCH(QSizeF, size);
+        QFETCH(QStringList, texts);
         insertCheck(QStringLiteral("PJ-1"), QStringLiteral("Admin"), 1234567.89);
         Window<TfrmCheck> win;
-        std::optional<ReportTemplate> t = LoadPrintTemplate(9, 1, true);
+        std::optional<ReportTemplate> t = LoadPrintTemplate(9, entry, true);
         QVERIFY(t);
         ReportSources::global().setRunOwner(&win.w);
         const PreparedReport r = PrepareReport(*t, registryLookup());
         ReportSources::global().setRunOwner(nullptr);
         QCOMPARE(r.pages.size(), 1);
-        QCOMPARE(r.pages.first().size, QSizeF(175, 80));
+        QCOMPARE(r.pages.first().size, size);
         const QString text = pdfText(PdfBytes(r));
         if (text.isEmpty())
             QSKIP("pdftotext is not installed");
         QString flat = text;
         flat.remove(QRegularExpression(QStringLiteral("\\s")));
-        QVERIFY2(flat.contains(QStringLiteral("壹佰贰拾叁万肆仟伍佰陆拾柒元捌角玖分")), qPrintable(text));
-        QVERIFY2(flat.contains(QStringLiteral("华东机电设备有限公司")), qPrintable(text));
-        QVERIFY2(flat.contains(QStringLiteral("贰零贰陆")), qPrintable(text));
-        QVERIFY2(flat.contains(QStringLiteral("壹拾贰")), qPrintable(text));
-        QVERIFY2(flat.contains(QStringLiteral("零捌")), qPrintable(text));
-        QVERIFY2(flat.contains(QStringLiteral("¥123456789")), qPrintable(text));
-        QVERIFY2(flat.contains(QStringLiteral("73910264")), qPrintable(text)); // the template asks for the password
+        for (const QString &want : texts)
+            QVERIFY2(flat.contains(want), qPrintable(want + QStringLiteral(" not in: ") + text));
+        if (entry != 1)
+            QVERIFY(!flat.contains(QStringLiteral("73910264"))); // the password only where a template names it
     }
 };
 

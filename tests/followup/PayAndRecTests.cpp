@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QRadioButton>
 
 using namespace qx;
 using namespace qx::followup;
@@ -67,6 +68,13 @@ private slots:
         Window<TfrmPayAndRec> win;
         click(&win.w, "btnNew");
         QCOMPARE(textOf(win.data(), "POrR"), QStringLiteral("付款"));
+        // 付 / 收 are radio buttons standing for the stored words.
+        auto *direction = qobject_cast<ui::ChoiceButtons *>(win.w.editor(QStringLiteral("POrR")));
+        QVERIFY(direction && direction->buttons().size() == 2);
+        QCOMPARE(direction->buttons().at(0)->text(), QStringLiteral("付"));
+        QVERIFY(direction->buttons().at(0)->isChecked());
+        direction->buttons().at(1)->click();
+        QCOMPARE(textOf(win.data(), "POrR"), QStringLiteral("收款"));
         QCOMPARE(textOf(win.data(), "PrMaker"), QStringLiteral("Admin"));
         const QString shown = textOf(win.data(), "PrCode");
         QVERIFY(shown.contains(QStringLiteral("SZ")));
@@ -90,6 +98,7 @@ private slots:
         QVERIFY2(!win.w.isEditing(), qPrintable(m.last()));
         const QString saved = textOf(win.data(), "PrCode");
         QVERIFY(saved != shown);
+        QCOMPARE(QueryValue(QStringLiteral("select POrR from TPayAndRec where PrCode = ?"), {saved}).toString(), QStringLiteral("收款"));
         QCOMPARE(count(QStringLiteral("select count(*) from TPayAndRecs where PrCode = ?"), {saved}), 2);
         QCOMPARE(QueryValue(QStringLiteral("select sum(PrsMoney) from TPayAndRecs where PrCode = ?"), {saved}).toDouble(), 895.5);
     }
@@ -312,9 +321,34 @@ private slots:
         Window<TfrmSend> send;
         QTest::qWait(50);
         QVERIFY(send.w.grab().save(dir + QStringLiteral("/send.png")));
+        InsertRow(QStringLiteral("TCheck"), {{"PjACode", "PJ2612-0001"}, {"PjMaker", "Admin"}, {"PjDate", QDate(2026, 12, 8)},
+                                              {"PjSCode", "XII 04581207"}, {"PjType", "转账支票"}, {"PjMoney", 12800.0},
+                                              {"PjCnMoney", "壹万贰仟捌佰元整"}, {"PjFkComp", "杭州启明电气有限公司"},
+                                              {"PjFkBank", "建设银行滨江支行"}, {"PjSkComp", "华东机电设备有限公司"}, {"PjUse", "货款"},
+                                              {"PjMemo", "12 月第二批货款，对方已开票。\n支票交王经理签收。"}});
         Window<TfrmCheck> check;
         QTest::qWait(50);
         QVERIFY(check.w.grab().save(dir + QStringLiteral("/check.png")));
+        InsertRow(QStringLiteral("TWriteOffsBill"), {{"WobACode", "HX2612-0001"}, {"WobSCode", "SH-20261201"}, {"WobType", "送货单"},
+                                                      {"WobComp", "华东机电设备有限公司"}, {"WobDate", QDate(2026, 12, 2)}, {"WobMaker", "Admin"},
+                                                      {"WobBillEstate", "单据未回"}, {"WobBillAWB", "SF 1402 5566 7788"},
+                                                      {"WobBillOperation", "张三"}, {"WobMemo", "客户签收联待寄回"}});
+        Window<TfrmWriteOffsBill> writeOff;
+        QTest::qWait(50);
+        QVERIFY(writeOff.w.grab().save(dir + QStringLiteral("/writeoff.png")));
+        Window<TfrmSignInvoice> invoice;
+        QTest::qWait(50);
+        QVERIFY(invoice.w.grab().save(dir + QStringLiteral("/invoice.png")));
+        Window<TfrmContactLetter> letter;
+        QTest::qWait(50);
+        QVERIFY(letter.w.grab().save(dir + QStringLiteral("/letter.png")));
+        for (QWidget *search : std::initializer_list<QWidget *>{new TfrmSeachPayAndRec, new TfrmSearchCheck, new TfrmSearchWriteOffsBill}) {
+            search->resize(1366, 700);
+            search->show();
+            QTest::qWait(50);
+            QVERIFY(search->grab().save(dir + QStringLiteral("/") + search->objectName() + QStringLiteral(".png")));
+            delete search;
+        }
     }
 };
 

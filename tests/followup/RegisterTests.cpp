@@ -223,6 +223,40 @@ private slots:
         QCOMPARE(column(w.results(), "WobACode"), found);
     }
 
+    void writeOffSearchBoxes_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("merchandiser") << "WobBillMerchandiser" << "李四" << QStringList{"HX-1"};
+        QTest::newRow("salesperson") << "WobBillOperation" << "王五" << QStringList{"HX-2"};
+        QTest::newRow("closed by") << "WobCloseMen" << "Admin" << QStringList{"HX-2"};
+        QTest::newRow("document kind") << "WobBillType" << "出库单" << QStringList{"HX-1"};
+        QTest::newRow("percent taken literally") << "WobBillType" << "%" << QStringList{};
+    }
+    // The people, closer and kind boxes narrow the search too.
+    void writeOffSearchBoxes()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QStringList, found);
+        insertWriteOff(QStringLiteral("HX-1"), QStringLiteral("SH-1"), QStringLiteral("2026-12-02"));
+        insertWriteOff(QStringLiteral("HX-2"), QStringLiteral("SH-2"), QStringLiteral("2026-12-03"));
+        Query(QStringLiteral("update TWriteOffsBill set WobBillMerchandiser = ?, WobBillType = ? where WobACode = 'HX-1'"),
+             {QStringLiteral("李四"), QStringLiteral("出库单")});
+        Query(QStringLiteral("update TWriteOffsBill set WobBillOperation = ?, WobCloseMen = ?, WobBillType = ? where WobACode = 'HX-2'"),
+             {QStringLiteral("王五"), QStringLiteral("Admin"), QStringLiteral("送货单")});
+        loginWith({});
+        TfrmSearchWriteOffsBill w;
+        w.show();
+        noDates(&w);
+        auto *box = qobject_cast<QComboBox *>(w.filterBox(field));
+        QVERIFY(box);
+        box->setEditText(text);
+        click(&w, "btnSearch");
+        QCOMPARE(column(w.results(), "WobACode"), found);
+    }
+
     // Letters: type, subject and reason required; numbered again on saving.
     void letters_data()
     {

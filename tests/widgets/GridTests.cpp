@@ -95,6 +95,8 @@ private slots:
         QTest::newRow("negative zero") << QVariant(-0.001) << f << "0.00" << true << "0.00";
         QTest::newRow("negative") << QVariant(-3.5) << f << "0.0" << true << "-3.5";
         QTest::newRow("grouping") << QVariant(1234.5) << f << "#,##0.00" << true << "1,234.50";
+        QTest::newRow("leading comma groups") << QVariant(12800.0) << f << ",0.00;(,0.00)" << true << "12,800.00";
+        QTest::newRow("negative in brackets") << QVariant(-1234.5) << f << ",0.00;(,0.00)" << true << "(1,234.50)";
         QTest::newRow("integer") << QVariant(qint64(42)) << int(ColType::Int) << "" << true << "42";
         QTest::newRow("null") << QVariant() << f << "0.00" << true << "";
         QTest::newRow("date") << QVariant(QDate(2026, 5, 4)) << d << "" << true << "2026-05-04";
