@@ -1,6 +1,7 @@
 #include "Lookup.h"
 #include "Authority.h"
 #include "Database.h"
+#include "Numbering.h"
 #include "Session.h"
 
 #include <QSqlQuery>
@@ -37,26 +38,31 @@ QStringList DistinctValues(const QString &table, const QString &field)
     return firstColumn(Query(QStringLiteral("select distinct %1 from %2").arg(f, t)), false);
 }
 
-QStringList FindClientNames(const QString &fragment)
+QSqlQuery QueryPartners(const QString &fragment, const QString &columns, int limit)
 {
-    const Backend b = Db::backend();
-    const QString pattern = QStringLiteral("%") + fragment + QStringLiteral("%");
+    // The fragment is text to find, never a pattern of its own.
+    const QString pattern = QStringLiteral("%") + EscapeLike(fragment) + QStringLiteral("%");
+    const QString like = QStringLiteral("ClientName") + dialect::like(Db::backend()) + QStringLiteral("? escape '\\'");
     const QString &me = session().CurrentOperatorName;
-    QString sql = QStringLiteral("select ClientName from TClient where (ClientName%1? and ClientFlag = ?").arg(dialect::like(b));
+    QString sql = QStringLiteral("select %1 from TClient where (%2 and ClientFlag = ?").arg(columns, like);
     QVariantList params{pattern, QStringLiteral("客户")};
     if (!LacksAuthority(QStringLiteral("S03B02B08"), false)) {
         sql += QStringLiteral(" and ClientSalesman = ?");
         params << me;
     }
-    sql += QStringLiteral(") or (ClientName%1? and ClientFlag = ?").arg(dialect::like(b));
+    sql += QStringLiteral(") or (%1 and ClientFlag = ?").arg(like);
     params << pattern << QStringLiteral("供应商");
     if (!LacksAuthority(QStringLiteral("S03B03B08"), false)) {
         sql += QStringLiteral(" and ClientSalesman = ?");
         params << me;
     }
     sql += QStringLiteral(")");
-    return firstColumn(Query(sql, params), false);
+    if (limit > 0)
+        sql += dialect::limit(limit);
+    return Query(sql, params);
 }
+
+QStringList FindClientNames(const QString &fragment) { return firstColumn(QueryPartners(fragment, QStringLiteral("ClientName"), 0), false); }
 
 QList<std::pair<QString, QString>> DateRangeItems()
 {

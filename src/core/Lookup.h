@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <utility>
 
+class QSqlQuery;
+
 namespace qx {
 
 // Values of a pick list (DicOther) for a drop-down box: an empty item
@@ -18,6 +20,8 @@ QStringList DistinctValues(const QString &table, const QString &field);
 // (clients) or S03B03B08 (suppliers) limits that side to the partners whose
 // salesman is the operator.
 QStringList FindClientNames(const QString &fragment);
+// The same partners' `columns` ("ClientName, ClientBank"), at most `limit` rows (0: all).
+QSqlQuery QueryPartners(const QString &fragment, const QString &columns, int limit);
 
 // Quick date ranges by the menu item's name (mniToday … mniYear); `now`
 // includes the time of day. Unknown names give an invalid pair.

@@ -3,6 +3,7 @@
 #include "core/Authority.h"
 #include "core/DataSet.h"
 #include "core/Database.h"
+#include "core/Lookup.h"
 #include "core/Numbering.h"
 #include "core/Session.h"
 #include "reports/CnFunctions.h"
@@ -215,23 +216,7 @@ void TfrmSearchCheck::lookUp(bool payer)
     const QString text = box("Comp")->text().trimmed();
     if (!text.isEmpty()) {
         // Own clients or suppliers only, for operators limited to them.
-        const QString pattern = QStringLiteral("%") + EscapeLike(text) + QStringLiteral("%");
-        const QString like = dialect::like(Db::backend()) + QStringLiteral("? escape '\\'");
-        QString sql = QStringLiteral("select ClientName, ClientBank, ClientZh from TClient where (ClientName") + like
-            + QStringLiteral(" and ClientFlag = ?");
-        QVariantList params{pattern, s(u"客户")};
-        if (!LacksAuthority(QStringLiteral("S03B02B08"), false)) {
-            sql += QStringLiteral(" and ClientSalesman = ?");
-            params << session().CurrentOperatorName;
-        }
-        sql += QStringLiteral(") or (ClientName") + like + QStringLiteral(" and ClientFlag = ?");
-        params << pattern << s(u"供应商");
-        if (!LacksAuthority(QStringLiteral("S03B03B08"), false)) {
-            sql += QStringLiteral(" and ClientSalesman = ?");
-            params << session().CurrentOperatorName;
-        }
-        sql += QStringLiteral(")") + dialect::limit(2);
-        QSqlQuery q = Query(sql, params);
+        QSqlQuery q = QueryPartners(text, QStringLiteral("ClientName, ClientBank, ClientZh"), 2);
         QList<QStringList> rows;
         while (NextRow(q))
             rows << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString()};

@@ -699,6 +699,10 @@ private slots:
         QCOMPARE(FindClientNames(QStringLiteral("上海")).size(), 3);
         QVERIFY(FindClientNames(QStringLiteral("北京")).isEmpty());
         QCOMPARE(FindClientNames(QStringLiteral("O'Neil")), QStringList{QStringLiteral("O'Neil 50%")});
+        // Wildcards typed are text to find.
+        QCOMPARE(FindClientNames(QStringLiteral("50%")), QStringList{QStringLiteral("O'Neil 50%")});
+        QVERIFY(FindClientNames(QStringLiteral("%")).size() == 1);
+        QVERIFY(FindClientNames(QStringLiteral("_")).isEmpty());
         // Holding the client restriction: only own clients; suppliers all.
         grant(QStringLiteral("9001"), QStringLiteral("S03B02B08"));
         QCOMPARE(sorted(FindClientNames(QStringLiteral("上海"))), sorted({QStringLiteral("上海明光电器"), QStringLiteral("上海钢材")}));
