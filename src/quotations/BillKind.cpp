@@ -37,6 +37,7 @@ BillKind QuoteKind()
     k.deleteCode = QStringLiteral("Y01Y01A1B04");
     k.auditCode = QStringLiteral("Y01Y01A1B07");
     k.printCode = QStringLiteral("Y01Y01A1B11");
+    k.mailCode = QStringLiteral("Y01Y01A1B12");
     k.filterCode = QStringLiteral("Y01Y01A1B08");
     k.seeAllCode = QStringLiteral("Y02Y01A4B05");
     k.upCode = QStringLiteral("Y01Y01A1B05");
@@ -95,6 +96,7 @@ BillKind PactKind()
     k.deleteCode = QStringLiteral("Y02Y02A1B04");
     k.auditCode = QStringLiteral("Y02Y02A1B07");
     k.printCode = QStringLiteral("Y02Y02A1B11");
+    k.mailCode = QStringLiteral("Y02Y02A1B12");
     k.filterCode = QStringLiteral("Y02Y02A1B08");
     k.seeAllCode = QStringLiteral("Y02Y02A4B05");
     k.upCode = QStringLiteral("Y02Y02A1B05");

@@ -22,6 +22,7 @@ struct BillKind {
     // Authority codes.
     QString newCode, editCode, deleteCode, auditCode, printCode, filterCode, seeAllCode;
     QString upCode, downCode, exportCode;
+    QString mailCode;                  // 发送邮件 (ours)
     QString partNewCode, partEditCode, partDeleteCode, partPrintCode;
     QString sideCodes[8];              // type, state, deliver mode/place, pay mode/place, currency, sign
     // Layouts, print menus, report datasets, exports.
@@ -35,6 +36,11 @@ struct BillKind {
     QString itemMode, partMode;        // goods selector modes
     int listLimit = 0;                 // the most recent n only (0: all)
 };
+
+// The statements of a document's item lines (one "?": the number) and of
+// an item's component lines ("?": the item's key, then the number), with
+// the goods columns shown beside them.
+QString LinesSql(bool items);
 
 BillKind QuoteKind();
 BillKind PactKind();

@@ -25,22 +25,24 @@ namespace {
 QString s(const char16_t *text) { return QString::fromUtf16(text); }
 
 // Copies every column of `from` the target set has, but its generated key.
-void copyRow(DataSet &to, const QSqlRecord &from, const QString &key)
+void copyRow(DataSet &to, const QVariantMap &from, const QString &key)
 {
-    for (int i = 0; i < from.count(); ++i) {
-        const QString f = from.fieldName(i);
-        if (f.compare(key, Qt::CaseInsensitive) != 0 && to.hasField(f))
-            to.setField(f, from.value(i));
-    }
+    for (auto it = from.cbegin(); it != from.cend(); ++it)
+        if (it.key().compare(key, Qt::CaseInsensitive) != 0 && to.hasField(it.key()))
+            to.setField(it.key(), it.value());
+}
+
+QVariantMap rowOf(const QSqlRecord &r)
+{
+    QVariantMap m;
+    for (int i = 0; i < r.count(); ++i)
+        m.insert(r.fieldName(i), r.value(i));
+    return m;
 }
 } // namespace
 
-QString CopyDocument(const QString &kind, const QString &source, bool withComponents)
+QString CopyRows(const QString &kind, const DocumentRows &source, bool withComponents)
 {
-    QSqlQuery head = Query(QStringLiteral("select * from TQuo where QuoACode = ?"), {source});
-    if (!head.next())
-        throw Error(s(u"单据“%1”不存在，可能已被删除。").arg(source));
-
     DataSet header, items, parts;
     header.setUpdateTable(QStringLiteral("TQuo"));
     header.setQuery(QStringLiteral("select * from TQuo where 1 = 0"));
@@ -54,10 +56,10 @@ QString CopyDocument(const QString &kind, const QString &source, bool withCompon
     header.open();
 
     header.append();
-    copyRow(header, head.record(), QStringLiteral("QuoID"));
+    copyRow(header, source.header, QStringLiteral("QuoID"));
     const QDate today = session().BusinessDate.isValid() ? session().BusinessDate.date() : QDate::currentDate();
     header.setField(QStringLiteral("QuoFlag"), kind);
-    header.setField(QStringLiteral("QuoACode"), source); // replaced by the new number inside the save
+    header.setField(QStringLiteral("QuoACode"), source.code); // replaced by the new number inside the save
     header.setField(QStringLiteral("QuoSCode"), QString());
     header.setField(QStringLiteral("QuoDate"), today);
     for (const char *f : {"QuoVDate", "QuoBDate", "QuoEDate", "AuditDate", "QuoUpDateDate"})
@@ -67,28 +69,45 @@ QString CopyDocument(const QString &kind, const QString &source, bool withCompon
     header.setField(QStringLiteral("QuoUpDateMen"), QString());
     header.post();
 
-    QSqlQuery lines = Query(QStringLiteral("select * from TQuos where QuosACode = ? and ItemID = 0 order by QuosItemID"), {source});
     QList<std::pair<qint64, int>> sourceItems; // source key, row in `items`
-    while (lines.next()) {
+    for (const auto &[key, row] : source.items) {
         items.append();
-        copyRow(items, lines.record(), QStringLiteral("QuosItemID"));
+        copyRow(items, row, QStringLiteral("QuosItemID"));
         items.setField(QStringLiteral("ItemID"), 0);
         items.post();
-        sourceItems.append({lines.value(QStringLiteral("QuosItemID")).toLongLong(), items.currentRow()});
+        sourceItems.append({key, items.currentRow()});
     }
     if (withComponents) {
         for (const auto &[key, row] : sourceItems) {
             items.setCurrentRow(row);
-            QSqlQuery comps = Query(QStringLiteral("select * from TQuos where QuosACode = ? and ItemID = ? order by QuosItemID"), {source, key});
-            while (comps.next()) {
+            for (const QVariantMap &c : source.components.value(key)) {
                 parts.append();
-                copyRow(parts, comps.record(), QStringLiteral("QuosItemID"));
+                copyRow(parts, c, QStringLiteral("QuosItemID"));
                 parts.post();
             }
         }
     }
     const NumberRule rule{QStringLiteral("QuoACode"), kind == s(u"合同") ? 3 : 2, QString(), QStringLiteral("QuoDate")};
     return SaveDocument(&header, {&header, &items, &parts}, &rule);
+}
+
+QString CopyDocument(const QString &kind, const QString &source, bool withComponents)
+{
+    QSqlQuery head = Query(QStringLiteral("select * from TQuo where QuoACode = ?"), {source});
+    if (!head.next())
+        throw Error(s(u"单据“%1”不存在，可能已被删除。").arg(source));
+    DocumentRows rows;
+    rows.code = source;
+    rows.header = rowOf(head.record());
+    QSqlQuery lines = Query(QStringLiteral("select * from TQuos where QuosACode = ? and ItemID = 0 order by QuosItemID"), {source});
+    while (lines.next())
+        rows.items.append({lines.value(QStringLiteral("QuosItemID")).toLongLong(), rowOf(lines.record())});
+    if (withComponents) {
+        QSqlQuery comps = Query(QStringLiteral("select * from TQuos where QuosACode = ? and ItemID > 0 order by QuosItemID"), {source});
+        while (comps.next())
+            rows.components[comps.value(QStringLiteral("ItemID")).toLongLong()].append(rowOf(comps.record()));
+    }
+    return CopyRows(kind, rows, withComponents);
 }
 
 // ---------------------------------------------------------------- selective copy

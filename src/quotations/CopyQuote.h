@@ -1,6 +1,8 @@
 #pragma once
 #include <QDialog>
+#include <QHash>
 #include <QString>
+#include <QVariantMap>
 #include <memory>
 
 namespace qx::quotations {
@@ -12,6 +14,16 @@ class TfrmQuote;
 // with its item lines and, when asked, their component lines under the
 // new item lines. One transaction; returns the new number.
 QString CopyDocument(const QString &kind, const QString &source, bool withComponents);
+
+// A document's rows to copy from: header, item lines by their keys in
+// order, component lines by the key of their item line.
+struct DocumentRows {
+    QString code;
+    QVariantMap header;
+    QList<std::pair<qint64, QVariantMap>> items;
+    QHash<qint64, QList<QVariantMap>> components;
+};
+QString CopyRows(const QString &kind, const DocumentRows &source, bool withComponents);
 
 // 选择性复制报价: finds earlier quotes and copies chosen item lines into the
 // quote being edited.

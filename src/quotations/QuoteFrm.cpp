@@ -2,6 +2,10 @@
 #include "ChooseClientForForm.h"
 #include "ChooseGoodsByFrom.h"
 #include "CopyQuote.h"
+#include "Mail.h"
+#include "reports/PrintMenu.h"
+#include "Revisions.h"
+#include "RevisionsFrm.h"
 #include "Surcharge.h"
 
 #include "core/Authority.h"
@@ -57,22 +61,6 @@ QString s(const char16_t *text) { return QString::fromUtf16(text); }
 
 // Written as the fields show them.
 double rounded(double v, int decimals) { return QString::number(v, 'f', decimals).toDouble(); }
-
-// Goods columns shown beside a line; item lines also show the category.
-QString linesSql(bool items)
-{
-    const QString goods = QStringLiteral(
-        "g.GoodsName, g.GoodsType, g.GoodsSpec, g.GoodsModel, g.GoodsUnits, g.GoodsBarcode, g.GoodsClientCode, "
-        "g.GoodsSupplier, g.GoodsProduct, g.GoodsMemo, g.GRichView, g.GoodsInPrice");
-    if (items)
-        return QStringLiteral("select TQuos.*, %1, t.TypeName from TQuos left join TGoods g on g.GoodsCode = TQuos.BillGoodsCode "
-                              "left join DicType t on t.TypeCode = g.GoodsType and t.TypeGroup = '商品' "
-                              "where TQuos.QuosACode = ? and TQuos.ItemID = 0 order by TQuos.QuosShowID, TQuos.QuosItemID")
-            .arg(goods);
-    return QStringLiteral("select TQuos.*, %1 from TQuos left join TGoods g on g.GoodsCode = TQuos.BillGoodsCode "
-                          "where TQuos.ItemID = ? and TQuos.QuosACode = ? order by TQuos.QuosShowID, TQuos.QuosItemID")
-        .arg(goods);
-}
 
 // Captions the firm renames in a list layout; "" when absent.
 QHash<QString, QString> layoutCaptions(int gridId)
@@ -218,7 +206,7 @@ ui::LinesSpec itemSpec(const BillKind &k)
     l.table = QStringLiteral("TQuos");
     l.linkField = QStringLiteral("QuosACode");
     l.orderField = QStringLiteral("QuosShowID");
-    l.sql = linesSql(true);
+    l.sql = LinesSql(true);
     l.gridId = k.itemGrid;
     l.gridName = QStringLiteral("dbgrdhTQuoItem");
     l.emptyText = s(u"当前单据暂无明细项目，编辑状态下，按“↓”可新建明细项目。");
@@ -242,7 +230,7 @@ ui::PartSpec componentSpec(const BillKind &k)
     ui::PartSpec p;
     p.name = kComponents;
     p.table = QStringLiteral("TQuos");
-    p.sql = linesSql(false);
+    p.sql = LinesSql(false);
     p.links = {{QStringLiteral("ItemID"), QStringLiteral("QuosItemID")}, {QStringLiteral("QuosACode"), QStringLiteral("QuosACode")}};
     p.orderField = QStringLiteral("QuosShowID");
     p.pageCaption = s(u"项目构件");
@@ -330,6 +318,23 @@ const QStringList kClientColumns = [] {
 
 } // namespace
 
+// Goods columns shown beside a line; item lines also show the category.
+QString LinesSql(bool items)
+{
+    const QString goods = QStringLiteral(
+        "g.GoodsName, g.GoodsType, g.GoodsSpec, g.GoodsModel, g.GoodsUnits, g.GoodsBarcode, g.GoodsClientCode, "
+        "g.GoodsSupplier, g.GoodsProduct, g.GoodsMemo, g.GRichView, g.GoodsInPrice");
+    if (items)
+        return QStringLiteral("select TQuos.*, %1, t.TypeName from TQuos left join TGoods g on g.GoodsCode = TQuos.BillGoodsCode "
+                              "left join DicType t on t.TypeCode = g.GoodsType and t.TypeGroup = '商品' "
+                              "where TQuos.QuosACode = ? and TQuos.ItemID = 0 order by TQuos.QuosShowID, TQuos.QuosItemID")
+            .arg(goods);
+    return QStringLiteral("select TQuos.*, %1 from TQuos left join TGoods g on g.GoodsCode = TQuos.BillGoodsCode "
+                          "where TQuos.ItemID = ? and TQuos.QuosACode = ? order by TQuos.QuosShowID, TQuos.QuosItemID")
+        .arg(goods);
+}
+
+
 struct TfrmQuote::Private {
     BillKind kind;
     QString lineFormula;           // layout 16, applied to item and component lines
@@ -379,9 +384,46 @@ TfrmQuote::TfrmQuote(const BillKind &kind, QWidget *parent)
                [this, filter] { shell::RunCommand(filter, this); }, QStringLiteral("btnRefresh"));
     controller()->setCondition(QStringLiteral("btnFilter"), [filter] { return shell::HasCommand(filter); });
 
+    // Ours: the revisions, and the printed document by mail.
+    addCommand(QStringLiteral("btnRevisions"), s(u"版本 &V"), QString(), When::Browse, [this] { cmdRevisions(); }, QStringLiteral("btnRefresh"));
+    if (QPushButton *mail = addCommand(QStringLiteral("btnMail"), s(u"发送邮件"), QString(), When::Browse, [] {}, QStringLiteral("btnRefresh"))) {
+        auto *menu = new QMenu(mail);
+        menu->setObjectName(QStringLiteral("pmMail"));
+        Guard(this, [&] {
+            for (const PrintMenuEntry &e : PrintMenuEntries(kind.printId)) {
+                QAction *a = menu->addAction(e.mniCaption);
+                a->setObjectName(QStringLiteral("mniMail%1").arg(e.mniID));
+                const int id = e.mniID;
+                connect(a, &QAction::triggered, this, [this, id] { SendDocumentMail(this, d->kind, currentNumber(), id); });
+            }
+        });
+        mail->setMenu(menu);
+    }
+
     buildCopyMenu();
     if (!kind.contract)
         buildItemDataGroup();
+
+    // Every write to a stored document keeps the state before it as a
+    // revision; deleting the document deletes its revisions.
+    controller()->aroundWrite = [this](const QString &kind, const std::function<void()> &write) {
+        const QString code = currentNumber();
+        if (kind == QLatin1String("新建")) {
+            write();
+        } else if (kind == QLatin1String("删除")) {
+            Transaction tx;
+            write();
+            DeleteRevisions(code);
+            tx.commit();
+        } else {
+            WithRevision(code, kind, write);
+        }
+    };
+    for (const QString &part : {kComponents, kSheet})
+        if (ui::EditController *pc = partController(part))
+            pc->aroundWrite = [this, part](const QString &kind, const std::function<void()> &write) {
+                WithRevision(currentNumber(), (part == kComponents ? s(u"元件") : s(u"附加费表")) + kind, write);
+            };
 
     // Header save: the line formula over the item lines, in the same transaction.
     controller()->policy().renumberOnlyWhenTaken = true;
@@ -891,12 +933,10 @@ void TfrmQuote::cmdRecalcItem()
         return;
     Guard(this, [&] {
         QVariantMap v;
-        {
-            Transaction tx;
+        WithRevision(currentNumber(), s(u"汇算"), [&] {
             v = recalcValues(id.toLongLong());
             writeRecalc(v);
-            tx.commit();
-        }
+        });
         showRecalculated(v);
     });
 }
@@ -964,15 +1004,15 @@ void TfrmQuote::cmdFillDiscount(bool reset)
     QVariantMap v;
     try {
         // The discount, the line formula and the item's 汇算 together.
-        Transaction tx;
-        Query(QStringLiteral("update TQuos set QuosDiscount = ? where ItemID = ?"), {value, itemId});
-        formula::update(QStringLiteral("TQuos"), d->lineFormula, QStringLiteral("QuosACode = ? and ItemID > 0"), {currentNumber()},
-                        lineFormulaSource());
-        if (recalc) {
-            v = recalcValues(itemId.toLongLong());
-            writeRecalc(v);
-        }
-        tx.commit();
+        WithRevision(currentNumber(), s(u"折扣"), [&] {
+            Query(QStringLiteral("update TQuos set QuosDiscount = ? where ItemID = ?"), {value, itemId});
+            formula::update(QStringLiteral("TQuos"), d->lineFormula, QStringLiteral("QuosACode = ? and ItemID > 0"), {currentNumber()},
+                            lineFormulaSource());
+            if (recalc) {
+                v = recalcValues(itemId.toLongLong());
+                writeRecalc(v);
+            }
+        });
     } catch (const Error &e) {
         ui::Info(this, s(u"处理失败！请联系开发商查找原因。") + QStringLiteral("\n\n") + e.message());
         return;
@@ -1209,10 +1249,10 @@ void TfrmQuote::cmdComputeSheet()
             r->post();
         {
             // The typed values and the computed rows together, or nothing.
-            Transaction tx;
-            r->applyUpdates();
-            ComputeSheet(r->field(QStringLiteral("PcID")).toLongLong(), componentCostTotal());
-            tx.commit();
+            WithRevision(currentNumber(), s(u"计算附加费"), [&] {
+                r->applyUpdates();
+                ComputeSheet(r->field(QStringLiteral("PcID")).toLongLong(), componentCostTotal());
+            });
         }
         r->refresh();
     });
@@ -1264,6 +1304,15 @@ void TfrmQuote::cmdSelectiveCopy()
 }
 
 void TfrmQuote::appendLine(const QVariantMap &values) { appendPicked(false, values); }
+
+void TfrmQuote::cmdRevisions()
+{
+    if (currentNumber().isEmpty())
+        return;
+    auto *w = new TfrmQuoteRevisions(d->kind, currentNumber(), this);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->show();
+}
 
 bool TfrmQuote::saveAndEdit() { return controller()->cmdSave() && controller()->cmdEdit(); }
 

@@ -33,6 +33,7 @@ public:
     void cmdSelectiveCopy();
     // A line from elsewhere (the selective copy), as a typed line.
     void appendLine(const QVariantMap &values);
+    void cmdRevisions(); // 版本
     bool saveAndEdit();
     // The surcharge sheet of the current item.
     void cmdNewSheet();

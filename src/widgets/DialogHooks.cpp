@@ -19,6 +19,12 @@ FileChooser &chooser()
     return c;
 }
 
+SaveChooser &saver()
+{
+    static SaveChooser c;
+    return c;
+}
+
 } // namespace
 
 void SetDialogRunner(DialogRunner r) { runner() = std::move(r); }
@@ -35,6 +41,13 @@ void SetFileChooser(FileChooser c) { chooser() = std::move(c); }
 QString ChooseOpenFile(QWidget *parent, const QString &filter)
 {
     return chooser() ? chooser()(parent, filter) : QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
+}
+
+void SetSaveChooser(SaveChooser c) { saver() = std::move(c); }
+
+QString ChooseSaveFile(QWidget *parent, const QString &title, const QString &suggested, const QString &filter)
+{
+    return saver() ? saver()(parent, suggested) : QFileDialog::getSaveFileName(parent, title, suggested, filter);
 }
 
 } // namespace qx::ui

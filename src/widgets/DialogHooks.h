@@ -20,4 +20,9 @@ using FileChooser = std::function<QString(QWidget *parent, const QString &filter
 void SetFileChooser(FileChooser chooser); // null: the system's open-file dialog
 QString ChooseOpenFile(QWidget *parent, const QString &filter);
 
+// Asks where to save, suggesting `suggested`; empty when cancelled.
+using SaveChooser = std::function<QString(QWidget *parent, const QString &suggested)>;
+void SetSaveChooser(SaveChooser chooser); // null: the system's save-file dialog
+QString ChooseSaveFile(QWidget *parent, const QString &title, const QString &suggested, const QString &filter);
+
 } // namespace qx::ui

@@ -240,7 +240,11 @@ bool EditController::cmdSave()
                         m_policy.renumberOnlyWhenTaken, nextNumber};
         const bool numbered = isNew() && !m_policy.numberField.isEmpty();
         try {
-            SaveDocument(m_data, sets(), numbered ? &rule : nullptr, writeInside);
+            auto write = [&] { SaveDocument(m_data, sets(), numbered ? &rule : nullptr, writeInside); };
+            if (aroundWrite)
+                aroundWrite(isNew() ? QStringLiteral("新建") : QStringLiteral("保存"), write);
+            else
+                write();
         } catch (const Error &e) {
             if (m_policy.saveFailedMessage.isEmpty())
                 throw;
@@ -310,8 +314,14 @@ bool EditController::cmdDelete()
             return;
         }
         // The row and, by the cascades of its details, its lines: one transaction.
-        m_data->deleteRow();
-        DataSet::applyAll(sets());
+        auto write = [this] {
+            m_data->deleteRow();
+            DataSet::applyAll(sets());
+        };
+        if (aroundWrite)
+            aroundWrite(QStringLiteral("删除"), write);
+        else
+            write();
     });
     if (!ok) {
         // A delete that failed is not left pending for the next save.
@@ -356,7 +366,10 @@ bool EditController::cmdAudit()
             m_data->setField(m_policy.auditDateField, dated ? QVariant() : QVariant(businessNow().date()));
         }
         try {
-            m_data->applyUpdates();
+            if (aroundWrite)
+                aroundWrite(audited ? QStringLiteral("反审") : QStringLiteral("审核"), [this] { m_data->applyUpdates(); });
+            else
+                m_data->applyUpdates();
         } catch (...) {
             m_data->cancelUpdates();
             throw;

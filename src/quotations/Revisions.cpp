@@ -1,0 +1,495 @@
+#include "Revisions.h"
+
+#include "core/Database.h"
+#include "core/Error.h"
+#include "core/RowStream.h"
+#include "core/Session.h"
+
+#include <QDataStream>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QtEndian>
+#include <algorithm>
+#include <cstring>
+
+namespace qx::quotations {
+
+namespace {
+
+QString s(const char16_t *t) { return QString::fromUtf16(t); }
+
+// Column names as the database gives them (PostgreSQL folds them to lower case).
+int columnOf(const QStringList &columns, const QString &name)
+{
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+// ---------------------------------------------------------------- cells
+
+void putLength(QByteArray &out, qsizetype n)
+{
+    const quint32 le = qToLittleEndian(quint32(n));
+    out.append(reinterpret_cast<const char *>(&le), 4);
+}
+
+void putInteger(QByteArray &out, qint64 v)
+{
+    out.append('I');
+    const qint64 le = qToLittleEndian(v);
+    out.append(reinterpret_cast<const char *>(&le), 8);
+}
+
+void putReal(QByteArray &out, double v)
+{
+    out.append('R');
+    out.append(reinterpret_cast<const char *>(&v), 8);
+}
+
+void putBytes(QByteArray &out, char tag, QByteArrayView b)
+{
+    out.append(tag);
+    putLength(out, b.size());
+    out.append(b.data(), b.size());
+}
+
+void putValue(QByteArray &out, const QVariant &v)
+{
+    if (v.isNull() || !v.isValid()) {
+        out.append('N');
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Bool: putInteger(out, v.toLongLong()); return;
+    case QMetaType::Double:
+    case QMetaType::Float: putReal(out, v.toDouble()); return;
+    case QMetaType::QByteArray: putBytes(out, 'B', v.toByteArray()); return;
+    case QMetaType::QDate: putBytes(out, 'T', v.toDate().toString(Qt::ISODate).toUtf8()); return;
+    case QMetaType::QDateTime: putBytes(out, 'T', v.toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toUtf8()); return;
+    default: putBytes(out, 'T', v.toString().toUtf8()); return;
+    }
+}
+
+// Walks the cells of an encoded row: `at` moves past the cell read.
+QVariant readCell(const QByteArray &row, qsizetype &at)
+{
+    if (at >= row.size())
+        return {};
+    const char tag = row.at(at++);
+    auto length = [&] {
+        quint32 n = 0;
+        std::memcpy(&n, row.constData() + at, 4);
+        at += 4;
+        return qsizetype(qFromLittleEndian(n));
+    };
+    switch (tag) {
+    case 'I': {
+        qint64 v = 0;
+        std::memcpy(&v, row.constData() + at, 8);
+        at += 8;
+        return qFromLittleEndian(v);
+    }
+    case 'R': {
+        double v = 0;
+        std::memcpy(&v, row.constData() + at, 8);
+        at += 8;
+        return v;
+    }
+    case 'T': {
+        const qsizetype n = length();
+        const QString t = QString::fromUtf8(row.constData() + at, n);
+        at += n;
+        return t;
+    }
+    case 'B': {
+        const qsizetype n = length();
+        const QByteArray b(row.constData() + at, n);
+        at += n;
+        return b;
+    }
+    default: return {};
+    }
+}
+
+QList<QByteArray> splitCells(const QByteArray &row)
+{
+    QList<QByteArray> cells;
+    qsizetype at = 0;
+    while (at < row.size()) {
+        const qsizetype start = at;
+        readCell(row, at);
+        cells << row.mid(start, at - start);
+    }
+    return cells;
+}
+
+// ---------------------------------------------------------------- reading
+
+struct TableSpec {
+    const char *table, *key, *codeColumn;
+};
+constexpr TableSpec kHeader{"TQuo", "QuoID", "QuoACode"};
+constexpr TableSpec kLines{"TQuos", "QuosItemID", "QuosACode"};
+constexpr TableSpec kSheets{"TPlusCharge", "PcID", "QuosACode"};
+
+DocTable readTable(const TableSpec &spec, const QString &code)
+{
+    DocTable t;
+    t.name = QLatin1String(spec.table);
+    const QSqlRecord rec = Db::working().record(t.name);
+    for (int i = 0; i < rec.count(); ++i)
+        t.columns << rec.fieldName(i);
+    if (t.columns.isEmpty())
+        return t;
+    const int key = columnOf(t.columns, QLatin1String(spec.key));
+    if (key < 0)
+        throw Error(QStringLiteral("%1 没有 %2 列").arg(t.name, QLatin1String(spec.key)));
+    const QString sql = QStringLiteral("select %1 from %2 where %3 = ?").arg(t.columns.join(QLatin1Char(',')), t.name, QLatin1String(spec.codeColumn));
+    const bool raw = RowStream::rawAvailable();
+    RowStream rs(sql, {code}, raw ? RowStream::Access::Raw : RowStream::Access::Values);
+    const int n = rs.columnCount();
+    t.rows.reserve(256);
+    QByteArray row;
+    while (rs.next()) {
+        row.clear();
+        for (int c = 0; c < n; ++c) {
+            if (!raw) {
+                putValue(row, rs.value(c));
+                continue;
+            }
+            switch (rs.kind(c)) {
+            case RowStream::Kind::Null: row.append('N'); break;
+            case RowStream::Kind::Integer: putInteger(row, rs.integer(c)); break;
+            case RowStream::Kind::Real: putReal(row, rs.real(c)); break;
+            case RowStream::Kind::Text: putBytes(row, 'T', rs.bytes(c)); break;
+            case RowStream::Kind::Blob: putBytes(row, 'B', rs.bytes(c)); break;
+            }
+        }
+        const qint64 k = raw ? rs.integer(key) : rs.value(key).toLongLong();
+        t.rows.insert(k, row);
+    }
+    return t;
+}
+
+// ---------------------------------------------------------------- deltas
+
+// What turns the later state of a table back into the earlier one: rows to
+// put back as they were, keys to drop.
+struct TableDelta {
+    QStringList columns;
+    QHash<qint64, QByteArray> put;
+    QList<qint64> drop;
+    bool isEmpty() const { return put.isEmpty() && drop.isEmpty(); }
+};
+
+TableDelta backwards(const DocTable &before, const DocTable &after)
+{
+    TableDelta d;
+    d.columns = before.columns;
+    const bool sameColumns = before.columns == after.columns;
+    for (auto it = before.rows.cbegin(); it != before.rows.cend(); ++it) {
+        auto now = after.rows.constFind(it.key());
+        if (now == after.rows.cend() || !sameColumns || *now != it.value())
+            d.put.insert(it.key(), it.value());
+    }
+    for (auto it = after.rows.cbegin(); it != after.rows.cend(); ++it)
+        if (!before.rows.contains(it.key()))
+            d.drop << it.key();
+    return d;
+}
+
+// A row encoded for `from` columns, re-encoded for `to` columns.
+QByteArray remap(const QByteArray &row, const QStringList &from, const QStringList &to)
+{
+    const QList<QByteArray> cells = splitCells(row);
+    QByteArray out;
+    for (const QString &c : to) {
+        const int i = columnOf(from, c);
+        out += i >= 0 && i < cells.size() ? cells.at(i) : QByteArray(1, 'N');
+    }
+    return out;
+}
+
+void apply(DocTable &t, const TableDelta &d)
+{
+    for (qint64 k : d.drop)
+        t.rows.remove(k);
+    const bool same = d.columns == t.columns || t.columns.isEmpty();
+    if (t.columns.isEmpty())
+        t.columns = d.columns;
+    for (auto it = d.put.cbegin(); it != d.put.cend(); ++it)
+        t.rows.insert(it.key(), same ? it.value() : remap(it.value(), d.columns, t.columns));
+}
+
+QByteArray pack(const QList<TableDelta> &deltas)
+{
+    QByteArray raw;
+    QDataStream out(&raw, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_0);
+    out << qint32(1) << qint32(deltas.size());
+    for (const TableDelta &d : deltas) {
+        out << d.columns << qint32(d.put.size());
+        for (auto it = d.put.cbegin(); it != d.put.cend(); ++it)
+            out << it.key() << it.value();
+        out << qint32(d.drop.size());
+        for (qint64 k : d.drop)
+            out << k;
+    }
+    return qCompress(raw, 6);
+}
+
+QList<TableDelta> unpack(const QByteArray &stored)
+{
+    const QByteArray raw = qUncompress(stored);
+    QDataStream in(raw);
+    in.setVersion(QDataStream::Qt_6_0);
+    qint32 version = 0, n = 0;
+    in >> version >> n;
+    if (version != 1 || n < 0 || n > 16)
+        throw Error(s(u"版本记录已损坏，无法读取。"));
+    QList<TableDelta> deltas;
+    for (int i = 0; i < n; ++i) {
+        TableDelta d;
+        qint32 puts = 0, drops = 0;
+        in >> d.columns >> puts;
+        for (int p = 0; p < puts && in.status() == QDataStream::Ok; ++p) {
+            qint64 k = 0;
+            QByteArray row;
+            in >> k >> row;
+            d.put.insert(k, row);
+        }
+        in >> drops;
+        for (int p = 0; p < drops && in.status() == QDataStream::Ok; ++p) {
+            qint64 k = 0;
+            in >> k;
+            d.drop << k;
+        }
+        deltas << d;
+    }
+    if (in.status() != QDataStream::Ok)
+        throw Error(s(u"版本记录已损坏，无法读取。"));
+    return deltas;
+}
+
+QList<DocTable *> tablesOf(DocState &st) { return {&st.header, &st.lines, &st.sheets}; }
+
+bool isItemLine(const DocTable &lines, qint64 key) { return lines.value(key, QStringLiteral("ItemID")).toLongLong() == 0; }
+
+QString number(double v) { return QLocale::c().toString(v, 'f', 2); }
+
+} // namespace
+
+// ---------------------------------------------------------------- DocTable
+
+QVariantList DocTable::decode(qint64 key) const
+{
+    QVariantList out;
+    const QByteArray row = rows.value(key);
+    qsizetype at = 0;
+    while (at < row.size())
+        out << readCell(row, at);
+    return out;
+}
+
+QVariant DocTable::value(qint64 key, const QString &column) const
+{
+    const int col = columnOf(columns, column);
+    if (col < 0)
+        return {};
+    const auto it = rows.constFind(key);
+    if (it == rows.cend())
+        return {};
+    qsizetype at = 0;
+    QVariant v;
+    for (int c = 0; c <= col && at < it->size(); ++c)
+        v = readCell(*it, at);
+    return v;
+}
+
+QList<qint64> DocTable::keys() const
+{
+    QList<qint64> k = rows.keys();
+    std::sort(k.begin(), k.end());
+    return k;
+}
+
+// ---------------------------------------------------------------- API
+
+DocState ReadDocument(const QString &code)
+{
+    DocState st;
+    st.header = readTable(kHeader, code);
+    st.lines = readTable(kLines, code);
+    st.sheets = readTable(kSheets, code);
+    return st;
+}
+
+int WithRevision(const QString &code, const QString &kind, const std::function<void()> &write)
+{
+    Transaction tx;
+    const DocState before = code.isEmpty() ? DocState() : ReadDocument(code);
+    write();
+    if (before.isEmpty()) { // a new document has nothing earlier to keep
+        tx.commit();
+        return 0;
+    }
+    const DocState after = ReadDocument(code);
+    QList<TableDelta> deltas;
+    bool changed = false;
+    for (int i = 0; i < 3; ++i) {
+        deltas << backwards(*before.tables().at(i), *after.tables().at(i));
+        changed = changed || !deltas.last().isEmpty();
+    }
+    if (!changed) {
+        tx.commit();
+        return 0;
+    }
+    const QByteArray packed = pack(deltas);
+    const int no = QueryValue(QStringLiteral("select max(RevNo) from TQuoRevision where QuoACode = ?"), {code}).toInt() + 1;
+    const QDateTime now = QDateTime::currentDateTime();
+    Query(QStringLiteral("insert into TQuoRevision (QuoACode, RevNo, RevKind, RevMaker, RevTime, RevSummary, RevTotalBefore, "
+                         "RevTotalAfter, RevBytes, RevDelta) values (?,?,?,?,?,?,?,?,?,?)"),
+          {code, no, kind, session().CurrentOperatorName, now.addMSecs(-now.time().msec()), Summarize(before, after), LinesTotal(before),
+           LinesTotal(after), packed.size(), packed});
+    tx.commit();
+    return no;
+}
+
+QList<RevisionInfo> ListRevisions(const QString &code)
+{
+    QList<RevisionInfo> out;
+    QSqlQuery q = Query(QStringLiteral("select RevNo, RevKind, RevMaker, RevTime, RevSummary, RevTotalBefore, RevTotalAfter, RevBytes "
+                                       "from TQuoRevision where QuoACode = ? order by RevNo desc"),
+                        {code});
+    while (NextRow(q))
+        out << RevisionInfo{q.value(0).toInt(),    q.value(1).toString(), q.value(2).toString(), q.value(3).toDateTime(),
+                            q.value(4).toString(), q.value(5).toDouble(), q.value(6).toDouble(), q.value(7).toLongLong()};
+    return out;
+}
+
+DocState RevisionState(const QString &code, int no)
+{
+    DocState st = ReadDocument(code);
+    QSqlQuery q = Query(QStringLiteral("select RevNo, RevDelta from TQuoRevision where QuoACode = ? and RevNo >= ? order by RevNo desc"),
+                        {code, no});
+    bool found = false;
+    while (NextRow(q)) {
+        const QList<TableDelta> deltas = unpack(q.value(1).toByteArray());
+        QList<DocTable *> tables = tablesOf(st);
+        for (int i = 0; i < deltas.size() && i < tables.size(); ++i)
+            apply(*tables[i], deltas.at(i));
+        found = found || q.value(0).toInt() == no;
+    }
+    if (!found)
+        throw Error(s(u"单据“%1”没有第 %2 版。").arg(code).arg(no));
+    return st;
+}
+
+void DeleteRevisions(const QString &code) { Query(QStringLiteral("delete from TQuoRevision where QuoACode = ?"), {code}); }
+
+double LinesTotal(const DocState &state)
+{
+    double sum = 0;
+    for (auto it = state.lines.rows.cbegin(); it != state.lines.rows.cend(); ++it)
+        if (isItemLine(state.lines, it.key()))
+            sum += state.lines.value(it.key(), QStringLiteral("QuosMoney")).toDouble();
+    return sum;
+}
+
+QHash<qint64, QStringList> ChangedCells(const DocTable &a, const DocTable &b)
+{
+    QHash<qint64, QStringList> out;
+    QSet<qint64> keys;
+    for (auto it = a.rows.cbegin(); it != a.rows.cend(); ++it)
+        keys.insert(it.key());
+    for (auto it = b.rows.cbegin(); it != b.rows.cend(); ++it)
+        keys.insert(it.key());
+    for (qint64 k : std::as_const(keys)) {
+        const auto ra = a.rows.constFind(k), rb = b.rows.constFind(k);
+        if (ra == a.rows.cend() || rb == b.rows.cend()) {
+            out.insert(k, ra == a.rows.cend() ? b.columns : a.columns);
+            continue;
+        }
+        if (*ra == *rb && a.columns == b.columns)
+            continue;
+        const QList<QByteArray> ca = splitCells(*ra), cb = splitCells(*rb);
+        QStringList changed;
+        for (int i = 0; i < a.columns.size(); ++i) {
+            const int j = columnOf(b.columns, a.columns.at(i));
+            const QByteArray x = ca.value(i, QByteArray(1, 'N')), y = j < 0 ? QByteArray(1, 'N') : cb.value(j, QByteArray(1, 'N'));
+            if (x != y)
+                changed << a.columns.at(i);
+        }
+        if (!changed.isEmpty())
+            out.insert(k, changed);
+    }
+    return out;
+}
+
+QString Summarize(const DocState &before, const DocState &after)
+{
+    int added = 0, removed = 0, priced = 0, counted = 0, otherLines = 0, parts = 0;
+    const QHash<qint64, QStringList> lines = ChangedCells(before.lines, after.lines);
+    for (auto it = lines.cbegin(); it != lines.cend(); ++it) {
+        const bool inBefore = before.lines.rows.contains(it.key()), inAfter = after.lines.rows.contains(it.key());
+        const bool item = isItemLine(inAfter ? after.lines : before.lines, it.key());
+        if (!item) {
+            ++parts;
+            continue;
+        }
+        if (!inBefore)
+            ++added;
+        else if (!inAfter)
+            ++removed;
+        else {
+            const bool price = it->contains(QStringLiteral("QuosPrice"), Qt::CaseInsensitive);
+            const bool count = it->contains(QStringLiteral("QuosNumber"), Qt::CaseInsensitive);
+            priced += price;
+            counted += count;
+            otherLines += !price && !count;
+        }
+    }
+    QStringList parts_;
+    if (added)
+        parts_ << s(u"增加 %1 行").arg(added);
+    if (removed)
+        parts_ << s(u"删除 %1 行").arg(removed);
+    if (priced)
+        parts_ << s(u"改价 %1 行").arg(priced);
+    if (counted)
+        parts_ << s(u"改数量 %1 行").arg(counted);
+    if (otherLines)
+        parts_ << s(u"修改 %1 行").arg(otherLines);
+    if (parts)
+        parts_ << s(u"元件变动 %1 行").arg(parts);
+    if (!ChangedCells(before.sheets, after.sheets).isEmpty())
+        parts_ << s(u"附加费表变动");
+    const QHash<qint64, QStringList> head = ChangedCells(before.header, after.header);
+    if (!head.isEmpty()) {
+        QStringList cols = head.cbegin().value();
+        const bool audit = cols.contains(QStringLiteral("Auditer"), Qt::CaseInsensitive);
+        cols.removeIf([](const QString &c) {
+            return c.compare(QLatin1String("Auditer"), Qt::CaseInsensitive) == 0 || c.compare(QLatin1String("AuditDate"), Qt::CaseInsensitive) == 0
+                   || c.compare(QLatin1String("QuoUpDateMen"), Qt::CaseInsensitive) == 0
+                   || c.compare(QLatin1String("QuoUpDateDate"), Qt::CaseInsensitive) == 0;
+        });
+        if (audit)
+            parts_ << (after.header.rows.isEmpty() || after.header.value(after.header.keys().first(), QStringLiteral("Auditer")).toString().isEmpty()
+                           ? s(u"反审")
+                           : s(u"审核"));
+        if (!cols.isEmpty())
+            parts_ << s(u"表头改动 %1 项").arg(cols.size());
+    }
+    const double a = LinesTotal(before), b = LinesTotal(after);
+    QString text = parts_.isEmpty() ? s(u"无实质改动") : parts_.join(s(u"，"));
+    text += s(u"；合计 %1 → %2").arg(number(a), number(b));
+    return text;
+}
+
+} // namespace qx::quotations
