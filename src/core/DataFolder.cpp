@@ -4,6 +4,7 @@
 #include "Password.h"
 #include "Schema.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlQuery>
@@ -355,6 +356,19 @@ void select(const QString &caption)
 }
 
 } // namespace skins
+
+QString DeliveredFolder() { return DeliveredFolder(QCoreApplication::applicationDirPath()); }
+
+QString DeliveredFolder(const QString &programDir)
+{
+    const QString candidates[] = {programDir + QStringLiteral("/../share/quovix"), programDir + QStringLiteral("/../../share/quovix"),
+                                  QStringLiteral("/usr/share/quovix")};
+    // The help marks a complete folder, not some other program's share/quovix.
+    for (const QString &dir : candidates)
+        if (QFileInfo(dir + QStringLiteral("/help/quovix-help.html")).isFile())
+            return QDir::cleanPath(QFileInfo(dir).absoluteFilePath());
+    return {};
+}
 
 QImage LoadAppImage(const QString &imgsColumn, const QString &file)
 {

@@ -98,6 +98,14 @@ QString GetSelectedSkin();
 void select(const QString &caption);
 } // namespace skins
 
+// The read-only folder of files delivered with the program (help, report
+// templates): share/quovix beside an installed program under any prefix,
+// the build tree's share/quovix (programs sit in build/src/NAME), then
+// /usr/share/quovix. Empty when none of them holds the help.
+QString DeliveredFolder();
+// The same, searched from the given program folder.
+QString DeliveredFolder(const QString &programDir);
+
 // A program picture: the file first, then the first row of Imgs.
 QImage LoadAppImage(const QString &imgsColumn, const QString &file);
 
