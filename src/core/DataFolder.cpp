@@ -90,7 +90,7 @@ QSqlDatabase DataFolder::listDb()
 
 void DataFolder::closeListDb() { Db::close(QLatin1String(kListConnection)); }
 
-void DataFolder::ensure()
+void DataFolder::ensure(bool defaultSet)
 {
     for (const QString &d : {path(), databaseDir(), imagesDir(), backupDir()}) {
         const bool made = !QFileInfo::exists(d);
@@ -133,7 +133,7 @@ void DataFolder::ensure()
             throw Error(QStringLiteral("无法创建账套列表 %1。").arg(file));
     }
 
-    if (links::all().isEmpty()) {
+    if (defaultSet && links::all().isEmpty()) {
         const QString dbFile = QStringLiteral("Quovix.db");
         const QString full = databaseDir() + QLatin1Char('/') + dbFile;
         if (!QFileInfo::exists(full)) {

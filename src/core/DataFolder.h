@@ -24,9 +24,10 @@ public:
     static QString keyFile();
 
     // First start: creates the folders, the list database with its Apps and
-    // Skins rows and, when no account set is listed yet, the account set
-    // "001" with a new SQLite working file holding the delivered data.
-    static void ensure();
+    // Skins rows and, when `defaultSet` and no account set is listed yet,
+    // the account set "001" with a new SQLite working file holding the
+    // delivered data.
+    static void ensure(bool defaultSet = true);
 
     // The list database connection (opened on first use).
     static QSqlDatabase listDb();
