@@ -61,7 +61,7 @@ awk '$1 !~ /^d/ {print $6}' "$work/contents" | sort >"$work/files"
 printf '%s\n' "${want[@]}" | sort >"$work/want"
 diff -u "$work/want" "$work/files" >&2 || fail "package files differ from the list above (- missing, + unexpected)"
 awk '$2 != "root/root" {print $6}' "$work/contents" | grep . >&2 && fail "files not owned by root"
-awk '{ want = $6 ~ /^\.\/usr\/bin\// ? "-rwxr-xr-x" : ($1 ~ /^d/ ? "drwxr-xr-x" : "-rw-r--r--") } $1 != want {print $1, $6}' \
+awk '{ want = $1 ~ /^d/ ? "drwxr-xr-x" : ($6 ~ /^\.\/usr\/bin\// ? "-rwxr-xr-x" : "-rw-r--r--") } $1 != want {print $1, $6}' \
   "$work/contents" | grep . >&2 && fail "wrong modes"
 
 root=$work/root
