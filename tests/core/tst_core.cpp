@@ -968,6 +968,7 @@ private slots:
             return QString::fromUtf8(proc.readAllStandardOutput() + proc.readAllStandardError());
         };
         int code = 0;
+        DataFolder::ensure(); // as the program's first start: the set 001 is there
         const QList<QStringList> bad{
             {QStringLiteral("frobnicate")},
             {QStringLiteral("check")},
