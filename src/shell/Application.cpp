@@ -93,9 +93,9 @@ int RunApplication(int argc, char **argv)
     const QCommandLineOption dataDir(QStringLiteral("data-dir"), QStringLiteral("数据文件夹（默认 ~/.local/share/Quovix）。"),
                                      QStringLiteral("DIR"));
     const QCommandLineOption noSplash(QStringLiteral("no-splash"), QStringLiteral("不显示启动画面。"));
-    parser.addOption(dataDir);
     const QCommandLineOption checkStart(QStringLiteral("check-start"),
                                         QStringLiteral("显示登录窗口后输出其标题和随程序提供的文件夹，然后退出（检查安装）。"));
+    parser.addOption(dataDir);
     parser.addOption(noSplash);
     parser.addOption(checkStart);
     parser.process(app);
