@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Quovix needs that are not there yet.
-# Usage: scripts/deps.sh [build|run|test]   (each includes the ones before)
+# Usage: scripts/deps.sh [build|run|package|test]   (each adds to build;
+# test includes run and package)
 set -euo pipefail
 what=${1:-build}
 
@@ -9,9 +10,12 @@ pkgs=(build-essential cmake ninja-build ccache pkg-config
       libsodium-dev libsqlite3-dev libxlsxwriter-dev fonts-noto-cjk
       libqrencode-dev zlib1g-dev sqlite3  # sqlite3: the shell the csv export is measured against
       fonts-arphic-uming fonts-wqy-zenhei)  # report fonts whose Chinese text extracts correctly from PDFs
+package=(dpkg-dev file)  # cpack reads the programs' libraries with file and dpkg-shlibdeps
 case "$what" in
   run)  pkgs+=(qt6-qpa-plugins qt6-translations-l10n) ;;  # Qt's own dialogs and menus in Chinese
-  test) pkgs+=(qt6-qpa-plugins qt6-translations-l10n postgresql postgresql-client poppler-utils unzip) ;;
+  package) pkgs+=("${package[@]}") ;;
+  test) pkgs+=(qt6-qpa-plugins qt6-translations-l10n postgresql postgresql-client poppler-utils unzip
+               "${package[@]}" desktop-file-utils) ;;  # desktop-file-validate checks the menu entry
 esac
 
 missing=()

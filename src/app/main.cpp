@@ -1,4 +1,4 @@
-// Quovix desktop program: options --data-dir DIR and --no-splash.
+// Quovix desktop program: options --data-dir DIR, --no-splash and --check-start.
 #include "contracts/Register.h"
 #include "followup/Register.h"
 #include "masterdata/Register.h"

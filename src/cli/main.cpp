@@ -293,10 +293,11 @@ int main(int argc, char **argv)
                                           QStringLiteral("backup"), QStringLiteral("restore"), QStringLiteral("report")};
         if (!commands.contains(cmd))
             throw UsageError{QStringLiteral("unknown command %1").arg(cmd)};
-        // Only init makes a data folder; the other commands work on one
-        // that is there and never create anything in it.
+        // Only init makes a data folder, and in a new one the set it makes
+        // is the first (no default "001" beside it); the other commands
+        // work on one that is there and never create anything in it.
         if (cmd == QLatin1String("init"))
-            DataFolder::ensure();
+            DataFolder::ensure(false);
         else if (!QFileInfo(DataFolder::listDbFile()).isFile())
             throw Error(QStringLiteral("数据文件夹 %1 中没有账套列表 Links.db（可先用 init 新建账套）。").arg(DataFolder::path()));
         if (cmd == QLatin1String("init")) return init(args);

@@ -4,6 +4,7 @@
 #include "Password.h"
 #include "Schema.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlQuery>
@@ -89,7 +90,7 @@ QSqlDatabase DataFolder::listDb()
 
 void DataFolder::closeListDb() { Db::close(QLatin1String(kListConnection)); }
 
-void DataFolder::ensure()
+void DataFolder::ensure(bool defaultSet)
 {
     for (const QString &d : {path(), databaseDir(), imagesDir(), backupDir()}) {
         const bool made = !QFileInfo::exists(d);
@@ -132,7 +133,7 @@ void DataFolder::ensure()
             throw Error(QStringLiteral("无法创建账套列表 %1。").arg(file));
     }
 
-    if (links::all().isEmpty()) {
+    if (defaultSet && links::all().isEmpty()) {
         const QString dbFile = QStringLiteral("Quovix.db");
         const QString full = databaseDir() + QLatin1Char('/') + dbFile;
         if (!QFileInfo::exists(full)) {
@@ -355,6 +356,19 @@ void select(const QString &caption)
 }
 
 } // namespace skins
+
+QString DeliveredFolder() { return DeliveredFolder(QCoreApplication::applicationDirPath()); }
+
+QString DeliveredFolder(const QString &programDir)
+{
+    const QString candidates[] = {programDir + QStringLiteral("/../share/quovix"), programDir + QStringLiteral("/../../share/quovix"),
+                                  QStringLiteral("/usr/share/quovix")};
+    // The help marks a complete folder, not some other program's share/quovix.
+    for (const QString &dir : candidates)
+        if (QFileInfo(dir + QStringLiteral("/help/quovix-help.html")).isFile())
+            return QDir::cleanPath(QFileInfo(dir).absoluteFilePath());
+    return {};
+}
 
 QImage LoadAppImage(const QString &imgsColumn, const QString &file)
 {

@@ -24,9 +24,10 @@ public:
     static QString keyFile();
 
     // First start: creates the folders, the list database with its Apps and
-    // Skins rows and, when no account set is listed yet, the account set
-    // "001" with a new SQLite working file holding the delivered data.
-    static void ensure();
+    // Skins rows and, when `defaultSet` and no account set is listed yet,
+    // the account set "001" with a new SQLite working file holding the
+    // delivered data.
+    static void ensure(bool defaultSet = true);
 
     // The list database connection (opened on first use).
     static QSqlDatabase listDb();
@@ -97,6 +98,14 @@ QList<SkinRow> all();
 QString GetSelectedSkin();
 void select(const QString &caption);
 } // namespace skins
+
+// The read-only folder of files delivered with the program (help, report
+// templates): share/quovix beside an installed program under any prefix,
+// the build tree's share/quovix (programs sit in build/src/NAME), then
+// /usr/share/quovix. Empty when none of them holds the help.
+QString DeliveredFolder();
+// The same, searched from the given program folder.
+QString DeliveredFolder(const QString &programDir);
 
 // A program picture: the file first, then the first row of Imgs.
 QImage LoadAppImage(const QString &imgsColumn, const QString &file);

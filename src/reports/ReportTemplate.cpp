@@ -1,6 +1,7 @@
 #include "ReportTemplate.h"
 
 #include "Expression.h"
+#include "core/DataFolder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -378,6 +379,12 @@ ReportTemplate ReportTemplate::fromFile(const QString &path)
     if (!f.open(QIODevice::ReadOnly))
         throw ReportError(QStringLiteral("无法打开模板文件“%1”：%2").arg(QFileInfo(path).fileName(), f.errorString()));
     return fromXml(f.readAll());
+}
+
+QString DeliveredTemplatesFolder()
+{
+    const QString dir = DeliveredFolder();
+    return dir.isEmpty() ? QString() : dir + QStringLiteral("/templates");
 }
 
 QByteArray ReportTemplate::toXml() const

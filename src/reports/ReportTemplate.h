@@ -112,4 +112,7 @@ public:
 inline constexpr const char16_t *kTemplateFilter = u"Quovix 报表模板 (*.qxr);;XML (*.xml)";
 inline constexpr const char *kTemplateSuffix = "qxr";
 
+// The folder of the delivered templates; empty when the program finds none.
+QString DeliveredTemplatesFolder();
+
 } // namespace qx

@@ -14,9 +14,11 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFontDatabase>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QTimer>
 #include <QTranslator>
+#include <cstdio>
 
 namespace qx::shell {
 
@@ -78,6 +80,12 @@ int RunApplication(int argc, char **argv)
     ui::GuardedApplication app(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
     QApplication::setQuitOnLastWindowClosed(false);
+    // The desktop entry's name ties the windows to its menu entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("quovix"));
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/quovix/shell/images/icons/quovix-%1.png").arg(size));
+    QApplication::setWindowIcon(icon);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Quovix 报价 · 合同 · 往来管理系统"));
@@ -85,8 +93,11 @@ int RunApplication(int argc, char **argv)
     const QCommandLineOption dataDir(QStringLiteral("data-dir"), QStringLiteral("数据文件夹（默认 ~/.local/share/Quovix）。"),
                                      QStringLiteral("DIR"));
     const QCommandLineOption noSplash(QStringLiteral("no-splash"), QStringLiteral("不显示启动画面。"));
+    const QCommandLineOption checkStart(QStringLiteral("check-start"),
+                                        QStringLiteral("显示登录窗口后输出其标题和随程序提供的文件夹，然后退出（检查安装）。"));
     parser.addOption(dataDir);
     parser.addOption(noSplash);
+    parser.addOption(checkStart);
     parser.process(app);
 
     SetUpApplication();
@@ -120,6 +131,16 @@ int RunApplication(int argc, char **argv)
     }
     shell.start();
     logo.reset();
+    if (parser.isSet(checkStart))
+        // Proof that an installation starts: login window up, delivered files found.
+        QTimer::singleShot(0, &app, [&] {
+            TfrmLogin *login = shell.loginDialog();
+            const QString delivered = DeliveredFolder();
+            std::printf("login: %s\ndelivered: %s\n", qUtf8Printable(login->windowTitle()),
+                        qUtf8Printable(delivered.isEmpty() ? QStringLiteral("-") : delivered));
+            std::fflush(stdout);
+            QApplication::exit(login->isVisible() ? 0 : 1);
+        });
     return app.exec();
 }
 

@@ -92,6 +92,11 @@ void StartTextEditor(QWidget *parent)
 
 QString HelpDocumentFile()
 {
+    // The delivered copy always matches the program and needs no writing;
+    // the compiled-in one serves a program started outside both layouts.
+    const QString delivered = DeliveredFolder();
+    if (!delivered.isEmpty())
+        return delivered + QStringLiteral("/help/quovix-help.html");
     const QString dir = DataFolder::path() + QStringLiteral("/Help");
     const QString file = dir + QStringLiteral("/帮助文件.html");
     QFile src(QStringLiteral(":/quovix/shell/help/quovix-help.html"));

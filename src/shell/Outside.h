@@ -36,7 +36,8 @@ QStringList TextEditorPrograms();
 void StartCalculator(QWidget *parent);
 void StartTextEditor(QWidget *parent);
 
-// The program's own help document, written to the data folder on first use.
+// The program's help document: the delivered file, else the compiled-in
+// copy written to the data folder on first use.
 QString HelpDocumentFile();
 void OpenHelp(QWidget *parent);
 

@@ -972,6 +972,7 @@ private slots:
             return QString::fromUtf8(proc.readAllStandardOutput() + proc.readAllStandardError());
         };
         int code = 0;
+        DataFolder::ensure(); // as the program's first start: the set 001 is there
         const QList<QStringList> bad{
             {QStringLiteral("frobnicate")},
             {QStringLiteral("check")},
@@ -988,6 +989,20 @@ private slots:
             QVERIFY2(out.startsWith(QLatin1String("quovix-admin: ")), qPrintable(out));
         }
         QCOMPARE(links::all().size(), 1); // nothing written by the failures
+
+        // In a new data folder the administrator's set is the only one.
+        {
+            const QString fresh = m_dir->filePath(QStringLiteral("fresh"));
+            QProcess proc;
+            proc.start(exe, {QStringLiteral("--data-dir"), fresh, QStringLiteral("init"), QStringLiteral("001"), QStringLiteral("总公司")});
+            proc.waitForFinished(60000);
+            QVERIFY2(proc.exitCode() == 0, proc.readAllStandardError().constData());
+            proc.start(exe, {QStringLiteral("--data-dir"), fresh, QStringLiteral("list")});
+            proc.waitForFinished(60000);
+            const QStringList sets = QString::fromUtf8(proc.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'));
+            QCOMPARE(sets.size(), 1);
+            QVERIFY2(sets.first().startsWith(QStringLiteral("001\t总公司\t")), qPrintable(sets.first()));
+        }
 
         QString out = run({QStringLiteral("init"), QStringLiteral("002"), QStringLiteral("分公司"), QStringLiteral("--file"), QStringLiteral("branch.db")}, &code);
         QVERIFY2(code == 0, qPrintable(out));

@@ -446,7 +446,8 @@ void TfrmFr3Mng::chooseTemplateFile()
 {
     if (!m_editing || m_entries->currentRow() < 0)
         return;
-    QFileDialog dlg(this, QStringLiteral("导入报表模板"), QString(), s(kFr3ImportFilter));
+    // Starts among the delivered templates, the usual source of an import.
+    QFileDialog dlg(this, QStringLiteral("导入报表模板"), DeliveredTemplatesFolder(), s(kFr3ImportFilter));
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
     dlg.setFileMode(QFileDialog::ExistingFile);
     dlg.setDefaultSuffix(QLatin1String(kTemplateSuffix));

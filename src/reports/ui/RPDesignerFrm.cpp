@@ -335,7 +335,8 @@ TfrmRPDesigner::TfrmRPDesigner(QWidget *parent) : QMainWindow(parent)
     act(file, QStringLiteral("打开…"), "actOpen", [this] {
         if (!askSave())
             return;
-        const QString f = QFileDialog::getOpenFileName(this, QStringLiteral("打开报表模板"), QString(), QString::fromUtf16(kTemplateFilter));
+        const QString f = QFileDialog::getOpenFileName(this, QStringLiteral("打开报表模板"), DeliveredTemplatesFolder(),
+                                                       QString::fromUtf16(kTemplateFilter));
         if (!f.isEmpty())
             openFile(f);
     }, QKeySequence::Open);

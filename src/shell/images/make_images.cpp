@@ -1,6 +1,8 @@
 // Draws the program's own pictures (splash, login banner, about window,
-// encouragement picture) into the folder given as the first argument.
+// encouragement picture, the icon in the desktop's sizes under icons/) into
+// the folder given as the first argument.
 // Built on request only: cmake --build build --target quovix_make_images
+#include <QDir>
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
@@ -213,6 +215,26 @@ QImage excitation()
     return img;
 }
 
+// The mark on the banners' colours, so it stands out on light and dark panels.
+QImage icon(int size)
+{
+    QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r(0, 0, size, size);
+    QLinearGradient g(r.topLeft(), r.bottomRight());
+    g.setColorAt(0, kDeep);
+    g.setColorAt(0.6, kMid);
+    g.setColorAt(1, kTeal);
+    QPainterPath tile;
+    tile.addRoundedRect(r, size * 0.22, size * 0.22);
+    p.fillPath(tile, g);
+    const qreal inset = size * 0.1;
+    mark(p, r.adjusted(inset, inset, -inset, -inset));
+    return img;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -224,5 +246,8 @@ int main(int argc, char **argv)
     ok = loginBanner().save(dir + QStringLiteral("/login.png")) && ok;
     ok = aboutUs().save(dir + QStringLiteral("/aboutus.png")) && ok;
     ok = excitation().save(dir + QStringLiteral("/excitation.png")) && ok;
+    ok = QDir(dir).mkpath(QStringLiteral("icons")) && ok;
+    for (int size : {16, 32, 48, 64, 128, 256})
+        ok = icon(size).save(dir + QStringLiteral("/icons/quovix-%1.png").arg(size)) && ok;
     return ok ? 0 : 1;
 }
