@@ -408,9 +408,9 @@ TfrmQuote::TfrmQuote(const BillKind &kind, QWidget *parent)
     // revision; deleting the document deletes its revisions.
     controller()->aroundWrite = [this](const QString &kind, const std::function<void()> &write) {
         const QString code = currentNumber();
-        if (kind == QLatin1String("新建")) {
+        if (kind == s(u"新建")) {
             write();
-        } else if (kind == QLatin1String("删除")) {
+        } else if (kind == s(u"删除")) {
             Transaction tx;
             write();
             DeleteRevisions(code);

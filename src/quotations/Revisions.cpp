@@ -346,6 +346,17 @@ int WithRevision(const QString &code, const QString &kind, const std::function<v
         deltas << backwards(*before.tables().at(i), *after.tables().at(i));
         changed = changed || !deltas.last().isEmpty();
     }
+    // Re-stamping who last edited it is no change of the document.
+    if (changed && deltas.at(1).isEmpty() && deltas.at(2).isEmpty()) {
+        QStringList cols;
+        const QHash<qint64, QStringList> head = ChangedCells(before.header, after.header);
+        for (const QStringList &c : head)
+            cols << c;
+        changed = std::any_of(cols.cbegin(), cols.cend(), [](const QString &c) {
+            return c.compare(QLatin1String("QuoUpDateMen"), Qt::CaseInsensitive) != 0
+                   && c.compare(QLatin1String("QuoUpDateDate"), Qt::CaseInsensitive) != 0;
+        });
+    }
     if (!changed) {
         tx.commit();
         return 0;

@@ -9,7 +9,7 @@
 #include "reports/PrintMenu.h"
 #include "reports/ui/ReportPreview.h"
 #include "widgets/MessageBox.h"
-#include "widgets/PublishedDataset.h"
+#include "reports/ReportDataset.h"
 
 #include <QDialogButtonBox>
 #include <QScopeGuard>
@@ -82,23 +82,27 @@ PreparedReport PrepareDocumentReport(const BillKind &kind, const QString &code, 
     const std::optional<ReportTemplate> t = LoadPrintTemplate(kind.printId, mniID, true, &refused);
     if (refused)
         throw Error(QString::fromUtf16(kSecretReportMessage));
-    // The window's own datasets, holding this one document.
+    // The window's own datasets, holding this one document, read on the
+    // working connection (a state written for the run is seen).
     QObject owner;
-    DataSet header(&owner), items(&owner), parts(&owner);
-    header.setQuery(QStringLiteral("select * from TQuo left join TClient on TClient.ClientCode = TQuo.BillClientCode where QuoACode = ?"));
-    header.setParams({code});
-    items.setQuery(LinesSql(true));
-    items.setMaster(&header, {{QStringLiteral("QuosACode"), QStringLiteral("QuoACode")}});
-    parts.setQuery(LinesSql(false));
-    parts.setMaster(&items, {{QStringLiteral("ItemID"), QStringLiteral("QuosItemID")}, {QStringLiteral("QuosACode"), QStringLiteral("QuosACode")}});
-    header.open();
+    SqlDataset header(kind.listDataset,
+                      QStringLiteral("select * from TQuo left join TClient on TClient.ClientCode = TQuo.BillClientCode where QuoACode = ?"), {code});
     if (header.rowCount() == 0)
         throw Error(s(u"单据“%1”不存在，可能已被删除。").arg(code));
-    ui::PublishedDataset a(kind.listDataset, &header), b(kind.itemDataset, &items), c(kind.partDataset, &parts);
+    SqlDataset items(kind.itemDataset, LinesSql(true));
+    items.setMaster(&header, {QStringLiteral("QuoACode")});
+    SqlDataset parts(kind.partDataset, LinesSql(false));
+    parts.setMaster(&items, {QStringLiteral("QuosItemID"), QStringLiteral("QuosACode")});
     auto &sources = ReportSources::global();
+    for (ReportDataset *d : std::initializer_list<ReportDataset *>{&header, &items, &parts})
+        sources.add(d, &owner);
     QObject *before = sources.runOwner();
     sources.setRunOwner(&owner);
-    auto restore = qScopeGuard([&] { sources.setRunOwner(before); });
+    auto restore = qScopeGuard([&] {
+        sources.setRunOwner(before);
+        for (ReportDataset *d : std::initializer_list<ReportDataset *>{&header, &items, &parts})
+            sources.remove(d);
+    });
     return PrepareReport(*t, registryLookup());
 }
 

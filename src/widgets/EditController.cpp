@@ -309,12 +309,12 @@ bool EditController::cmdDelete()
     if (!m_policy.checkDeleteFirst && deleteRefused())
         return false;
     const bool ok = Guard(m_window, [this] {
-        if (deleteRecord) {
-            deleteRecord();
-            return;
-        }
         // The row and, by the cascades of its details, its lines: one transaction.
         auto write = [this] {
+            if (deleteRecord) {
+                deleteRecord();
+                return;
+            }
             m_data->deleteRow();
             DataSet::applyAll(sets());
         };

@@ -117,7 +117,7 @@ public:
     std::function<void()> beforeWrite;           // before the transaction
     std::function<void()> writeInside;           // inside the transaction, after the sets
     // Wraps the writes of a save ("新建" or "保存"), an audit ("审核",
-    // "反审") and the default delete ("删除"): the wrapper runs `write`,
+    // "反审") and the delete ("删除"): the wrapper runs `write`,
     // inside a transaction of its own when it adds writes.
     std::function<void(const QString &kind, const std::function<void()> &write)> aroundWrite;
     std::function<void()> afterSave;

@@ -26,7 +26,7 @@ void tell(QWidget *parent, const QString &title, const QString &text)
         messageHandler()(title, text);
         return;
     }
-    if (title == QLatin1String("错误"))
+    if (title == QStringLiteral("错误")) // not QLatin1String: the bytes are UTF-8
         ui::ErrorBox(parent, text);
     else
         ui::Info(parent, text);
