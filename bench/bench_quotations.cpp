@@ -13,6 +13,7 @@
 #include "core/Session.h"
 #include "quotations/ChooseGoodsByFrom.h"
 #include "quotations/QuoteFrm.h"
+#include "quotations/Revisions.h"
 #include "quotations/Register.h"
 #include "widgets/DataGrid.h"
 #include "widgets/GridLayout.h"
@@ -239,6 +240,30 @@ void measureQuote(const char *backend)
     const double rawPart = medianMs(5, [&] { rawComponentSave(itemId, partId, partPrice += 1); });
     figure(qPrintable(name("save_edited_line_raw")), rawLine, "ms");
     figure(qPrintable(name("save_component_10000_raw")), rawPart, "ms");
+
+    // Keeping a revision: the document read before and after one price
+    // change, the changed rows stored; against the bare update.
+    auto change = [&] { Query(QStringLiteral("update TQuos set QuosPrice = ? where QuosItemID = ?"), {price += 1, itemId}); };
+    Query(QStringLiteral("delete from TQuoRevision"));
+    figure(qPrintable(name("revision_store_1000_items_10000_parts")), medianMs(5, [&] { WithRevision(kNumber, QStringLiteral("bench"), change); }),
+           "ms");
+    figure(qPrintable(name("revision_bare_update")), medianMs(5, [&] {
+               Transaction tx;
+               change();
+               tx.commit();
+           }),
+           "ms");
+    QSqlQuery q = Query(QStringLiteral("select count(*), sum(RevBytes) from TQuoRevision where QuoACode = ?"), {kNumber});
+    NextRow(q);
+    const qint64 revisions = q.value(0).toLongLong(), stored = q.value(1).toLongLong();
+    q.finish();
+    const DocState doc = ReadDocument(kNumber);
+    qint64 whole = 0;
+    for (const DocTable *t : doc.tables())
+        for (const QByteArray &r : t->rows)
+            whole += r.size();
+    figure(qPrintable(name("revision_growth_per_price_change")), revisions ? stored / revisions : 0, "bytes");
+    figure(qPrintable(name("revision_document_size_uncompressed")), whole, "bytes");
 }
 
 void measureSelector(const char *backend)

@@ -10,7 +10,9 @@
 #include <QSqlRecord>
 #include <QtEndian>
 #include <algorithm>
+#include <optional>
 #include <cstring>
+#include <vector>
 
 namespace qx::quotations {
 
@@ -138,44 +140,148 @@ constexpr TableSpec kHeader{"TQuo", "QuoID", "QuoACode"};
 constexpr TableSpec kLines{"TQuos", "QuosItemID", "QuosACode"};
 constexpr TableSpec kSheets{"TPlusCharge", "PcID", "QuosACode"};
 
-DocTable readTable(const TableSpec &spec, const QString &code)
+QStringList columnsOf(const TableSpec &spec)
+{
+    QStringList columns;
+    const QSqlRecord rec = Db::working().record(QLatin1String(spec.table));
+    for (int i = 0; i < rec.count(); ++i)
+        columns << rec.fieldName(i);
+    return columns;
+}
+
+// Rows of a table by a statement over its columns, in their order.
+DocTable readRows(const TableSpec &spec, const QStringList &columns, const QString &sql, const QVariantList &params)
 {
     DocTable t;
     t.name = QLatin1String(spec.table);
-    const QSqlRecord rec = Db::working().record(t.name);
-    for (int i = 0; i < rec.count(); ++i)
-        t.columns << rec.fieldName(i);
+    t.columns = columns;
     if (t.columns.isEmpty())
         return t;
     const int key = columnOf(t.columns, QLatin1String(spec.key));
     if (key < 0)
         throw Error(QStringLiteral("%1 没有 %2 列").arg(t.name, QLatin1String(spec.key)));
-    const QString sql = QStringLiteral("select %1 from %2 where %3 = ?").arg(t.columns.join(QLatin1Char(',')), t.name, QLatin1String(spec.codeColumn));
     const bool raw = RowStream::rawAvailable();
-    RowStream rs(sql, {code}, raw ? RowStream::Access::Raw : RowStream::Access::Values);
+    RowStream rs(sql, params, raw ? RowStream::Access::Raw : RowStream::Access::Values);
     const int n = rs.columnCount();
     t.rows.reserve(256);
-    QByteArray row;
+    // Cells go into one reused buffer; each row is then copied out once.
+    std::vector<char> buf;
+    buf.reserve(4096);
+    auto put = [&buf](const void *p, size_t n) {
+        const size_t at = buf.size();
+        buf.resize(at + n);
+        std::memcpy(buf.data() + at, p, n);
+    };
+    auto tag = [&buf](char c) { buf.push_back(c); };
+    auto bytes = [&](char c, QByteArrayView b) {
+        tag(c);
+        const quint32 le = qToLittleEndian(quint32(b.size()));
+        put(&le, 4);
+        put(b.data(), size_t(b.size()));
+    };
+    QByteArray cell;
     while (rs.next()) {
-        row.clear();
+        buf.clear();
         for (int c = 0; c < n; ++c) {
             if (!raw) {
-                putValue(row, rs.value(c));
+                cell.resize(0);
+                putValue(cell, rs.value(c));
+                put(cell.constData(), size_t(cell.size()));
                 continue;
             }
             switch (rs.kind(c)) {
-            case RowStream::Kind::Null: row.append('N'); break;
-            case RowStream::Kind::Integer: putInteger(row, rs.integer(c)); break;
-            case RowStream::Kind::Real: putReal(row, rs.real(c)); break;
-            case RowStream::Kind::Text: putBytes(row, 'T', rs.bytes(c)); break;
-            case RowStream::Kind::Blob: putBytes(row, 'B', rs.bytes(c)); break;
+            case RowStream::Kind::Null: tag('N'); break;
+            case RowStream::Kind::Integer: {
+                tag('I');
+                const qint64 le = qToLittleEndian(rs.integer(c));
+                put(&le, 8);
+                break;
+            }
+            case RowStream::Kind::Real: {
+                tag('R');
+                const double v = rs.real(c);
+                put(&v, 8);
+                break;
+            }
+            case RowStream::Kind::Text: bytes('T', rs.bytes(c)); break;
+            case RowStream::Kind::Blob: bytes('B', rs.bytes(c)); break;
             }
         }
         const qint64 k = raw ? rs.integer(key) : rs.value(key).toLongLong();
-        t.rows.insert(k, row);
+        t.rows.insert(k, QByteArray(buf.data(), qsizetype(buf.size())));
     }
     return t;
 }
+
+DocTable readTable(const TableSpec &spec, const QString &code)
+{
+    const QStringList columns = columnsOf(spec);
+    return readRows(spec, columns,
+                    QStringLiteral("select %1 from %2 where %3 = ?").arg(columns.join(QLatin1Char(',')), QLatin1String(spec.table),
+                                                                        QLatin1String(spec.codeColumn)),
+                    {code});
+}
+
+// The document's rows as they were before a write, copied aside on the
+// database's side: afterwards only the rows that differ are read back.
+class Snapshot {
+public:
+    explicit Snapshot(const QString &code) : m_code(code)
+    {
+        for (const TableSpec *spec : {&kHeader, &kLines, &kSheets}) {
+            const QString snap = name(*spec);
+            Query(QStringLiteral("drop table if exists %1").arg(snap));
+            Query(QStringLiteral("create temp table %1 as select * from %2 where 1 = 0").arg(snap, QLatin1String(spec->table)));
+            Query(QStringLiteral("insert into %1 select * from %2 where %3 = ?").arg(snap, QLatin1String(spec->table), QLatin1String(spec->codeColumn)),
+                  {code});
+            Query(QStringLiteral("create index %1_key on %1 (%2)").arg(snap, QLatin1String(spec->key)));
+        }
+        m_exists = QueryValue(QStringLiteral("select count(*) from %1").arg(name(kHeader))).toInt() > 0;
+    }
+    ~Snapshot()
+    {
+        try {
+            for (const TableSpec *spec : {&kHeader, &kLines, &kSheets})
+                Query(QStringLiteral("drop table if exists %1").arg(name(*spec)));
+        } catch (...) {
+        }
+    }
+    bool exists() const { return m_exists; }
+    // Rows kept aside that the table no longer holds as they were (changed
+    // or removed), and rows the table holds that were not kept (changed or added).
+    std::pair<DocTable, DocTable> differences(const TableSpec &spec) const
+    {
+        // Row against row by key, column by column: no sorting of the
+        // whole document, the keys' indexes do the matching.
+        const QStringList columns = columnsOf(spec);
+        const QString is = Db::backend() == Backend::Postgres ? QStringLiteral(" is distinct from ") : QStringLiteral(" is not ");
+        QStringList differs;
+        for (const QString &c : columns)
+            differs << QStringLiteral("s.%1%2t.%1").arg(c, is);
+        const QString table = QLatin1String(spec.table), snap = name(spec), key = QLatin1String(spec.key), code = QLatin1String(spec.codeColumn);
+        auto prefixed = [&](const char *alias) {
+            QStringList out;
+            for (const QString &c : columns)
+                out << QLatin1String(alias) + QLatin1Char('.') + c;
+            return out.join(QLatin1Char(','));
+        };
+        const QString any = differs.join(QStringLiteral(" or "));
+        const QString was = QStringLiteral("select %1 from %2 s left join %3 t on t.%4 = s.%4 and t.%5 = ? where t.%4 is null or %6")
+                                .arg(prefixed("s"), snap, table, key, code, any);
+        const QString now = QStringLiteral("select %1 from %3 t left join %2 s on s.%4 = t.%4 where t.%5 = ? and (s.%4 is null or %6)")
+                                .arg(prefixed("t"), snap, table, key, code, any);
+        return {readRows(spec, columns, was, {m_code}), readRows(spec, columns, now, {m_code})};
+    }
+    double linesTotalBefore() const
+    {
+        return QueryValue(QStringLiteral("select sum(QuosMoney) from %1 where ItemID = 0").arg(name(kLines))).toDouble();
+    }
+
+private:
+    static QString name(const TableSpec &spec) { return QStringLiteral("qx_rev_") + QLatin1String(spec.table); }
+    QString m_code;
+    bool m_exists = false;
+};
 
 // ---------------------------------------------------------------- deltas
 
@@ -333,18 +439,28 @@ DocState ReadDocument(const QString &code)
 int WithRevision(const QString &code, const QString &kind, const std::function<void()> &write)
 {
     Transaction tx;
-    const DocState before = code.isEmpty() ? DocState() : ReadDocument(code);
+    std::optional<Snapshot> snap;
+    if (!code.isEmpty())
+        snap.emplace(code);
     write();
-    if (before.isEmpty()) { // a new document has nothing earlier to keep
+    if (!snap || !snap->exists()) { // a new document has nothing earlier to keep
+        snap.reset();
         tx.commit();
         return 0;
     }
-    const DocState after = ReadDocument(code);
+    // Only the rows that differ: before (changed or removed) and after
+    // (changed or added).
+    DocState before, after;
     QList<TableDelta> deltas;
     bool changed = false;
-    for (int i = 0; i < 3; ++i) {
-        deltas << backwards(*before.tables().at(i), *after.tables().at(i));
+    int i = 0;
+    for (const TableSpec *spec : {&kHeader, &kLines, &kSheets}) {
+        auto [was, is] = snap->differences(*spec);
+        deltas << backwards(was, is);
         changed = changed || !deltas.last().isEmpty();
+        *tablesOf(before).at(i) = std::move(was);
+        *tablesOf(after).at(i) = std::move(is);
+        ++i;
     }
     // Re-stamping who last edited it is no change of the document.
     if (changed && deltas.at(1).isEmpty() && deltas.at(2).isEmpty()) {
@@ -357,17 +473,21 @@ int WithRevision(const QString &code, const QString &kind, const std::function<v
                    && c.compare(QLatin1String("QuoUpDateDate"), Qt::CaseInsensitive) != 0;
         });
     }
+    const double totalBefore = snap->linesTotalBefore();
+    snap.reset();
     if (!changed) {
         tx.commit();
         return 0;
     }
+    const double totalAfter =
+        QueryValue(QStringLiteral("select sum(QuosMoney) from TQuos where QuosACode = ? and ItemID = 0"), {code}).toDouble();
     const QByteArray packed = pack(deltas);
     const int no = QueryValue(QStringLiteral("select max(RevNo) from TQuoRevision where QuoACode = ?"), {code}).toInt() + 1;
     const QDateTime now = QDateTime::currentDateTime();
     Query(QStringLiteral("insert into TQuoRevision (QuoACode, RevNo, RevKind, RevMaker, RevTime, RevSummary, RevTotalBefore, "
                          "RevTotalAfter, RevBytes, RevDelta) values (?,?,?,?,?,?,?,?,?,?)"),
-          {code, no, kind, session().CurrentOperatorName, now.addMSecs(-now.time().msec()), Summarize(before, after), LinesTotal(before),
-           LinesTotal(after), packed.size(), packed});
+          {code, no, kind, session().CurrentOperatorName, now.addMSecs(-now.time().msec()), Summarize(before, after, totalBefore, totalAfter),
+           totalBefore, totalAfter, packed.size(), packed});
     tx.commit();
     return no;
 }
@@ -443,7 +563,7 @@ QHash<qint64, QStringList> ChangedCells(const DocTable &a, const DocTable &b)
     return out;
 }
 
-QString Summarize(const DocState &before, const DocState &after)
+QString Summarize(const DocState &before, const DocState &after, double totalBefore, double totalAfter)
 {
     int added = 0, removed = 0, priced = 0, counted = 0, otherLines = 0, parts = 0;
     const QHash<qint64, QStringList> lines = ChangedCells(before.lines, after.lines);
@@ -497,7 +617,7 @@ QString Summarize(const DocState &before, const DocState &after)
         if (!cols.isEmpty())
             parts_ << s(u"表头改动 %1 项").arg(cols.size());
     }
-    const double a = LinesTotal(before), b = LinesTotal(after);
+    const double a = totalBefore, b = totalAfter;
     QString text = parts_.isEmpty() ? s(u"无实质改动") : parts_.join(s(u"，"));
     text += s(u"；合计 %1 → %2").arg(number(a), number(b));
     return text;

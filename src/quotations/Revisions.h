@@ -60,8 +60,9 @@ DocState RevisionState(const QString &code, int no);
 // Removes the revisions of a document (with the document itself).
 void DeleteRevisions(const QString &code);
 
-// One line of what changed between two states ("增加 2 行，…；合计 a → b").
-QString Summarize(const DocState &before, const DocState &after);
+// One line of what changed between two states ("增加 2 行，…；合计 a → b");
+// the states may hold only the rows that differ.
+QString Summarize(const DocState &before, const DocState &after, double totalBefore, double totalAfter);
 // Sum of the item lines' amounts (QuosMoney of lines with ItemID 0).
 double LinesTotal(const DocState &state);
 
