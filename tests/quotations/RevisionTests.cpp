@@ -307,6 +307,37 @@ private slots:
         QCOMPARE(m_s.last(), QStringLiteral("您没有该操作权限，请联系管理员！"));
         QVERIFY(!QFile::exists(target));
     }
+
+    // Pictures of the revision list and a comparison, to look at:
+    // QUOVIX_RENDER_DIR=dir.
+    void renderForReview()
+    {
+        const QString dir = qEnvironmentVariable("QUOVIX_RENDER_DIR");
+        if (dir.isEmpty() || qxtest::isPostgres())
+            QSKIP("QUOVIX_RENDER_DIR not set");
+        const QList<qint64> items = storeQuote();
+        Window win;
+        click(&win.w, "btnEdit");
+        win.w.lines()->setCurrentRow(0);
+        win.w.lines()->edit();
+        win.w.lines()->setField(QStringLiteral("QuosPrice"), 115.0);
+        click(&win.w, "btnNewQuoItem");
+        win.w.lines()->setField(QStringLiteral("BillGoodsCode"), QStringLiteral("G04"));
+        win.w.lines()->setField(QStringLiteral("QuosPrice"), 0.5);
+        win.w.lines()->setField(QStringLiteral("QuosNumber"), 100.0);
+        click(&win.w, "btnSave");
+        click(&win.w, "btnAudit");
+        TfrmQuoteRevisions list(QuoteKind(), kCode);
+        list.show();
+        QTest::qWait(50);
+        QVERIFY(list.grab().save(dir + QStringLiteral("/revisions.png")));
+        TfrmCompareRevisions cmp(RevisionState(kCode, 1), QStringLiteral("第 1 版"), ReadDocument(kCode), QStringLiteral("当前"));
+        cmp.resize(1366, 700);
+        cmp.show();
+        QTest::qWait(50);
+        QVERIFY(cmp.grab().save(dir + QStringLiteral("/revision-compare.png")));
+        Q_UNUSED(items);
+    }
 };
 
 QXTEST_REGISTER(RevisionTests, true);
