@@ -25,6 +25,12 @@ QString formatted(const QVariant &v, const QString &format)
 
 // ---------------------------------------------------------------- DateBox
 
+QDateTime ClockNow()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    return now.addMSecs(-now.time().msec()); // stored to the second
+}
+
 DateBox::DateBox(QWidget *parent, bool withTime) : QDateEdit(parent)
 {
     setCalendarPopup(true);

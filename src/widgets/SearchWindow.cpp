@@ -115,6 +115,12 @@ SearchWindow::SearchWindow(SearchSpec spec, QWidget *parent) : QWidget(parent), 
         case SearchFilter::Kind::PickList: w = new LookupCombo(LookupCombo::Source::PickList, f.list, box); break;
         case SearchFilter::Kind::Operators: w = new LookupCombo(LookupCombo::Source::Operators, QString(), box); break;
         case SearchFilter::Kind::Partner: w = new LookupCombo(LookupCombo::Source::Partners, QString(), box); break;
+        case SearchFilter::Kind::Distinct: {
+            auto *c = new LookupCombo(LookupCombo::Source::Distinct, QString(), box);
+            c->setDistinctSource(f.list, f.field);
+            w = c;
+            break;
+        }
         case SearchFilter::Kind::Choice: w = makeChoice(f, box); break;
         }
         if (f.kind != SearchFilter::Kind::Choice)
@@ -133,7 +139,7 @@ SearchWindow::SearchWindow(SearchSpec spec, QWidget *parent) : QWidget(parent), 
         grid->setObjectName(name.isEmpty() ? QStringLiteral("dbgrdhSearch") : name);
         grid->setDataSet(data);
         // Results may be corrected for printing; they are never written back.
-        grid->setEditable(true);
+        grid->setEditable(m_spec.editableResults);
         TDicGrid settings;
         Guard(this, [&] { BuildGrid(settings, grid, gridId); });
         connect(grid, &QAbstractItemView::doubleClicked, this, [this] { cmdShow(); });
@@ -144,6 +150,20 @@ SearchWindow::SearchWindow(SearchSpec spec, QWidget *parent) : QWidget(parent), 
     m_grid = makeGrid(m_data, m_spec.gridName, m_spec.gridId);
     if (m_spec.pages.isEmpty()) {
         layout->addWidget(m_grid, 1);
+        if (!m_spec.lines.sql.isEmpty()) {
+            m_lines = new DataSet(this);
+            m_lines->setQuery(m_spec.lines.sql);
+            m_lines->setMaster(m_data, {{m_spec.lines.linkField, m_spec.lines.linkField}}, false);
+            if (!m_spec.lines.reportDataset.isEmpty())
+                m_linesPublished = std::make_unique<PublishedDataset>(m_spec.lines.reportDataset, m_lines);
+            auto *lines = new DataGrid(this);
+            lines->setObjectName(m_spec.lines.gridName);
+            lines->setDataSet(m_lines);
+            TDicGrid settings;
+            Guard(this, [&] { BuildGrid(settings, lines, m_spec.lines.gridId); });
+            lines->setEditable(false);
+            layout->addWidget(lines, 1);
+        }
     } else {
         m_tabs = new QTabWidget(this);
         m_tabs->setObjectName(QStringLiteral("pgcResults"));
