@@ -54,7 +54,7 @@ ui::RecordSpec recordSpec(const StaffKind &k)
     r.printId = k.printId;
     r.reportDataset = k.dataset;
     r.exportName = k.exportName;
-    auto code = [&k](const char *suffix) { return k.code + QLatin1String(suffix); };
+    auto code = [&k](const char *suffix) -> QString { return k.code + QLatin1String(suffix); };
     r.codes = {code("B01"), code("B03"), code("B02"), code("B04"), code("B05"), code("B07"), code("B06")};
     r.required = {col(k, "CardID"), col(k, "Name"), col(k, "Subject"), col(k, "Type")};
     r.requiredMessage = k.requiredMessage;

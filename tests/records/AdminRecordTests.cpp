@@ -4,6 +4,9 @@
 
 #include "shell/ModuleTabs.h"
 
+#include <QLabel>
+#include <QPushButton>
+
 using namespace qx;
 using namespace qx::records;
 using namespace rtest;
@@ -399,7 +402,7 @@ private slots:
         QCOMPARE(m.texts, QStringList{kNoRight});
         QVERIFY(!shell::FindTab(k.tab));
         actAs({k.searchRoot + u'1'});
-        s->results()->first();
+        s->results()->setCurrentRow(int(column(s->results(), k.code).indexOf(QStringLiteral("V-1"))));
         click(s.get(), "btnShow");
         auto *r = qobject_cast<ui::RecordWindow *>(shell::FindTab(k.tab));
         QVERIFY(r);
@@ -407,5 +410,5 @@ private slots:
     }
 };
 
-QXTEST_REGISTER(AdminRecordTests, true)
+QXTEST_REGISTER(AdminRecordTests, true);
 #include "AdminRecordTests.moc"

@@ -369,5 +369,5 @@ private slots:
     }
 };
 
-QXTEST_REGISTER(OfficeTests, true)
+QXTEST_REGISTER(OfficeTests, true);
 #include "OfficeTests.moc"

@@ -34,7 +34,7 @@ inline void actAs(const QStringList &codes)
 // Operators of two departments; 路人 and 张三 work in 销售部.
 inline void seedOperators()
 {
-    for (auto [name, dept] : {std::pair{"路人", "销售部"}, {"张三", "销售部"}, {"王五", "财务部"}, {"Admin", "总经理办公室"}})
+    for (auto [name, dept] : {std::pair{"路人", "销售部"}, {"张三", "销售部"}, {"王五", "财务部"}})
         qx::InsertRow(QStringLiteral("DicOperator"), {{"OperatorCode", QString(QStringLiteral("O") + QString::fromUtf8(name))},
                                                        {"OperatorName", QString::fromUtf8(name)}, {"OperatorType", "操作员"},
                                                        {"OperatorDept", QString::fromUtf8(dept)}, {"OperatorEnabled", true}});

@@ -163,5 +163,5 @@ private slots:
     }
 };
 
-QXTEST_REGISTER(RenderTests, true)
+QXTEST_REGISTER(RenderTests, true);
 #include "RenderTests.moc"
