@@ -26,23 +26,8 @@ namespace {
 
 ui::RecordSpec eadSpec()
 {
-    ui::RecordSpec r;
-    r.objectName = QStringLiteral("TfrmEAD");
-    r.caption = s(u"工卡打印");
-    r.table = QStringLiteral("TEAD");
-    r.listSql = QStringLiteral("select * from TEAD order by EadID");
-    r.gridId = 26;
-    r.gridName = QStringLiteral("dbgrdhTEAD");
-    r.printId = 13;
-    r.reportDataset = s(u"工卡列表");
-    r.codes.newRecord = QStringLiteral("O02Y02A6B01");
-    r.codes.edit = QStringLiteral("O02Y02A6B02");
-    r.codes.remove = QStringLiteral("O02Y02A6B03");
-    r.importCode = QStringLiteral("O02Y02A6B04");
-    r.listExport = false;
-    r.deleteNeeds = QStringLiteral("EadCardID");
-    r.countLine = true;
-    r.formColumns = 4;
+    ui::RecordSpec r = PrintRegister(QStringLiteral("TfrmEAD"), s(u"工卡打印"), QStringLiteral("TEAD"), QStringLiteral("EadID"), 26, 13,
+                                     s(u"工卡列表"), QStringLiteral("O02Y02A6"), QStringLiteral("EadCardID"));
     r.fields = {
         {QStringLiteral("EadCardID"), s(u"职工编号：")},
         {QStringLiteral("EadName"), s(u"职工姓名：")},

@@ -12,24 +12,9 @@ namespace {
 
 ui::RecordSpec labelSpec()
 {
-    ui::RecordSpec r;
-    r.objectName = QStringLiteral("TfrmLabel");
-    r.caption = s(u"标签打印");
-    r.table = QStringLiteral("TLabel");
-    r.listSql = QStringLiteral("select * from TLabel order by LbID");
-    r.gridId = 25;
-    r.gridName = QStringLiteral("dbgrdhTLabel");
-    r.printId = 12;
-    r.reportDataset = s(u"标签列表");
-    r.codes.newRecord = QStringLiteral("O02Y02A7B01");
-    r.codes.edit = QStringLiteral("O02Y02A7B02");
-    r.codes.remove = QStringLiteral("O02Y02A7B03");
+    ui::RecordSpec r = PrintRegister(QStringLiteral("TfrmLabel"), s(u"标签打印"), QStringLiteral("TLabel"), QStringLiteral("LbID"), 25, 12,
+                                     s(u"标签列表"), QStringLiteral("O02Y02A7"), QStringLiteral("LbText01"));
     r.codes.print = QStringLiteral("O02Y02A7B05");
-    r.importCode = QStringLiteral("O02Y02A7B04");
-    r.listExport = false;
-    r.deleteNeeds = QStringLiteral("LbText01");
-    r.countLine = true;
-    r.formColumns = 4;
     // Captions come from the layout of grid 25, so a renamed column shows here.
     for (int i = 1; i <= 9; ++i)
         r.fields << ui::FieldSpec{QStringLiteral("LbText0%1").arg(i)};
@@ -43,6 +28,29 @@ ui::RecordSpec labelSpec()
 }
 
 } // namespace
+
+ui::RecordSpec PrintRegister(const QString &objectName, const QString &caption, const QString &table, const QString &keyField,
+                             int gridId, int printId, const QString &dataset, const QString &root, const QString &deleteNeeds)
+{
+    ui::RecordSpec r;
+    r.objectName = objectName;
+    r.caption = caption;
+    r.table = table;
+    r.listSql = QStringLiteral("select * from %1 order by %2").arg(table, keyField);
+    r.gridId = gridId;
+    r.gridName = QStringLiteral("dbgrdh") + table;
+    r.printId = printId;
+    r.reportDataset = dataset;
+    r.codes.newRecord = root + QStringLiteral("B01");
+    r.codes.edit = root + QStringLiteral("B02");
+    r.codes.remove = root + QStringLiteral("B03");
+    r.importCode = root + QStringLiteral("B04");
+    r.listExport = false;
+    r.deleteNeeds = deleteNeeds;
+    r.countLine = true;
+    r.formColumns = 4;
+    return r;
+}
 
 TfrmLabel::TfrmLabel(QWidget *parent) : RecordWindow(labelSpec(), parent) {}
 

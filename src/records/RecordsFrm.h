@@ -6,6 +6,9 @@
 #include "widgets/DocumentWindow.h"
 #include "widgets/RecordWindow.h"
 #include "widgets/SearchWindow.h"
+#include "widgets/ToolButton.h"
+
+#include <QToolBar>
 
 #include <memory>
 
@@ -42,6 +45,7 @@ void LinkSearch(ui::RecordWindow *w, const Tab &own, const Tab &search)
     shell::RememberTab(QLatin1String(own.name), w);
     w->addCommand(QStringLiteral("btnFind"), QStringLiteral("查找 &F"), QString(), ui::When::Browse,
                   [w, search] { OpenTab<Search>(w, search); }, QStringLiteral("btnRefresh"));
+    ui::CompactToolBar(w->findChild<QToolBar *>()); // the whole bar fits a 1366-pixel screen
 }
 
 // A search's 显示 opens the register on the chosen row's number.
@@ -117,6 +121,12 @@ class TfrmSearchStockList : public ui::SearchWindow {
 public:
     explicit TfrmSearchStockList(QWidget *parent = nullptr);
 };
+
+// A register kept whole for printing (labels, work cards): every row
+// listed, no numbers or audit, 新建/编辑/删除/导入 under `root` B01…B04,
+// and a row whose `deleteNeeds` is empty cannot be deleted.
+ui::RecordSpec PrintRegister(const QString &objectName, const QString &caption, const QString &table, const QString &keyField,
+                             int gridId, int printId, const QString &dataset, const QString &root, const QString &deleteNeeds);
 
 // 标签打印 (tab TsLabel): free-form label rows named by grid layout 25.
 class TfrmLabel : public ui::RecordWindow {

@@ -54,7 +54,7 @@ QVariant DateBox::value() const
 void DateBox::setValue(const QVariant &v)
 {
     if (v.isNull() || !v.isValid()) {
-        setDate(minimumDate());
+        setDateTime(minimumDateTime()); // the time too, so an empty box shows blank
         return;
     }
     if (v.typeId() == QMetaType::QDateTime)
