@@ -96,6 +96,7 @@ ui::SearchSpec searchCarSpec()
     r.codes = {QStringLiteral("O02Y02A2B10B1"), QStringLiteral("O02Y02A2B10B2"), QStringLiteral("O02Y02A2B10B3"),
                QStringLiteral("O02Y02A2B10B4"), QStringLiteral("O02Y02A2B10B5")};
     r.rowCommands = false;
+    r.emptyText = s(u"当前明细项目中，暂无项目构件");
     r.editableResults = false;
     auto earlier = [](const char *field, const char16_t *caption) { return F{QLatin1String(field), s(caption), F::Kind::Distinct, kTable}; };
     F maker{QStringLiteral("PCarMaker"), s(u"制单人："), F::Kind::Operators};

@@ -115,6 +115,7 @@ ui::SearchSpec searchSpec(const StaffKind &k)
     r.codes = {root + u'1', root + u'2', root + u'3', root + u'4', k.departmentScope ? root + u'5' : QString()};
     r.deptMeansAll = !k.departmentScope;
     r.rowCommands = false;
+    r.emptyText = s(u"当前明细项目中，暂无项目构件");
     r.filters = {{col(k, "Code"), k.codeCaption},
                  {col(k, "Maker"), s(u"制单人："), F::Kind::Operators},
                  {col(k, "CardID"), s(u"职工编号：")},

@@ -148,6 +148,8 @@ SearchWindow::SearchWindow(SearchSpec spec, QWidget *parent) : QWidget(parent), 
         return grid;
     };
     m_grid = makeGrid(m_data, m_spec.gridName, m_spec.gridId);
+    if (!m_spec.emptyText.isEmpty())
+        m_grid->setEmptyText(m_spec.emptyText);
     if (m_spec.pages.isEmpty()) {
         layout->addWidget(m_grid, 1);
         if (!m_spec.lines.sql.isEmpty()) {

@@ -115,6 +115,7 @@ struct SearchSpec {
     bool periodButton = false; // "期间 &D" with the quick ranges on the tool bar
     bool rowCommands = true;   // 删行 and 首项…末项 on the tool bar
     bool editableResults = true; // results may be corrected for printing (never written)
+    QString emptyText;           // shown by the result grid without rows
     SearchLines lines;
     // 显示: opens the register on the chosen result row.
     std::function<void(const QVariantMap &row)> show;

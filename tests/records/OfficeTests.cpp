@@ -5,12 +5,14 @@
 
 #include "core/Schema.h"
 #include "masterdata/ChooseFrm.h"
+#include "shell/ModuleRegistry.h"
 #include "shell/ModuleTabs.h"
 #include "widgets/FieldBinding.h"
 
 #include <QAction>
 #include <QImage>
 #include <QLabel>
+#include <QSqlQuery>
 
 using namespace qx;
 using namespace qx::records;
@@ -351,6 +353,56 @@ private slots:
         QImage stored;
         QVERIFY(stored.loadFromData(QueryValue(QStringLiteral("select EadPhoto from TEAD")).toByteArray()));
         QCOMPARE(stored.size(), QSize(360, 480));
+    }
+
+    // Every column of the delivered layouts is a column of the table its
+    // window reads, and the amounts that add up are summed.
+    void layoutsPointAtRealFields()
+    {
+        const QList<QPair<int, QString>> grids{{5, "TPrivateCar"}, {25, "TLabel"}, {26, "TEAD"}, {27, "TLeave"},
+                                               {28, "TTravel"}, {29, "TStockList"}, {30, "TStockLists"}, {31, "TSample"}};
+        for (const auto &[grid, table] : grids) {
+            QSqlQuery q = Query(QStringLiteral("select FieldName from DicGrids where GridID = ? and GridUser = ?"), {grid, QStringLiteral("系统默认")});
+            int n = 0;
+            while (q.next()) {
+                ++n;
+                QVERIFY2(Db::hasColumn(table, q.value(0).toString()), qPrintable(QStringLiteral("%1.%2").arg(grid).arg(q.value(0).toString())));
+            }
+            QVERIFY2(n > 0, qPrintable(table));
+        }
+        for (const char *f : {"LDayAmount", "TDayAmount", "PCarFuelCosts", "PCarRoadToll", "SlsMoney", "SpMoney"})
+            QCOMPARE(count(QStringLiteral("select count(*) from DicGrids where FieldName = ? and SumField = 1"), {QString::fromLatin1(f)}), 1);
+    }
+
+    // The main window's entries open these windows once registered.
+    void modulesRegistered()
+    {
+        for (const char *tab : {"TsSample", "TsSeachSimple", "TsStockList", "TsLabel", "TsEAD", "TsLeave", "TsTravel", "TsPrivateCar"}) {
+            const shell::ModuleInfo *m = shell::FindModule(QLatin1String(tab));
+            QVERIFY2(m && m->factory, tab);
+        }
+    }
+
+    // 导入 asks its code, then runs the spreadsheet import of the window's
+    // grid; without one installed it says so.
+    void importCommand()
+    {
+        mdtest::Messages m;
+        actAs({});
+        {
+            Window<TfrmLabel> w;
+            click(&w.w, "btnImport");
+            QCOMPARE(m.last(), kNoRight);
+        }
+        actAs({QStringLiteral("O02Y02A6B04")});
+        Window<TfrmEAD> w;
+        click(&w.w, "btnImport");
+        QCOMPARE(m.last(), QStringLiteral("导入功能暂不可用。"));
+        int asked = -1;
+        shell::RegisterCommand(QStringLiteral("ImportIntoGrid"), [&asked](QWidget *, const QStringList &args) { asked = args.value(0).toInt(); });
+        click(&w.w, "btnImport");
+        shell::RegisterCommand(QStringLiteral("ImportIntoGrid"), nullptr);
+        QCOMPARE(asked, 26);
     }
 
     // An account set from before the key: the tables get it, rows kept.
