@@ -25,16 +25,13 @@ constexpr int kRecords = 100000;
 // the row number i (one maker in 20 is Admin, dates over ~5 years).
 void generate(Backend b, const QString &table, const QList<QPair<QString, QString>> &columns, int n)
 {
-    const QString series = b == Backend::Postgres
-                               ? QStringLiteral("select i from generate_series(1, %1) as s(i)").arg(n)
-                               : QStringLiteral("with recursive s(i) as (select 1 union all select i + 1 from s where i < %1) select i from s").arg(n);
     QStringList names, values;
     for (const auto &[name, value] : columns) {
         names << name;
         values << value;
     }
     Transaction t;
-    Query(QStringLiteral("insert into %1 (%2) select %3 from (%4) r").arg(table, names.join(u','), values.join(u','), series));
+    Query(QStringLiteral("insert into %1 (%2) select %3 from (%4) r").arg(table, names.join(u','), values.join(u','), benchSeries(b, n)));
     t.commit();
 }
 

@@ -15,6 +15,7 @@ ui::RecordSpec labelSpec()
     ui::RecordSpec r = PrintRegister(QStringLiteral("TfrmLabel"), s(u"标签打印"), QStringLiteral("TLabel"), QStringLiteral("LbID"), 25, 12,
                                      s(u"标签列表"), QStringLiteral("O02Y02A7"), QStringLiteral("LbText01"));
     r.codes.print = QStringLiteral("O02Y02A7B05");
+    r.formColumns = 6; // three rows of boxes, the two memos side by side
     // Captions come from the layout of grid 25, so a renamed column shows here.
     for (int i = 1; i <= 9; ++i)
         r.fields << ui::FieldSpec{QStringLiteral("LbText0%1").arg(i)};
@@ -22,8 +23,8 @@ ui::RecordSpec labelSpec()
         r.fields << ui::FieldSpec{QStringLiteral("LbDate0%1").arg(i), {}, K::Date};
     for (int i = 1; i <= 6; ++i)
         r.fields << ui::FieldSpec{QStringLiteral("LbNumber0%1").arg(i), {}, K::Number, {}, QStringLiteral("0.##")};
-    r.fields << ui::FieldSpec{QStringLiteral("LbMemo01"), {}, K::Memo, {}, {}, {}, 2}
-             << ui::FieldSpec{QStringLiteral("LbMemo02"), {}, K::Memo, {}, {}, {}, 2};
+    r.fields << ui::FieldSpec{QStringLiteral("LbMemo01"), {}, K::Memo, {}, {}, {}, 3}
+             << ui::FieldSpec{QStringLiteral("LbMemo02"), {}, K::Memo, {}, {}, {}, 3};
     return r;
 }
 
