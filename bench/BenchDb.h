@@ -1,7 +1,9 @@
 #pragma once
 // Account sets for benchmarks: a throw-away PostgreSQL database on the
 // server QUOVIX_BENCH_PG names ("host=… port=… user=…"), dropped after.
+#include "core/AccountSet.h"
 #include "core/DataFolder.h"
+#include "core/Session.h"
 #include "core/Database.h"
 
 #include <QSqlQuery>
@@ -9,6 +11,16 @@
 
 #include <QUuid>
 #include <functional>
+
+// Creates and opens the account set and works in it as Admin.
+inline void openBenchAccountSet(const qx::ConnectionParams &params)
+{
+    qx::accountset::create(params);
+    qx::accountset::open(params);
+    qx::session().CurrentOperatorCode = QStringLiteral("0001");
+    qx::session().CurrentOperatorName = QStringLiteral("Admin");
+    qx::session().CurrentRoleCode = QStringLiteral("R001");
+}
 
 // A statement giving the numbers 1…n as column i.
 inline QString benchSeries(qx::Backend b, int n)

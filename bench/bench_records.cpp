@@ -6,7 +6,6 @@
 #include "BenchDb.h"
 #include "BenchUtil.h"
 
-#include "core/AccountSet.h"
 #include "core/DataSet.h"
 #include "core/Session.h"
 #include "records/RecordsFrm.h"
@@ -37,11 +36,7 @@ void generate(Backend b, const QString &table, const QList<QPair<QString, QStrin
 
 void measure(const char *backend, const ConnectionParams &params)
 {
-    accountset::create(params);
-    accountset::open(params);
-    session().CurrentOperatorCode = QStringLiteral("0001");
-    session().CurrentOperatorName = QStringLiteral("Admin");
-    session().CurrentRoleCode = QStringLiteral("R001");
+    openBenchAccountSet(params);
     const bool pg = params.backend == Backend::Postgres;
     const QString number = pg ? QStringLiteral("lpad(i::text, 7, '0')") : QStringLiteral("printf('%07d', i)");
     const QString day = pg ? QStringLiteral("date '2022-01-01' + (i % 1800)") : QStringLiteral("date('2022-01-01', '+' || (i % 1800) || ' days')");

@@ -16,11 +16,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-
 namespace qx::records {
-
-using K = ui::FieldSpec::Kind;
 
 namespace {
 

@@ -2,11 +2,7 @@
 // renaming the captions of grid layout 25; printed by label templates.
 #include "RecordsFrm.h"
 
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-
 namespace qx::records {
-
-using K = ui::FieldSpec::Kind;
 
 namespace {
 

@@ -4,12 +4,7 @@
 
 #include "core/Session.h"
 
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-
 namespace qx::records {
-
-using K = ui::FieldSpec::Kind;
-using F = ui::SearchFilter;
 
 namespace {
 

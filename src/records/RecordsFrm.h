@@ -12,6 +12,8 @@
 
 #include <memory>
 
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 namespace qx::ui {
 class PublishedDataset;
 }
@@ -19,6 +21,10 @@ class PublishedDataset;
 namespace qx::records {
 
 inline QString s(const char16_t *text) { return QString::fromUtf16(text); }
+
+// The windows describe their fields and filters as short aggregates.
+using K = ui::FieldSpec::Kind;
+using F = ui::SearchFilter;
 
 // A module tab: its name and caption.
 struct Tab {

@@ -8,12 +8,7 @@
 
 #include <QPointer>
 
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-
 namespace qx::records {
-
-using K = ui::FieldSpec::Kind;
-using F = ui::SearchFilter;
 
 namespace {
 
