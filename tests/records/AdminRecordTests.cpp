@@ -332,6 +332,7 @@ private slots:
                                                               << (k.makerFragment ? QStringList{"X-500"} : QStringList());
             QTest::newRow(qPrintable(n + u" quote in text")) << n << k.code << "O'B" << QStringList{"X-O'B"};
         }
+        QTest::newRow("travel applicant anywhere") << "travel" << "TApplicant" << "经理" << QStringList{"X-500"};
     }
     // Typed texts are values, never statement text or patterns.
     void searchTexts()
@@ -342,7 +343,9 @@ private slots:
         QFETCH(QStringList, found);
         const Kind k = kind(name);
         insertRecord(k, "X-50%", "Admin", QDate(2026, 12, 1));
-        insertRecord(k, "X-500", "张三", QDate(2026, 12, 1));
+        insertRecord(k, "X-500", "张三", QDate(2026, 12, 1), {{k.table == QLatin1String("TTravel") ? "TApplicant" : k.maker, "张三"}});
+        if (k.table == QLatin1String("TTravel"))
+            Query(QStringLiteral("update TTravel set TApplicant = '销售部王经理' where TCode = 'X-500'"));
         insertRecord(k, "X-O'B", "Admin", QDate(2026, 12, 1));
         auto s = shown(k.search());
         noDates(s.get());

@@ -69,6 +69,12 @@ private slots:
                              << QStringList{"PCarType", "PCarPlate", "PCarDept", "PCarDeptManager", "PCarHrHead", "PCarSecurityGuard",
                                             "PCarOtherPersonnel", "PCarDestination", "PCarStroke", "PCarSubject"}
                              << QStringList{"PCarBeginMileage", "PCarFuelCosts", "PCarEndTime", "PCarAuditor"};
+        const QVariantMap sample{{"SpCode", "YP-1"}, {"SpMaker", "Admin"}, {"SpDate", QDate(2026, 12, 1)}, {"SpType", "新品打样"},
+                                 {"SpComp", "华东机电设备有限公司"}, {"SpGoodsCode", "G-100"}, {"SpGoodsName", "防爆配电箱"},
+                                 {"SpApplicant", "陈晓"}, {"SpAmount", 2.0}, {"SpRequiredDate", QDate(2026, 12, 20)}, {"SpDemand", "防水等级 IP65"},
+                                 {"SpAuditor", "Admin"}};
+        QTest::newRow("sample") << "TfrmSample" << sample << QStringList{"SpType", "SpComp", "SpGoodsCode", "SpGoodsName", "SpApplicant"}
+                                << QStringList{"SpAmount", "SpRequiredDate", "SpDemand", "SpAuditor"};
     }
     // 复制 starts a new numbered record of today by the copying operator,
     // carrying the kind's fields and nothing of the trip or the audit.
@@ -78,11 +84,13 @@ private slots:
         QFETCH(QVariantMap, source);
         QFETCH(QStringList, carried);
         QFETCH(QStringList, dropped);
-        const QString table = window == QLatin1String("TfrmLeave") ? "TLeave" : window == QLatin1String("TfrmTravel") ? "TTravel" : "TPrivateCar";
+        const QHash<QString, std::function<ui::RecordWindow *()>> make{{"TfrmLeave", [] { return new TfrmLeave; }},
+                                                                        {"TfrmTravel", [] { return new TfrmTravel; }},
+                                                                        {"TfrmPrivateCar", [] { return new TfrmPrivateCar; }},
+                                                                        {"TfrmSample", [] { return new TfrmSample; }}};
+        std::unique_ptr<ui::RecordWindow> w(make.value(window)());
+        const QString table = w->spec().table;
         InsertRow(table, source);
-        std::unique_ptr<ui::RecordWindow> w(window == QLatin1String("TfrmLeave") ? static_cast<ui::RecordWindow *>(new TfrmLeave)
-                                            : window == QLatin1String("TfrmTravel") ? static_cast<ui::RecordWindow *>(new TfrmTravel)
-                                                                                    : new TfrmPrivateCar);
         w->show();
         click(w.get(), "btnCopy");
         QVERIFY(w->isEditing() && w->isNewRecord());
@@ -93,7 +101,8 @@ private slots:
             QVERIFY2(d->field(f).isNull() || d->field(f).toString().isEmpty(), qPrintable(f));
         QCOMPARE(textOf(d, w->spec().numberField), numberFor(table));
         QCOMPARE(d->field(w->spec().dateField).toDate(), kBusiness.date());
-        QCOMPARE(toDateTime(d->field(w->spec().startFields.value(0))), kBusiness);
+        if (!w->spec().startFields.isEmpty())
+            QCOMPARE(toDateTime(d->field(w->spec().startFields.value(0))), kBusiness);
     }
 
     // A refused 新建 inside 复制 creates nothing and changes nothing.
