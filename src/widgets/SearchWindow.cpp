@@ -125,7 +125,11 @@ SearchWindow::SearchWindow(SearchSpec spec, QWidget *parent) : QWidget(parent), 
         }
         if (f.kind != SearchFilter::Kind::Choice)
             w->setObjectName(f.name.isEmpty() ? QStringLiteral("edt") + f.field : f.name);
-        if (auto *e = qobject_cast<QLineEdit *>(w))
+        // Enter in any box runs the search, drop-down boxes included.
+        QLineEdit *e = qobject_cast<QLineEdit *>(w);
+        if (auto *c = qobject_cast<QComboBox *>(w))
+            e = c->lineEdit();
+        if (e)
             connect(e, &QLineEdit::returnPressed, this, [this] { cmdSearch(); });
         m_boxes.insert(f.field, w);
         place(f.caption, w);

@@ -350,7 +350,11 @@ private slots:
         auto s = shown(k.search());
         noDates(s.get());
         setFilter(s.get(), field, typed);
-        click(s.get(), "btnSearch");
+        // Enter in the box runs the search.
+        QWidget *box = s->filterBox(field);
+        if (auto *c = qobject_cast<QComboBox *>(box))
+            box = c->lineEdit();
+        QTest::keyClick(box, Qt::Key_Return);
         QStringList got = column(s->results(), k.code);
         got.sort();
         QCOMPARE(got, found);
