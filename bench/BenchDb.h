@@ -1,7 +1,9 @@
 #pragma once
 // Account sets for benchmarks: a throw-away PostgreSQL database on the
 // server QUOVIX_BENCH_PG names ("host=… port=… user=…"), dropped after.
+#include "core/AccountSet.h"
 #include "core/DataFolder.h"
+#include "core/Session.h"
 #include "core/Database.h"
 
 #include <QSqlQuery>
@@ -10,14 +12,30 @@
 #include <QUuid>
 #include <functional>
 
+// Creates and opens the account set and works in it as Admin.
+inline void openBenchAccountSet(const qx::ConnectionParams &params)
+{
+    qx::accountset::create(params);
+    qx::accountset::open(params);
+    qx::session().CurrentOperatorCode = QStringLiteral("0001");
+    qx::session().CurrentOperatorName = QStringLiteral("Admin");
+    qx::session().CurrentRoleCode = QStringLiteral("R001");
+}
+
+// A statement giving the numbers 1…n as column i.
+inline QString benchSeries(qx::Backend b, int n)
+{
+    return b == qx::Backend::Postgres
+               ? QStringLiteral("select i from generate_series(1, %1) as s(i)").arg(n)
+               : QStringLiteral("with recursive s(i) as (select 1 union all select i + 1 from s where i < %1) select i from s").arg(n);
+}
+
 // `n` goods written by one statement in category 0101: codes 0k0000001…,
 // names "商品i号", specs "DN(i % 300)", models "M-(i % 977)".
 inline void insertBenchGoods(qx::Backend b, int n)
 {
     using namespace qx;
-    const QString rows = b == Backend::Postgres
-                             ? QStringLiteral("select i from generate_series(1, %1) as s(i)").arg(n)
-                             : QStringLiteral("with recursive s(i) as (select 1 union all select i + 1 from s where i < %1) select i from s").arg(n);
+    const QString rows = benchSeries(b, n);
     const QString code = b == Backend::Postgres ? QStringLiteral("'0' || (i % 5 + 1) || lpad(i::text, 7, '0')")
                                                 : QStringLiteral("'0' || (i % 5 + 1) || printf('%07d', i)");
     const QString num = b == Backend::Postgres ? QStringLiteral("i::text") : QStringLiteral("i");

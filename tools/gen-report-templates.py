@@ -436,8 +436,9 @@ def work_card():
     o = [rect(0, 0, 86, 54, borderWidth=0.8, borderColor='#1f4e79'),
          rect(0, 0, 86, 11, fill='#1f4e79', border='none'),
          text('[企业资料."CoCnName"]', 2, 1, 82, 9, name='Company', size=11, bold=True, color='#ffffff', align='center', font='黑体'),
-         rect(5, 16, 22, 28, borderWidth=0.5, borderColor='#999999', name='PhotoBox'),
          text('照片', 5, 16, 22, 28, align='center', size=8, color='#999999', name='PhotoHint'),
+         picture(5, 16, 22, 28, name='Photo', source='field', field='[%s]' % f(d, 'EadPhoto'), keepAspect='true'),
+         rect(5, 16, 22, 28, borderWidth=0.5, borderColor='#999999', name='PhotoBox'),
          text('姓名：[%s]' % f(d, 'EadName'), 31, 15, 53, 7, size=11, bold=True, name='Name'),
          text('部门：[%s]' % f(d, 'EadDept'), 31, 23, 53, 6, size=9.5, name='Dept'),
          text('职位：[%s]' % f(d, 'EadPosition'), 31, 30, 53, 6, size=9.5, name='Position'),
@@ -460,6 +461,22 @@ def label():
          text('[%s]' % f(d, 'LbMemo01'), 4, 46, 92, 12, size=9, valign='top', name='Memo1')]
     return report('标签', [band('masterData', 'Label', 60, o, dataset=d, pageBreakAfter=True)],
                   width=100, height=60, margins=(0, 0, 0, 0))
+
+
+def label_sheet():
+    """A4 sheet of 2 × 7 labels of 105 × 42 mm, filled row by row."""
+    d = '标签列表'
+    o = [rect(2, 1.5, 101, 39, borderWidth=0.3, borderColor='#bbbbbb', name='Frame'),
+         text('[%s]' % f(d, 'LbText01'), 5, 3, 95, 8, size=12, bold=True, font='黑体', name='Line1'),
+         line(5, 11.5, 95, 0, borderWidth=0.4, name='Rule'),
+         text('[%s]' % f(d, 'LbText02'), 5, 13, 95, 5.5, size=9.5, name='Line2'),
+         text('[%s]' % f(d, 'LbText03'), 5, 18.5, 95, 5.5, size=9.5, name='Line3'),
+         text('[%s]' % f(d, 'LbText04'), 5, 24, 95, 5.5, size=9.5, name='Line4'),
+         text('数量：[%s]' % f(d, 'LbNumber01'), 5, 30, 45, 5.5, size=9.5, format='#,##0.##', name='Number1'),
+         text('日期：[%s]' % f(d, 'LbDate01'), 52, 30, 48, 5.5, size=9.5, dateFormat='yyyy-MM-dd', name='Date1'),
+         text('[%s]' % f(d, 'LbMemo01'), 5, 35.5, 95, 5, size=8, color='#333333', name='Memo1')]
+    return report('标签（整张）', [band('masterData', 'Labels', 42, o, dataset=d, columns=2, columnWidth=105)],
+                  margins=(0, 1.5, 0, 0))
 
 
 def component_list(items, parts, title):
@@ -541,6 +558,7 @@ T['payment'] = master_detail('收支凭单', '收支登记列表', [('单号', '
                              '收支登记明细表', [col('摘要', f('收支登记明细表', 'PrsSummary'), 80), col('金额', f('收支登记明细表', 'PrsMoney'), 30, 'money'),
                                            col('说明', f('收支登记明细表', 'PrsMemo'), 60)], money_field='PrsMoney')
 T['label'] = label()
+T['label-sheet'] = label_sheet()
 T['work-card'] = work_card()
 T['leave-list'] = Q('请假登记表', [col('单号', f('请假登记表', 'LCode'), 28), col('姓名', f('请假登记表', 'LName'), 18, 'center'),
                                col('部门', f('请假登记表', 'LDept'), 24), col('类别', f('请假登记表', 'LType'), 16, 'center'),
@@ -620,7 +638,8 @@ MENUS = [
                  ('票据登记表', 'C', 'cheque-list', '', False)]),
     (10, '发票签收', [('发票签收单', 'A', 'invoice', '', False)]),
     (11, '收支登记', [('收支凭单', 'A', 'payment', '', False)]),
-    (12, '标签', [('标签（100×60 mm）', 'A', 'label', '', False)]),
+    (12, '标签', [('标签（100×60 mm）', 'A', 'label', '', False),
+                 ('标签整张（A4，2×7 张）', 'B', 'label-sheet', '每行两张，105×42 mm 不干胶标签纸', False)]),
     (13, '工卡', [('工作证（86×54 mm）', 'A', 'work-card', '', False)]),
     (14, '请假登记', [('请假单', 'A', 'leave-form', '', False), ('请假登记表', 'B', 'leave-list', '', False)]),
     (15, '出差申请', [('出差申请表', 'A', 'travel-list', '', False)]),

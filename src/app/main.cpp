@@ -3,6 +3,7 @@
 #include "followup/Register.h"
 #include "masterdata/Register.h"
 #include "quotations/Register.h"
+#include "records/Register.h"
 #include "reports/ui/Register.h"
 #include "shell/Application.h"
 
@@ -16,6 +17,7 @@ int main(int argc, char **argv)
     qx::quotations::RegisterQuotations();
     qx::contracts::RegisterContracts();
     qx::followup::RegisterFollowup();
+    qx::records::RegisterRecords();
     qx::reports::RegisterReports();
     return qx::shell::RunApplication(argc, argv);
 }

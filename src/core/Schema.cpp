@@ -200,7 +200,7 @@ const TableDef *SchemaRegistry::table(const QString &name) const
 
 namespace schema {
 
-int currentVersion() { return 2; }
+int currentVersion() { return 3; }
 
 const QList<Step> &steps()
 {
@@ -210,6 +210,14 @@ const QList<Step> &steps()
         {2, [](QSqlDatabase db) {
              addMissing(db);
              addGoodsSearchIndex(db);
+         }},
+        {3, [](QSqlDatabase db) {
+             // Label and employee rows get a key, so one of two equal rows
+             // can be changed or deleted alone.
+             for (const char *table : {"TLabel", "TEAD"})
+                 if (const TableDef *t = SchemaRegistry::working().table(QLatin1String(table)))
+                     addKeyColumn(db, *t);
+             addMissing(db);
          }},
     };
     return s;
@@ -324,6 +332,39 @@ void upgrade(QSqlDatabase db, const QList<Step> &steps, int target)
         tx.commit();
         Db::forgetSchemaCache(db);
     }
+}
+
+void addKeyColumn(QSqlDatabase db, const TableDef &t)
+{
+    const QString key = t.autoColumn();
+    Db::forgetSchemaCache(db);
+    if (key.isEmpty() || !Db::hasTable(t.name, db) || Db::hasColumn(t.name, key, db))
+        return;
+    const Backend b = Db::backend(db);
+    if (b == Backend::Postgres) {
+        exec(db, QStringLiteral("alter table %1 add column %2 %3").arg(t.name, key, columnType(ColType::Auto, b)));
+        Db::forgetSchemaCache(db);
+        return;
+    }
+    // SQLite cannot add a key column: the rows move into the table made anew.
+    QStringList cols;
+    for (const ColumnDef &c : t.columns)
+        if (c.name != key && Db::hasColumn(t.name, c.name, db))
+            cols << c.name;
+    const QString old = t.name + QStringLiteral("_old");
+    exec(db, QStringLiteral("alter table %1 rename to %2").arg(t.name, old));
+    QSqlQuery q = Query(QStringLiteral("select name from sqlite_master where type = 'index' and tbl_name = ? and sql is not null"), {old}, db);
+    QStringList indexes;
+    while (q.next())
+        indexes << q.value(0).toString();
+    for (const QString &i : indexes)
+        exec(db, QStringLiteral("drop index \"%1\"").arg(i));
+    for (const QString &s : createStatements(t, b))
+        exec(db, s);
+    const QString list = cols.join(QLatin1Char(','));
+    exec(db, QStringLiteral("insert into %1 (%2) select %2 from %3").arg(t.name, list, old));
+    exec(db, QStringLiteral("drop table %1").arg(old));
+    Db::forgetSchemaCache(db);
 }
 
 void addMissing(QSqlDatabase db, const SchemaRegistry &registry)

@@ -88,6 +88,8 @@ void upgrade(QSqlDatabase db, const QList<Step> &steps = schema::steps(),
 // Adds whatever tables, columns and indexes of the registry the database
 // lacks (used by upgrade steps).
 void addMissing(QSqlDatabase db, const SchemaRegistry &registry = SchemaRegistry::working());
+// Gives an existing table the generated key its definition has, keeping its rows.
+void addKeyColumn(QSqlDatabase db, const TableDef &table);
 
 // Inserts delivered rows, converting values to their column types.
 void insertRows(QSqlDatabase db, const SchemaRegistry &registry, const QStringList &onlyTables = {});

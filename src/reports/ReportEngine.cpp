@@ -493,6 +493,10 @@ private:
     double footerHeight = 0;
     double y = 0, contentTop = 0;
     bool pendingBreak = false;
+    // The row of a band printed in columns: its band, next column, top.
+    const CompiledBand *rowBand = nullptr;
+    int rowColumn = 0;
+    double rowTop = 0;
     bool keeping = false;
     int line = 0;
     const Section *active = nullptr;
@@ -664,9 +668,9 @@ private:
         return l;
     }
 
-    void place(Laid &l, double atY)
+    void place(Laid &l, double atY, double atX = 0)
     {
-        const QPointF off(c.t.page.left, atY);
+        const QPointF off(c.t.page.left + atX, atY);
         PreparedPage &pg = pages().last();
         for (PreparedObject &o : l.objects) {
             o.rect.translate(off);
@@ -689,9 +693,26 @@ private:
             newPage();
         }
         Laid l = layout(*b);
+        const int columns = b->src->columns;
+        if (columns > 1 && rowBand == b && rowColumn < columns) {
+            // The next column of the current row.
+            const double width = b->src->columnWidth > 0 ? b->src->columnWidth
+                                                         : (pageSize.width() - c.t.page.left - c.t.page.right) / columns;
+            place(l, rowTop, rowColumn * width);
+            y = std::max(y, rowTop + l.height);
+            if (++rowColumn == columns)
+                rowBand = nullptr;
+            return;
+        }
+        rowBand = nullptr;
         if (y + l.height > bottomLimit() + 1e-6 && !pageFresh()) {
             newPage();
             l = layout(*b); // page number may have changed
+        }
+        if (columns > 1) {
+            rowBand = b;
+            rowColumn = 1;
+            rowTop = y;
         }
         place(l, y);
         y += l.height;
@@ -714,6 +735,7 @@ private:
         PreparedPage p;
         p.size = pageSize;
         pages() << p;
+        rowBand = nullptr;
         for (AggBinding &a : c.aggs)
             if (a.scope == AggBinding::Page)
                 a.agg->reset();

@@ -185,7 +185,7 @@ private:
         Band b;
         b.line = line;
         b.column = col;
-        checkAttrs({"type", "name", "height", "dataset", "condition", "printOnEveryPage", "keepTogether", "stretch", "pageBreakAfter"});
+        checkAttrs({"type", "name", "height", "dataset", "condition", "printOnEveryPage", "keepTogether", "stretch", "pageBreakAfter", "columns", "columnWidth"});
         b.name = attr(QStringLiteral("name"));
         if (!bandTypeFromName(attr(QStringLiteral("type")), &b.type))
             fail(QStringLiteral("未知的数据区类型“%1”").arg(attr(QStringLiteral("type"))), line, col, b.name);
@@ -196,6 +196,8 @@ private:
         b.keepTogether = flag(QStringLiteral("keepTogether"), false, b.name);
         b.stretch = flag(QStringLiteral("stretch"), false, b.name);
         b.pageBreakAfter = flag(QStringLiteral("pageBreakAfter"), false, b.name);
+        b.columns = int(num(QStringLiteral("columns"), 1, b.name, 1));
+        b.columnWidth = num(QStringLiteral("columnWidth"), 0, b.name, 0);
         if ((b.type == BandType::MasterData || b.type == BandType::DetailData) && b.dataset.isEmpty())
             fail(QStringLiteral("数据区需要 dataset 属性"), line, col, b.name);
         if (b.type == BandType::GroupHeader && b.condition.isEmpty())

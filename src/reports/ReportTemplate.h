@@ -77,6 +77,10 @@ struct Band {
     bool keepTogether = false;
     bool stretch = false;
     bool pageBreakAfter = false;
+    // A master data band may lay its rows side by side (label sheets):
+    // `columns` across, each `columnWidth` mm wide.
+    int columns = 1;
+    double columnWidth = 0;
     QList<ReportObject> objects;
     int line = 0, column = 0;
 };

@@ -80,6 +80,9 @@ void DocumentWindow::cmdAddLine()
 {
     if (!isEditing())
         return;
+    // Lines hang on the header's number: none, no lines.
+    if (!spec().numberField.isEmpty() && data()->field(spec().numberField).toString().isEmpty())
+        return;
     Guard(this, [this] {
         m_lines->append();
         // Each one-row part gets its row with the line.

@@ -291,6 +291,10 @@ bool EditController::cmdDelete()
     }
     if (refused(m_policy.deleteCode))
         return false;
+    if (!m_policy.deleteNeeds.isEmpty() && m_data->field(m_policy.deleteNeeds).toString().trimmed().isEmpty()) {
+        Info(m_window, m_policy.nothingToDelete);
+        return false;
+    }
     auto deleteRefused = [this] {
         if (!checkDelete)
             return false;

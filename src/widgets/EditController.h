@@ -60,6 +60,7 @@ struct EditPolicy {
     QString deleteQuestion = QStringLiteral("删除操作不可恢复，您确定要删除当前记录吗？");
     QString nothingToDelete = QStringLiteral("没有可删除的数据！");
     bool askBeforeDelete = true;
+    QString deleteNeeds; // a field that must hold a value for 删除 (besides the number)
     bool checkDeleteFirst = false; // checkDelete's refusal comes before the question
     QString deleteFailedMessage; // shown after the reason of a failed delete
 

@@ -27,6 +27,12 @@ QString formatted(const QVariant &v, const QString &format)
 
 // ---------------------------------------------------------------- DateBox
 
+QDateTime ClockNow()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    return now.addMSecs(-now.time().msec()); // stored to the second
+}
+
 DateBox::DateBox(QWidget *parent, bool withTime) : QDateEdit(parent)
 {
     setCalendarPopup(true);
@@ -50,7 +56,7 @@ QVariant DateBox::value() const
 void DateBox::setValue(const QVariant &v)
 {
     if (v.isNull() || !v.isValid()) {
-        setDate(minimumDate());
+        setDateTime(minimumDateTime()); // the time too, so an empty box shows blank
         return;
     }
     if (v.typeId() == QMetaType::QDateTime)

@@ -15,6 +15,10 @@ class DataSet;
 
 namespace qx::ui {
 
+// Current date and time of the clock, to the second (stamps of real
+// events, not the business date).
+QDateTime ClockNow();
+
 // A date box that can be empty: the minimum date stands for "no date";
 // Delete or Backspace on the whole text empties it.
 class DateBox : public QDateEdit {

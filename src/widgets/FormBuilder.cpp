@@ -4,6 +4,8 @@
 #include "MessageBox.h"
 
 #include <QCheckBox>
+#include <QHBoxLayout>
+#include <QToolButton>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,7 +29,13 @@ QWidget *MakeFieldEditor(const FieldSpec &f, const FormOptions &o)
         break;
     }
     case K::Date: w = new DateBox(nullptr, false); break;
-    case K::DateTime: w = new DateBox(nullptr, true); break;
+    case K::DateTime: {
+        auto *d = new DateBox(nullptr, true);
+        if (!f.format.isEmpty())
+            d->setDisplayFormat(f.format);
+        w = d;
+        break;
+    }
     case K::Memo: {
         auto *m = new QPlainTextEdit;
         m->setTabChangesFocus(true);
@@ -134,7 +142,27 @@ void BuildForm(QTabWidget *pages, FieldBinder *binder, const QList<FieldSpec> &f
         label->setAlignment(Qt::AlignRight | (f.kind == K::Memo ? Qt::AlignTop : Qt::AlignVCenter));
         label->setBuddy(w);
         g->addWidget(label, row, col);
-        g->addWidget(w, row, col + 1, 1, span * 2 - 1);
+        if (f.nowButton) {
+            // "+" puts in the clock's now while the box is editable.
+            auto *cell = new QWidget;
+            auto *h = new QHBoxLayout(cell);
+            h->setContentsMargins(0, 0, 0, 0);
+            h->setSpacing(2);
+            h->addWidget(w, 1);
+            auto *now = new QToolButton(cell);
+            now->setObjectName(QStringLiteral("btnNow") + f.field);
+            now->setText(QStringLiteral("+"));
+            now->setToolTip(QStringLiteral("填入当前日期和时间"));
+            auto *box = static_cast<DateBox *>(w);
+            QObject::connect(now, &QToolButton::clicked, box, [box] {
+                if (!box->isReadOnly())
+                    box->setValue(ClockNow());
+            });
+            h->addWidget(now);
+            g->addWidget(cell, row, col + 1, 1, span * 2 - 1);
+        } else {
+            g->addWidget(w, row, col + 1, 1, span * 2 - 1);
+        }
         slot += span;
         binder->bind(w, f.field);
         if (f.locked || o.locked.contains(f.field))

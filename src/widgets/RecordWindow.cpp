@@ -5,6 +5,7 @@
 #include "GridLayout.h"
 #include "MessageBox.h"
 #include "PublishedDataset.h"
+#include "RecordCount.h"
 #include "TipTicker.h"
 #include "ToolButton.h"
 
@@ -40,6 +41,18 @@ PrintMenuProvider &printProvider()
 } // namespace
 
 void SetPrintMenuProvider(PrintMenuProvider provider) { printProvider() = std::move(provider); }
+
+namespace {
+ImportProvider &importProvider()
+{
+    static ImportProvider p;
+    return p;
+}
+} // namespace
+
+void SetImportProvider(ImportProvider provider) { importProvider() = std::move(provider); }
+
+bool RunImport(QWidget *window, int gridId) { return importProvider() && importProvider()(window, gridId); }
 
 void FillPrintMenu(QMenu *menu, int printId, QWidget *window)
 {
@@ -77,6 +90,7 @@ EditPolicy policyOf(const RecordSpec &s)
     p.auditorField = s.auditorField;
     p.auditDateField = s.auditDateField;
     p.copyFields = s.copyFields;
+    p.deleteNeeds = s.deleteNeeds;
     return p;
 }
 } // namespace
@@ -94,9 +108,18 @@ RecordWindow::RecordWindow(RecordSpec spec, QWidget *parent) : QWidget(parent), 
         m_published = std::make_unique<PublishedDataset>(m_spec.reportDataset, m_data);
 
     // The window's own rules, through its virtual hooks.
-    m_edit->onNew = [this] { onNewRecord(); };
+    m_edit->onNew = [this] {
+        for (const QString &f : std::as_const(m_spec.startFields))
+            m_data->setField(f, session().BusinessDate.isValid() ? session().BusinessDate : ClockNow());
+        onNewRecord();
+    };
     m_edit->onEdit = [this] { onEditRecord(); };
     m_edit->validate = [this] {
+        for (const PeriodSpec &p : std::as_const(m_spec.periods)) {
+            const QDateTime from = toDateTime(m_data->field(p.begin)), to = toDateTime(m_data->field(p.end));
+            if (from.isValid() && to.isValid() && to < from)
+                return p.message;
+        }
         QString message;
         if (validate(&message))
             return QString();
@@ -142,6 +165,8 @@ RecordWindow::RecordWindow(RecordSpec spec, QWidget *parent) : QWidget(parent), 
     m_edit->setCondition(QStringLiteral("btnPrint"), [this] { return m_canPrint; });
     if (m_spec.listExport)
         add("btnExport", QStringLiteral("导出 &E"), When::Browse, [this] { cmdExport(); });
+    if (!m_spec.importCode.isEmpty())
+        add("btnImport", QStringLiteral("导入 &I"), When::Browse, [this] { cmdImport(); });
     m_toolBar->addSeparator();
     add("btnSave", QStringLiteral("保存 &S"), When::Edit, [this] { cmdSave(); });
     add("btnCancel", QStringLiteral("取消 &U"), When::Edit, [this] { cmdCancel(); });
@@ -181,6 +206,11 @@ RecordWindow::RecordWindow(RecordSpec spec, QWidget *parent) : QWidget(parent), 
         outer->setStretchFactor(1, 1);
         outer->setSizes({200, 800});
         layout->addWidget(outer, 1);
+    }
+    if (m_spec.countLine) {
+        auto *count = new RecordCountLabel(m_data, this);
+        count->setObjectName(QStringLiteral("lblRecNo"));
+        layout->addWidget(count);
     }
     if (!m_spec.tipsType.isEmpty()) {
         auto *tips = new QLabel(this);
@@ -346,6 +376,18 @@ void RecordWindow::cmdExport()
     if (isEditing() || m_edit->refused(m_spec.codes.exportGrid))
         return;
     Guard(this, [this] { ExportGrid(m_grid, m_spec.exportName.isEmpty() ? m_spec.caption : m_spec.exportName, true); });
+}
+
+void RecordWindow::cmdImport()
+{
+    if (isEditing() || m_edit->refused(m_spec.importCode))
+        return;
+    // The spreadsheet import is installed by the import subsystem.
+    if (!RunImport(this, m_spec.gridId)) {
+        Info(this, QStringLiteral("导入功能暂不可用。"));
+        return;
+    }
+    cmdRefresh();
 }
 
 void RecordWindow::cmdClose()

@@ -41,6 +41,14 @@ struct FieldSpec {
     int span = 1;        // form columns taken
     bool locked = false; // never editable
     QString name;        // objectName of the editor; empty: by the form's rule
+    bool nowButton = false; // DateTime: a "+" beside it puts in the clock's now
+};
+
+// Two date-time fields that make a period: an end before the start is
+// refused on saving with `message`.
+struct PeriodSpec {
+    QString begin, end;
+    QString message;
 };
 
 // The commands every record window knows; `authority` empty = unguarded.
@@ -76,6 +84,14 @@ struct RecordSpec {
     QStringList required;
     QString requiredMessage;
     QStringList copyFields; // values 复制 carries into the new record
+    QList<PeriodSpec> periods;
+    QStringList startFields; // date-time fields that start at the business date on 新建
+    bool countLine = false;  // "记录总数：" under the list
+    // A record whose field is empty cannot be deleted ("没有可删除的数据！");
+    // the number field says so by itself.
+    QString deleteNeeds;
+    // 导入 of the grid's table from a spreadsheet, with this authority.
+    QString importCode;
     // Captions of the audit toggle (a write-off register says 核销/反销).
     QString auditCaption = QStringLiteral("审核 &A");
     QString unauditCaption = QStringLiteral("反审 &A");
@@ -97,6 +113,12 @@ struct RecordSpec {
 using PrintMenuProvider = std::function<void(QMenu *menu, int printId, QWidget *window)>;
 void SetPrintMenuProvider(PrintMenuProvider provider);
 void FillPrintMenu(QMenu *menu, int printId, QWidget *window);
+
+// Runs the spreadsheet import into a grid's table; installed by the shell.
+// False when there is none.
+using ImportProvider = std::function<bool(QWidget *window, int gridId)>;
+void SetImportProvider(ImportProvider provider);
+bool RunImport(QWidget *window, int gridId);
 
 // A record window: tool bar with guarded commands, a form bound to the
 // current row, the list grid, browse and edit states, numbering, audit,
@@ -134,6 +156,7 @@ public:
     void cmdAudit();
     void cmdRefresh();
     void cmdExport();
+    void cmdImport();
     void cmdClose();
 
     // Adds a command of the window's own to the tool bar: enabled in

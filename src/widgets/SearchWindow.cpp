@@ -115,11 +115,21 @@ SearchWindow::SearchWindow(SearchSpec spec, QWidget *parent) : QWidget(parent), 
         case SearchFilter::Kind::PickList: w = new LookupCombo(LookupCombo::Source::PickList, f.list, box); break;
         case SearchFilter::Kind::Operators: w = new LookupCombo(LookupCombo::Source::Operators, QString(), box); break;
         case SearchFilter::Kind::Partner: w = new LookupCombo(LookupCombo::Source::Partners, QString(), box); break;
+        case SearchFilter::Kind::Distinct: {
+            auto *c = new LookupCombo(LookupCombo::Source::Distinct, QString(), box);
+            c->setDistinctSource(f.list, f.field);
+            w = c;
+            break;
+        }
         case SearchFilter::Kind::Choice: w = makeChoice(f, box); break;
         }
         if (f.kind != SearchFilter::Kind::Choice)
             w->setObjectName(f.name.isEmpty() ? QStringLiteral("edt") + f.field : f.name);
-        if (auto *e = qobject_cast<QLineEdit *>(w))
+        // Enter in any box runs the search, drop-down boxes included.
+        QLineEdit *e = qobject_cast<QLineEdit *>(w);
+        if (auto *c = qobject_cast<QComboBox *>(w))
+            e = c->lineEdit();
+        if (e)
             connect(e, &QLineEdit::returnPressed, this, [this] { cmdSearch(); });
         m_boxes.insert(f.field, w);
         place(f.caption, w);
@@ -133,7 +143,7 @@ SearchWindow::SearchWindow(SearchSpec spec, QWidget *parent) : QWidget(parent), 
         grid->setObjectName(name.isEmpty() ? QStringLiteral("dbgrdhSearch") : name);
         grid->setDataSet(data);
         // Results may be corrected for printing; they are never written back.
-        grid->setEditable(true);
+        grid->setEditable(m_spec.editableResults);
         TDicGrid settings;
         Guard(this, [&] { BuildGrid(settings, grid, gridId); });
         connect(grid, &QAbstractItemView::doubleClicked, this, [this] { cmdShow(); });
@@ -142,8 +152,24 @@ SearchWindow::SearchWindow(SearchSpec spec, QWidget *parent) : QWidget(parent), 
         return grid;
     };
     m_grid = makeGrid(m_data, m_spec.gridName, m_spec.gridId);
+    if (!m_spec.emptyText.isEmpty())
+        m_grid->setEmptyText(m_spec.emptyText);
     if (m_spec.pages.isEmpty()) {
         layout->addWidget(m_grid, 1);
+        if (!m_spec.lines.sql.isEmpty()) {
+            m_lines = new DataSet(this);
+            m_lines->setQuery(m_spec.lines.sql);
+            m_lines->setMaster(m_data, {{m_spec.lines.linkField, m_spec.lines.linkField}}, false);
+            if (!m_spec.lines.reportDataset.isEmpty())
+                m_linesPublished = std::make_unique<PublishedDataset>(m_spec.lines.reportDataset, m_lines);
+            auto *lines = new DataGrid(this);
+            lines->setObjectName(m_spec.lines.gridName);
+            lines->setDataSet(m_lines);
+            TDicGrid settings;
+            Guard(this, [&] { BuildGrid(settings, lines, m_spec.lines.gridId); });
+            lines->setEditable(false);
+            layout->addWidget(lines, 1);
+        }
     } else {
         m_tabs = new QTabWidget(this);
         m_tabs->setObjectName(QStringLiteral("pgcResults"));

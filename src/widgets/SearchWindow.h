@@ -43,7 +43,7 @@ struct SearchChoice {
 
 // One filter box of a search window.
 struct SearchFilter {
-    enum class Kind { Like, Exact, PickList, Operators, Partner, Choice, Number }; // Number: equal to the amount typed
+    enum class Kind { Like, Exact, PickList, Operators, Partner, Choice, Number, Distinct }; // Number: equal to the amount typed; Distinct: earlier values of `list` (a table)
     QString field;   // column compared
     QString caption; // "收件单位："
     Kind kind = Kind::Like;
@@ -63,6 +63,16 @@ struct SearchPage {
     QString name;     // objectName of the tab page
     QString baseSql;  // as SearchSpec::baseSql
     QString orderBy;
+    int gridId = -1;
+    QString gridName;
+    QString reportDataset;
+};
+
+// The lines of the chosen result in a grid under the results: read by
+// `sql` with the result's value of `linkField`, never written.
+struct SearchLines {
+    QString sql; // one parameter
+    QString linkField;
     int gridId = -1;
     QString gridName;
     QString reportDataset;
@@ -104,6 +114,9 @@ struct SearchSpec {
     QString countPrefix;       // "符合条件的记录数为：" + rows of the page shown
     bool periodButton = false; // "期间 &D" with the quick ranges on the tool bar
     bool rowCommands = true;   // 删行 and 首项…末项 on the tool bar
+    bool editableResults = true; // results may be corrected for printing (never written)
+    QString emptyText;           // shown by the result grid without rows
+    SearchLines lines;
     // 显示: opens the register on the chosen result row.
     std::function<void(const QVariantMap &row)> show;
 };
@@ -119,6 +132,7 @@ public:
 
     const SearchSpec &spec() const { return m_spec; }
     DataSet *results() const { return m_data; }
+    DataSet *lines() const { return m_lines; } // null without described lines
     DataGrid *grid() const { return m_grid; }
     // Result pages: 0 is the window's own statement, 1… the further pages.
     int pageCount() const { return static_cast<int>(m_pageSets.size()); }
@@ -188,6 +202,8 @@ private:
     std::vector<std::unique_ptr<PublishedDataset>> m_pagePublished;
     QTabWidget *m_tabs = nullptr;
     QLabel *m_count = nullptr;
+    DataSet *m_lines = nullptr;
+    std::unique_ptr<PublishedDataset> m_linesPublished;
 };
 
 } // namespace qx::ui

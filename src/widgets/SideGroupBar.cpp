@@ -98,4 +98,16 @@ bool SideGroupBar::run(const QString &name)
     });
 }
 
+SideEntry PickListEntry(const char *name, const QString &caption, const char *code, const QString &list, const QString &title)
+{
+    SideEntry e;
+    e.name = QLatin1String(name);
+    e.caption = caption;
+    e.authority = QLatin1String(code);
+    e.pickList = list;
+    e.title = title;
+    return e;
+}
+
+
 } // namespace qx::ui

@@ -22,6 +22,9 @@ struct SideEntry {
     bool enabled = true; // false: shown but unusable (a window not built yet)
 };
 
+// A pick-list entry: the editor of `list` under the window title `title`.
+SideEntry PickListEntry(const char *name, const QString &caption, const char *code, const QString &list, const QString &title);
+
 // The widget layer does not know the master-data dialogs; master data
 // installs how they open at start-up. Without them those entries fail
 // with an error.
