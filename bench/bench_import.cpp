@@ -85,6 +85,7 @@ int main(int argc, char **argv)
     writeCsv(csv);
 
     figure("import_xlsx_read_100k_rows", medianMs(3, [&] { sheet::OpenWorkbook(xlsx)->read(0); }), "ms");
+    figure("import_csv_read_100k_rows", medianMs(3, [&] { sheet::OpenWorkbook(csv)->read(0); }), "ms");
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("xlsx2csv"));
     if (!tool.isEmpty())
         figure("xlsx2csv_100k_rows", medianMs(1, [&] {
