@@ -4,6 +4,7 @@
 #include "CompanyFrm.h"
 #include "DicDialog.h"
 #include "GoodsFrm.h"
+#include "ImportFrm.h"
 #include "TypeFrm.h"
 
 #include "core/Authority.h"
@@ -32,6 +33,9 @@ void RegisterMasterData()
     });
     RegisterPicker(QStringLiteral("TfrmChooseType"), [] { TfrmChooseType::instance(); });
     RegisterCommand(QStringLiteral("TfrmCompany"), [](QWidget *parent, const QStringList &) { (new TfrmCompany(parent))->exec(); });
+    RegisterCommand(QStringLiteral("ImportIntoGrid"), [](QWidget *parent, const QStringList &args) {
+        ImportIntoGrid(parent, args.value(0).toInt());
+    });
     RegisterCommand(QStringLiteral("TfrmAccount"), [](QWidget *parent, const QStringList &) { (new TfrmAccount(parent))->exec(); });
     RegisterPicker(QStringLiteral("TfrmChooseGoodsForBill"), [] { TfrmChooseGoodsForBill::installGridHook(); });
     RegisterPicker(QStringLiteral("TfrmChooseClientOrSupplier"), [] { TfrmChooseClientOrSupplier::instance(); });

@@ -1044,6 +1044,7 @@ QObject *makeDocumentSetTests();
 QObject *makeSafetyTests();
 QObject *makeAdminSafetyTests();
 QObject *makeQuoteLayoutTests();
+QObject *makeSpreadsheetTests();
 
 int main(int argc, char **argv)
 {
@@ -1056,8 +1057,9 @@ int main(int argc, char **argv)
     std::unique_ptr<QObject> safety(makeSafetyTests());
     std::unique_ptr<QObject> adminSafety(makeAdminSafetyTests());
     std::unique_ptr<QObject> quoteLayouts(makeQuoteLayoutTests());
+    std::unique_ptr<QObject> spreadsheets(makeSpreadsheetTests());
     QList<QObject *> dbTests{&db, dataSets.get(), &sets, documents.get(), safety.get(), quoteLayouts.get()};
-    QList<QObject *> plainTests{&pure, adminSafety.get()};
+    QList<QObject *> plainTests{&pure, adminSafety.get(), spreadsheets.get()};
     // QXTEST_ONLY=ClassName runs one test object (handy while working on it).
     const QString only = qEnvironmentVariable("QXTEST_ONLY");
     if (!only.isEmpty()) {

@@ -1,0 +1,108 @@
+// Importing 100,000 goods from a workbook and from a csv file; the
+// workbook reader alone against xlsx2csv on the same file.
+#include "BenchDb.h"
+#include "BenchUtil.h"
+
+#include "core/AccountSet.h"
+#include "core/Error.h"
+#include "core/Import.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <xlsxwriter.h>
+
+using namespace qx;
+
+namespace {
+
+constexpr int kGoods = 100000;
+const char *kHeaders[] = {"商品编号", "商品名称", "商品规格", "商品型号", "单位", "最低报价", "默认报价", "最高报价", "条形码", "商品备注"};
+
+void writeXlsx(const QString &path)
+{
+    lxw_workbook_options opt{};
+    opt.constant_memory = LXW_TRUE;
+    lxw_workbook *wb = workbook_new_opt(QFile::encodeName(path).constData(), &opt);
+    lxw_worksheet *ws = workbook_add_worksheet(wb, "商品");
+    for (int c = 0; c < 10; ++c)
+        worksheet_write_string(ws, 0, lxw_col_t(c), kHeaders[c], nullptr);
+    for (int i = 1; i <= kGoods; ++i) {
+        const lxw_row_t r = lxw_row_t(i);
+        worksheet_write_string(ws, r, 0, QByteArray("G" + QByteArray::number(1000000 + i)).constData(), nullptr);
+        worksheet_write_string(ws, r, 1, QByteArray("商品" + QByteArray::number(i) + "号").constData(), nullptr);
+        worksheet_write_string(ws, r, 2, QByteArray("DN" + QByteArray::number(i % 300)).constData(), nullptr);
+        worksheet_write_string(ws, r, 3, QByteArray("M-" + QByteArray::number(i % 977)).constData(), nullptr);
+        worksheet_write_string(ws, r, 4, "件", nullptr);
+        worksheet_write_number(ws, r, 5, i * 0.5, nullptr);
+        worksheet_write_number(ws, r, 6, i * 0.6, nullptr);
+        worksheet_write_number(ws, r, 7, i * 0.7, nullptr);
+        worksheet_write_number(ws, r, 8, 6900000000000.0 + i, nullptr);
+        worksheet_write_string(ws, r, 9, "出厂检验合格", nullptr);
+    }
+    workbook_close(wb);
+}
+
+void writeCsv(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    QByteArray out;
+    for (int c = 0; c < 10; ++c)
+        out += QByteArray(kHeaders[c]) + (c < 9 ? "," : "\n");
+    for (int i = 1; i <= kGoods; ++i)
+        out += "G" + QByteArray::number(1000000 + i) + ",商品" + QByteArray::number(i) + "号,DN" + QByteArray::number(i % 300) + ",M-" +
+               QByteArray::number(i % 977) + ",件," + QByteArray::number(i * 0.5) + "," + QByteArray::number(i * 0.6) + "," +
+               QByteArray::number(i * 0.7) + "," + QByteArray::number(6900000000000ll + i) + ",出厂检验合格\n";
+    f.write(out);
+}
+
+// Reads the first sheet and imports it into an empty goods table.
+double importMs(const QString &file)
+{
+    Query(QStringLiteral("delete from TGoods"));
+    QElapsedTimer t;
+    t.start();
+    const sheet::Sheet s = sheet::OpenWorkbook(file)->read(0);
+    const import::Target target = import::TargetForGrid(4);
+    const import::Result r = import::ImportRows(s, target, import::BuildMap(import::LoadMapping(4, target.table), s.headers()));
+    const double ms = t.nsecsElapsed() / 1e6;
+    if (r.inserted != kGoods)
+        throw Error(QStringLiteral("imported %1 rows").arg(r.inserted));
+    return ms;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString xlsx = dir.filePath(QStringLiteral("goods.xlsx"));
+    const QString csv = dir.filePath(QStringLiteral("goods.csv"));
+    writeXlsx(xlsx);
+    writeCsv(csv);
+
+    figure("import_xlsx_read_100k_rows", medianMs(3, [&] { sheet::OpenWorkbook(xlsx)->read(0); }), "ms");
+    figure("import_csv_read_100k_rows", medianMs(3, [&] { sheet::OpenWorkbook(csv)->read(0); }), "ms");
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("xlsx2csv"));
+    if (!tool.isEmpty())
+        figure("xlsx2csv_100k_rows", medianMs(1, [&] {
+                   QProcess p;
+                   p.setStandardOutputFile(dir.filePath(QStringLiteral("out.csv")));
+                   p.start(tool, {xlsx});
+                   p.waitForFinished(-1);
+               }),
+               "ms");
+
+    onBenchBackends([&](const char *backend, const ConnectionParams &params) {
+        accountset::create(params);
+        accountset::open(params);
+        const QByteArray b(backend);
+        figure(QByteArray("import_xlsx_100k_goods_" + b).constData(), importMs(xlsx), "ms");
+        figure(QByteArray("import_csv_100k_goods_" + b).constData(), importMs(csv), "ms");
+        Db::close();
+    });
+    return 0;
+}

@@ -1,0 +1,457 @@
+#include "Import.h"
+#include "Database.h"
+#include "Error.h"
+#include "Schema.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <cmath>
+
+namespace qx::import {
+
+namespace {
+
+const QString kDefaultOwner = QStringLiteral("系统默认");
+constexpr int kTextLength = 255; // text columns are varchar(255) on PostgreSQL
+const QString kNothingWritten = QStringLiteral("导入已停止，没有写入任何数据。");
+
+// Layout rows delivered for a grid but missing from an older account set
+// (the category import came later) are added when first needed.
+void ensureDeliveredLayout(int gridId)
+{
+    if (QueryValue(QStringLiteral("select count(*) from DicGrid where GridID = ?"), {gridId}).toInt() > 0)
+        return;
+    Transaction tx;
+    for (const DefaultRows &rows : SchemaRegistry::working().rows()) {
+        if (rows.table.compare(QLatin1String("DicGrid"), Qt::CaseInsensitive) != 0 &&
+            rows.table.compare(QLatin1String("DicGrids"), Qt::CaseInsensitive) != 0)
+            continue;
+        const TableDef *def = SchemaRegistry::working().table(rows.table);
+        const int idCol = int(rows.columns.indexOf(QStringLiteral("GridID")));
+        if (!def || idCol < 0)
+            continue;
+        for (const QVariantList &row : rows.rows) {
+            if (row.value(idCol).toInt() != gridId)
+                continue;
+            QVariantMap values;
+            for (int i = 0; i < rows.columns.size() && i < row.size(); ++i)
+                if (const ColumnDef *c = def->column(rows.columns.at(i)))
+                    values.insert(c->name, schema::toColumnValue(c->type, row.at(i)));
+            InsertRow(rows.table, values);
+        }
+    }
+    tx.commit();
+}
+
+QString rowColumn(int row, const MapLine &line)
+{
+    return QStringLiteral("第 %1 行 %2 列“%3”").arg(row + 1).arg(ColumnLetters(line.column), line.header);
+}
+
+QString shown(const QVariant &v)
+{
+    QString s = v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'g', 15) : v.toString();
+    if (s.size() > 40)
+        s = s.left(40) + QStringLiteral("…");
+    return s;
+}
+
+QString numberText(double d)
+{
+    if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15)
+        return QString::number(qint64(d));
+    return QString::number(d, 'g', 15);
+}
+
+std::optional<QDate> parseDateText(const QString &text)
+{
+    static const QRegularExpression re(QStringLiteral("^(\\d{4})\\s*[-/.年]\\s*(\\d{1,2})\\s*[-/.月]\\s*(\\d{1,2})\\s*日?$"));
+    const auto m = re.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
+}
+
+// The cell as the column's type needs it; an invalid QVariant is empty,
+// `error` says why a value does not fit.
+QVariant convert(const QVariant &cell, ColType type, QString &error)
+{
+    if (!cell.isValid())
+        return {};
+    const int t = cell.typeId();
+    const bool isText = t == QMetaType::QString;
+    const QString text = isText ? cell.toString().trimmed() : QString();
+    if (isText && text.isEmpty())
+        return {};
+    switch (type) {
+    case ColType::Text:
+    case ColType::Memo: {
+        QString s;
+        if (isText)
+            s = text;
+        else if (t == QMetaType::Double)
+            s = numberText(cell.toDouble());
+        else if (t == QMetaType::Bool)
+            s = cell.toBool() ? QStringLiteral("是") : QStringLiteral("否");
+        else if (t == QMetaType::QDate)
+            s = cell.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+        else if (t == QMetaType::QDateTime)
+            s = cell.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        else
+            s = cell.toString();
+        if (type == ColType::Text && s.size() > kTextLength) {
+            error = QStringLiteral("的文字有 %1 个字符，超过了 %2 个字符的长度").arg(s.size()).arg(kTextLength);
+            return {};
+        }
+        return s;
+    }
+    case ColType::Float:
+    case ColType::Int: {
+        double d = 0;
+        bool ok = false;
+        if (t == QMetaType::Double) {
+            d = cell.toDouble();
+            ok = std::isfinite(d);
+        } else if (isText) {
+            QString n = text;
+            n.remove(QLatin1Char(',')).remove(QChar(0xFF0C)).remove(QLatin1Char(' '));
+            d = n.toDouble(&ok);
+            ok = ok && std::isfinite(d);
+        }
+        if (!ok) {
+            error = QStringLiteral("的值“%1”不是数字").arg(shown(cell));
+            return {};
+        }
+        if (type == ColType::Int) {
+            if (d != std::floor(d) || std::fabs(d) > 9.0e15) {
+                error = QStringLiteral("的值“%1”不是整数").arg(shown(cell));
+                return {};
+            }
+            return qint64(d);
+        }
+        return d;
+    }
+    case ColType::Bool: {
+        if (t == QMetaType::Bool)
+            return cell.toBool();
+        if (t == QMetaType::Double && (cell.toDouble() == 0 || cell.toDouble() == 1))
+            return cell.toDouble() == 1;
+        const QString l = text.toLower();
+        for (const char16_t *yes : {u"是", u"1", u"true", u"yes", u"y", u"√"})
+            if (l == QStringView(yes))
+                return true;
+        for (const char16_t *no : {u"否", u"0", u"false", u"no", u"n", u"×"})
+            if (l == QStringView(no))
+                return false;
+        error = QStringLiteral("的值“%1”不是“是”或“否”").arg(shown(cell));
+        return {};
+    }
+    case ColType::Date:
+    case ColType::DateTime: {
+        if (t == QMetaType::QDate)
+            return type == ColType::Date ? cell : QVariant(cell.toDate().startOfDay());
+        if (t == QMetaType::QDateTime)
+            return type == ColType::Date ? QVariant(cell.toDateTime().date()) : cell;
+        if (t == QMetaType::Double) {
+            const QVariant d = sheet::DateFromSerial(cell.toDouble(), false);
+            if (d.typeId() == QMetaType::QDate || d.typeId() == QMetaType::QDateTime)
+                return convert(d, type, error);
+        }
+        if (isText) {
+            if (const auto d = parseDateText(text))
+                return type == ColType::Date ? QVariant(*d) : QVariant(d->startOfDay());
+            const QDateTime dt = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            if (dt.isValid())
+                return type == ColType::Date ? QVariant(dt.date()) : QVariant(dt);
+        }
+        error = QStringLiteral("的值“%1”不是日期").arg(shown(cell));
+        return {};
+    }
+    case ColType::Auto:
+    case ColType::Blob: break;
+    }
+    error = QStringLiteral("不能导入");
+    return {};
+}
+
+QString keyOf(const QVariantList &values, const QList<int> &parts)
+{
+    QString key;
+    for (int p : parts) {
+        const QVariant &v = values.at(p);
+        if (!v.isValid() || v.toString().isEmpty())
+            return QString();
+        key += v.toString() + QChar(0x1F);
+    }
+    return key;
+}
+
+} // namespace
+
+QString ColumnLetters(int column)
+{
+    QString s;
+    for (int n = column + 1; n > 0; n = (n - 1) / 26)
+        s.prepend(QChar(u'A' + (n - 1) % 26));
+    return s;
+}
+
+Target TargetForGrid(int gridId)
+{
+    ensureDeliveredLayout(gridId);
+    Target t;
+    t.gridId = gridId;
+    t.table = QueryValue(QStringLiteral("select TableName from DicGrid where GridID = ?"), {gridId}).toString().trimmed();
+    const TableDef *def = SchemaRegistry::working().table(t.table);
+    if (t.table.isEmpty() || !def)
+        throw Error(QStringLiteral("网格 %1 没有可导入的数据表，请检查网格风格设置。").arg(gridId));
+    t.table = def->name;
+    const QString table = t.table.toLower();
+    if (table == u"tgoods") {
+        t.required = {QStringLiteral("GoodsCode"), QStringLiteral("GoodsName")};
+    } else if (table == u"tclient") {
+        t.required = {QStringLiteral("ClientCode"), QStringLiteral("ClientName")};
+        // The menu item already says which list the rows belong to.
+        if (gridId == 9)
+            t.defaults.insert(QStringLiteral("ClientFlag"), QStringLiteral("客户"));
+        else if (gridId == 10)
+            t.defaults.insert(QStringLiteral("ClientFlag"), QStringLiteral("供应商"));
+    } else if (table == u"tcontact") {
+        t.required = {QStringLiteral("ContClientCode"), QStringLiteral("ContShowAsName")};
+    } else if (table == u"dictype") {
+        t.required = {QStringLiteral("TypeGroup"), QStringLiteral("TypeCode"), QStringLiteral("TypeName")};
+    }
+    QSqlQuery q = Query(QStringLiteral("select FieldName, Caption from DicGrids where GridID = ? and GridUser = ? order by ShowID"),
+                        {gridId, kDefaultOwner});
+    while (NextRow(q))
+        t.captions.insert(q.value(0).toString().toLower(), q.value(1).toString());
+    return t;
+}
+
+QList<MappingRow> LoadMapping(int gridId, const QString &table)
+{
+    const TableDef *def = SchemaRegistry::working().table(table);
+    QList<MappingRow> out;
+    QSqlQuery q = Query(QStringLiteral("select FieldName, Caption, XLSField, TrueField from DicGrids where GridID = ? and GridUser = ? "
+                                       "order by ShowID"),
+                        {gridId, kDefaultOwner});
+    while (NextRow(q)) {
+        MappingRow r{q.value(0).toString(), q.value(1).toString(), q.value(2).toString().trimmed()};
+        const ColumnDef *c = def ? def->column(r.field) : nullptr;
+        r.importable = q.value(3).isNull() || q.value(3).toInt() != 0;
+        r.importable = r.importable && c && c->type != ColType::Auto && c->type != ColType::Blob;
+        out << r;
+    }
+    return out;
+}
+
+void SaveMapping(int gridId, const QList<MappingRow> &rows)
+{
+    Transaction tx;
+    for (const MappingRow &r : rows)
+        Query(QStringLiteral("update DicGrids set XLSField = ? where GridID = ? and GridUser = ? and FieldName = ?"),
+              {r.header, gridId, kDefaultOwner, r.field});
+    tx.commit();
+}
+
+QList<MapLine> BuildMap(const QList<MappingRow> &rows, const QStringList &headers)
+{
+    QList<MapLine> out;
+    for (const MappingRow &r : rows) {
+        if (!r.importable || r.header.trimmed().isEmpty())
+            continue;
+        for (int c = 0; c < headers.size(); ++c)
+            if (headers.at(c) == r.header.trimmed())
+                out << MapLine{r.field, c, headers.at(c)};
+    }
+    return out;
+}
+
+Result ImportRows(const sheet::Sheet &sheet, const Target &target, const QList<MapLine> &map, const Progress &progress)
+{
+    const TableDef *def = SchemaRegistry::working().table(target.table);
+    if (!def)
+        throw Error(QStringLiteral("数据表 %1 不存在。").arg(target.table));
+    auto caption = [&](const QString &field) {
+        const QString c = target.captions.value(field.toLower());
+        return c.isEmpty() ? field : c;
+    };
+    if (map.isEmpty())
+        throw Error(QStringLiteral("字段映射中没有与表格列标题相同的设置，没有可导入的列。"));
+
+    // Written columns: the mapped fields (once each), then the defaults.
+    QStringList fields;
+    QList<ColType> types;
+    QList<int> slotOf; // map line → written column
+    for (const MapLine &l : map) {
+        const ColumnDef *c = def->column(l.field);
+        if (!c || c->type == ColType::Auto || c->type == ColType::Blob)
+            throw Error(QStringLiteral("字段“%1”（%2）不能导入，请在字段映射中清空它。").arg(caption(l.field), l.field));
+        int slot = int(fields.indexOf(c->name));
+        if (slot < 0) {
+            slot = int(fields.size());
+            fields << c->name;
+            types << c->type;
+        }
+        slotOf << slot;
+    }
+    QList<QPair<int, QVariant>> defaults;
+    for (auto it = target.defaults.cbegin(); it != target.defaults.cend(); ++it) {
+        int slot = int(fields.indexOf(it.key()));
+        if (slot < 0) {
+            slot = int(fields.size());
+            fields << it.key();
+            types << (def->column(it.key()) ? def->column(it.key())->type : ColType::Text);
+        }
+        defaults.append({slot, it.value()});
+    }
+    QList<int> required;
+    for (const QString &f : target.required) {
+        const int slot = int(fields.indexOf(f));
+        if (slot < 0)
+            throw Error(QStringLiteral("“%1”（%2）是必填字段，但字段映射中没有为它选择表格列标题。").arg(caption(f), f));
+        required << slot;
+    }
+
+    const int dataRows = std::max(0, sheet.usedRows() - 1);
+    const int total = dataRows * 2;
+    Result result;
+    auto report = [&](int done) { return !progress || progress(done, total); };
+
+    // Checked first, so a bad row stops the import before anything is written.
+    QList<QVariantList> values;
+    QList<int> sheetRow;
+    values.reserve(dataRows);
+    for (int r = 1; r < sheet.usedRows(); ++r) {
+        if ((r & 0x3FF) == 0 && !report(r)) {
+            result.cancelled = true;
+            return result;
+        }
+        QVariantList row(fields.size());
+        QList<int> lineOf(fields.size(), -1);
+        bool any = false;
+        for (int i = 0; i < map.size(); ++i) {
+            const int slot = slotOf.at(i);
+            QString error;
+            const QVariant v = convert(sheet.cell(r, map.at(i).column), types.at(slot), error);
+            if (!error.isEmpty())
+                throw Error(rowColumn(r, map.at(i)) + error + QStringLiteral("。") + kNothingWritten);
+            if (v.isValid()) {
+                any = true;
+                if (!row.at(slot).isValid()) {
+                    row[slot] = v;
+                    lineOf[slot] = i;
+                }
+            } else if (lineOf.at(slot) < 0) {
+                lineOf[slot] = i;
+            }
+        }
+        if (!any) {
+            ++result.skippedEmpty;
+            continue;
+        }
+        for (const auto &d : defaults)
+            if (!row.at(d.first).isValid())
+                row[d.first] = d.second;
+        for (int slot : required)
+            if (!row.at(slot).isValid() || row.at(slot).toString().isEmpty())
+                throw Error(rowColumn(r, map.at(lineOf.at(slot))) + QStringLiteral("是必填的“%1”，不能为空。").arg(caption(fields.at(slot))) +
+                            kNothingWritten);
+        values << row;
+        sheetRow << r;
+    }
+
+    // Unique keys: duplicates inside the sheet and against the table.
+    for (const QStringList &unique : def->unique) {
+        QList<int> parts;
+        for (const QString &u : unique) {
+            const int slot = int(fields.indexOf(def->column(u) ? def->column(u)->name : u));
+            if (slot < 0)
+                break;
+            parts << slot;
+        }
+        if (parts.size() != unique.size())
+            continue;
+        QSet<QString> existing;
+        QStringList cols;
+        for (int p : parts)
+            cols << fields.at(p);
+        QSqlQuery q = Query(QStringLiteral("select %1 from %2").arg(cols.join(QLatin1Char(',')), def->name));
+        while (NextRow(q)) {
+            QVariantList v(fields.size());
+            for (int i = 0; i < parts.size(); ++i)
+                v[parts.at(i)] = q.value(i).toString();
+            existing.insert(keyOf(v, parts));
+        }
+        QHash<QString, int> seen;
+        for (int i = 0; i < values.size(); ++i) {
+            const QString key = keyOf(values.at(i), parts);
+            if (key.isEmpty())
+                continue;
+            const int r = sheetRow.at(i);
+            QStringList names, shownValues;
+            for (int p : parts) {
+                names << caption(fields.at(p));
+                shownValues << shown(values.at(i).at(p));
+            }
+            const QString what = QStringLiteral("第 %1 行的“%2”为“%3”").arg(r + 1).arg(names.join(QStringLiteral("、")),
+                                                                          shownValues.join(QStringLiteral("、")));
+            if (existing.contains(key))
+                throw Error(what + QStringLiteral("，数据库中已经有这条资料。") + kNothingWritten);
+            const auto it = seen.constFind(key);
+            if (it != seen.constEnd())
+                throw Error(what + QStringLiteral("，与第 %1 行重复。").arg(*it + 1) + kNothingWritten);
+            seen.insert(key, r);
+        }
+    }
+
+    // Several rows per statement: far fewer round trips to the server.
+    QSqlDatabase db = Db::working();
+    const Backend backend = Db::backend(db);
+    const int perRow = int(fields.size());
+    const int batch = std::max(1, std::min(200, 30000 / std::max(1, perRow)));
+    const QString rowMarks = QLatin1Char('(') + QStringList(perRow, QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
+    const QString head = QStringLiteral("insert into %1 (%2) values ").arg(def->name, fields.join(QLatin1Char(',')));
+    auto prepare = [&](int n) {
+        auto q = std::make_unique<QSqlQuery>(db);
+        if (!q->prepare(head + QStringList(n, rowMarks).join(QLatin1Char(','))))
+            throw Error(q->lastError().text());
+        return q;
+    };
+    Transaction tx(db);
+    std::unique_ptr<QSqlQuery> full;
+    for (int start = 0; start < values.size(); start += batch) {
+        const int n = std::min(batch, int(values.size()) - start);
+        std::unique_ptr<QSqlQuery> part;
+        QSqlQuery *q;
+        if (n == batch) {
+            if (!full)
+                full = prepare(batch);
+            q = full.get();
+        } else {
+            part = prepare(n);
+            q = part.get();
+        }
+        int pos = 0;
+        for (int i = start; i < start + n; ++i)
+            for (int c = 0; c < perRow; ++c)
+                q->bindValue(pos++, dialect::bindValue(backend, values.at(i).at(c)));
+        if (!q->exec())
+            throw Error(QStringLiteral("写入第 %1–%2 行时数据库报错：%3。").arg(sheetRow.at(start) + 1).arg(sheetRow.at(start + n - 1) + 1)
+                            .arg(q->lastError().text()) + kNothingWritten);
+        if (!report(dataRows + sheetRow.at(start + n - 1))) {
+            result.cancelled = true;
+            return result;
+        }
+    }
+    tx.commit();
+    result.inserted = int(values.size());
+    report(total);
+    return result;
+}
+
+} // namespace qx::import

@@ -1,0 +1,790 @@
+#include "Spreadsheet.h"
+#include "Error.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QStringDecoder>
+#include <QXmlStreamReader>
+
+#include <freexl.h>
+#include <iconv.h>
+#include <zip.h>
+
+#include <cerrno>
+#include <cmath>
+
+namespace qx::sheet {
+
+QVariant Sheet::cell(int row, int column) const
+{
+    if (row < 0 || row >= rows.size())
+        return {};
+    const QVariantList &r = rows.at(row);
+    return column >= 0 && column < r.size() ? r.at(column) : QVariant();
+}
+
+QStringList Sheet::headers() const
+{
+    QStringList out;
+    for (int c = 0; c < columnCount; ++c) {
+        const QVariant v = cell(0, c);
+        out << (v.isValid() ? v.toString().trimmed() : QString());
+    }
+    return out;
+}
+
+namespace {
+
+QString fileLabel(const QString &path) { return QFileInfo(path).fileName(); }
+
+[[noreturn]] void fail(const QString &text) { throw Error(text); }
+
+[[noreturn]] void damaged(const QString &path, const QString &detail = QString())
+{
+    fail(detail.isEmpty() ? QStringLiteral("文件“%1”不完整或已损坏，无法读取。").arg(fileLabel(path))
+                          : QStringLiteral("文件“%1”不完整或已损坏，无法读取（%2）。").arg(fileLabel(path), detail));
+}
+
+[[noreturn]] void encrypted(const QString &path)
+{
+    fail(QStringLiteral("文件“%1”设置了密码保护，请在电子表格程序中取消密码后再导入。").arg(fileLabel(path)));
+}
+
+[[noreturn]] void tooLarge(const QString &path, const QString &what)
+{
+    fail(QStringLiteral("文件“%1”%2，为保护本机不予读取。").arg(fileLabel(path), what));
+}
+
+void checkCancel(const std::atomic_bool *cancel)
+{
+    if (cancel && cancel->load(std::memory_order_relaxed))
+        fail(QStringLiteral("读取已取消。"));
+}
+
+// Collects cells of a sheet while it is read; keeps the used extent.
+class SheetBuilder {
+public:
+    SheetBuilder(const QString &path, const Limits &limits) : m_path(path), m_limits(limits) {}
+
+    void set(int row, int col, QVariant value)
+    {
+        if (!value.isValid())
+            return;
+        if (value.typeId() == QMetaType::QString && value.toString().isEmpty())
+            return;
+        if (row < 0 || col < 0 || row >= kMaxRows || col >= kMaxCols)
+            damaged(m_path, QStringLiteral("单元格位置超出工作表范围"));
+        if (++m_cells > m_limits.maxCells)
+            tooLarge(m_path, QStringLiteral("的单元格超过 %1 个").arg(m_limits.maxCells));
+        if (row >= m_sheet.rows.size())
+            m_sheet.rows.resize(row + 1);
+        QVariantList &r = m_sheet.rows[row];
+        if (col >= r.size())
+            r.resize(col + 1);
+        r[col] = std::move(value);
+        m_lastRow = std::max(m_lastRow, row);
+        m_sheet.columnCount = std::max(m_sheet.columnCount, col + 1);
+    }
+
+    Sheet take(const QString &name)
+    {
+        m_sheet.rows.resize(m_lastRow + 1);
+        m_sheet.name = name;
+        return std::move(m_sheet);
+    }
+
+    static constexpr int kMaxRows = 1048576;
+    static constexpr int kMaxCols = 16384;
+
+private:
+    QString m_path;
+    Limits m_limits;
+    Sheet m_sheet;
+    qint64 m_cells = 0;
+    int m_lastRow = -1;
+};
+
+// ---------------------------------------------------------------- zip
+
+class ZipArchive {
+public:
+    ZipArchive(const QString &path, const Limits &limits) : m_path(path), m_limits(limits)
+    {
+        int err = 0;
+        m_zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+        if (!m_zip) {
+            if (err == ZIP_ER_NOENT || err == ZIP_ER_OPEN || err == ZIP_ER_READ)
+                fail(QStringLiteral("无法打开文件“%1”。").arg(fileLabel(path)));
+            damaged(path);
+        }
+        const zip_int64_t n = zip_get_num_entries(m_zip, 0);
+        if (n > m_limits.maxEntries)
+            tooLarge(path, QStringLiteral("包含的部件超过 %1 个").arg(m_limits.maxEntries));
+        for (zip_int64_t i = 0; i < n; ++i) {
+            const char *name = zip_get_name(m_zip, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+            if (name)
+                m_index.insert(QString::fromUtf8(name).toLower(), i);
+        }
+    }
+    ~ZipArchive()
+    {
+        if (m_zip)
+            zip_discard(m_zip);
+    }
+    ZipArchive(const ZipArchive &) = delete;
+    ZipArchive &operator=(const ZipArchive &) = delete;
+
+    bool has(const QString &name) const { return m_index.contains(name.toLower()); }
+
+    // The part's bytes; a missing part is a damaged workbook.
+    QByteArray read(const QString &name)
+    {
+        const auto it = m_index.constFind(name.toLower());
+        if (it == m_index.constEnd())
+            damaged(m_path, QStringLiteral("缺少部件 %1").arg(name));
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(m_zip, zip_uint64_t(*it), 0, &st) != 0)
+            damaged(m_path);
+        if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
+            encrypted(m_path);
+        if (!(st.valid & ZIP_STAT_SIZE))
+            damaged(m_path);
+        const qint64 size = qint64(st.size);
+        if (size > m_limits.maxPartBytes)
+            tooLarge(m_path, QStringLiteral("的部件 %1 解压后超过 %2 MB").arg(name).arg(m_limits.maxPartBytes >> 20));
+        if ((st.valid & ZIP_STAT_COMP_SIZE) && size > (1 << 20) && size / std::max<qint64>(1, qint64(st.comp_size)) > m_limits.maxRatio)
+            tooLarge(m_path, QStringLiteral("的压缩比异常（疑似压缩炸弹）"));
+        m_total += size;
+        if (m_total > m_limits.maxTotalBytes)
+            tooLarge(m_path, QStringLiteral("解压后总计超过 %1 MB").arg(m_limits.maxTotalBytes >> 20));
+
+        zip_file_t *f = zip_fopen_index(m_zip, zip_uint64_t(*it), 0);
+        if (!f) {
+            if (zip_error_code_zip(zip_get_error(m_zip)) == ZIP_ER_NOPASSWD)
+                encrypted(m_path);
+            damaged(m_path);
+        }
+        QByteArray out(size, Qt::Uninitialized);
+        qint64 got = 0;
+        while (got < size) {
+            const zip_int64_t r = zip_fread(f, out.data() + got, zip_uint64_t(size - got));
+            if (r <= 0)
+                break;
+            got += r;
+        }
+        char extra;
+        // A part must hold exactly what its header says: more would be a
+        // crafted entry, less a truncated one.
+        const zip_int64_t more = got == size ? zip_fread(f, &extra, 1) : 0;
+        const int closed = zip_fclose(f);
+        if (got != size || more != 0 || closed != 0)
+            damaged(m_path, name);
+        return out;
+    }
+
+private:
+    QString m_path;
+    Limits m_limits;
+    zip_t *m_zip = nullptr;
+    QHash<QString, zip_int64_t> m_index;
+    qint64 m_total = 0;
+};
+
+// ---------------------------------------------------------------- xlsx
+
+struct Relation {
+    QString id, type, target;
+};
+
+QList<Relation> readRelations(const QByteArray &xml)
+{
+    QList<Relation> out;
+    QXmlStreamReader r(xml);
+    while (!r.atEnd()) {
+        if (r.readNext() == QXmlStreamReader::StartElement && r.name() == u"Relationship") {
+            const auto a = r.attributes();
+            out.append({a.value(QLatin1String("Id")).toString(), a.value(QLatin1String("Type")).toString(), a.value(QLatin1String("Target")).toString()});
+        }
+    }
+    return out;
+}
+
+// Part name of a relation's target, relative to the folder of its source.
+QString resolvePart(const QString &folder, QString target)
+{
+    if (target.startsWith(QLatin1Char('/')))
+        return target.mid(1);
+    QStringList parts = folder.isEmpty() ? QStringList() : folder.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString &p : target.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (p == QLatin1String(".."))
+            parts.isEmpty() ? void() : parts.removeLast();
+        else if (p != QLatin1String("."))
+            parts << p;
+    }
+    return parts.join(QLatin1Char('/'));
+}
+
+// Column and row (0-based) of "AB12"; false when the text is no reference.
+bool parseRef(QStringView ref, int &row, int &col)
+{
+    int c = 0, r = 0, i = 0;
+    const int n = int(ref.size());
+    while (i < n && ref[i].isLetter()) {
+        const char16_t ch = ref[i].toUpper().unicode();
+        if (ch < u'A' || ch > u'Z' || c > 100000)
+            return false;
+        c = c * 26 + (ch - u'A' + 1);
+        ++i;
+    }
+    if (i == 0 || i == n)
+        return false;
+    for (; i < n; ++i) {
+        if (!ref[i].isDigit() || r > 10000000)
+            return false;
+        r = r * 10 + (ref[i].unicode() - u'0');
+    }
+    if (r < 1)
+        return false;
+    row = r - 1;
+    col = c - 1;
+    return true;
+}
+
+// Text of <si>/<is>: the <t> runs, without phonetic guides (<rPh>).
+QString readRichText(QXmlStreamReader &r)
+{
+    QString text;
+    int depth = 1, phonetic = 0;
+    while (depth > 0 && !r.atEnd()) {
+        switch (r.readNext()) {
+        case QXmlStreamReader::StartElement:
+            ++depth;
+            if (r.name() == u"rPh")
+                ++phonetic;
+            else if (r.name() == u"t") {
+                const QString t = r.readElementText(QXmlStreamReader::IncludeChildElements);
+                --depth;
+                if (!phonetic)
+                    text += t;
+            }
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            if (r.name() == u"rPh")
+                --phonetic;
+            break;
+        default: break;
+        }
+    }
+    return text;
+}
+
+class XlsxWorkbook : public Workbook {
+public:
+    XlsxWorkbook(const QString &path, const Limits &limits) : m_path(path), m_limits(limits), m_zip(path, limits)
+    {
+        QString workbook = QStringLiteral("xl/workbook.xml");
+        if (m_zip.has(QStringLiteral("_rels/.rels")))
+            for (const Relation &rel : readRelations(m_zip.read(QStringLiteral("_rels/.rels"))))
+                if (rel.type.endsWith(QLatin1String("/officeDocument")))
+                    workbook = resolvePart(QString(), rel.target);
+        if (!m_zip.has(workbook))
+            fail(QStringLiteral("文件“%1”不是 Excel 工作簿（缺少 %2），无法导入。").arg(fileLabel(path), workbook));
+        const QString folder = workbook.section(QLatin1Char('/'), 0, -2);
+        const QString relsName = (folder.isEmpty() ? QString() : folder + QLatin1Char('/')) + QStringLiteral("_rels/") +
+                                 workbook.section(QLatin1Char('/'), -1) + QStringLiteral(".rels");
+        QHash<QString, Relation> rels;
+        if (m_zip.has(relsName))
+            for (const Relation &rel : readRelations(m_zip.read(relsName))) {
+                rels.insert(rel.id, rel);
+                if (rel.type.endsWith(QLatin1String("/sharedStrings")))
+                    m_sharedStringsPart = resolvePart(folder, rel.target);
+                else if (rel.type.endsWith(QLatin1String("/styles")))
+                    m_stylesPart = resolvePart(folder, rel.target);
+            }
+
+        QXmlStreamReader r(m_zip.read(workbook));
+        while (!r.atEnd()) {
+            if (r.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            if (r.name() == u"workbookPr") {
+                const QStringView v = r.attributes().value(QLatin1String("date1904"));
+                m_date1904 = v == u"1" || v == u"true";
+            } else if (r.name() == u"sheet") {
+                const auto a = r.attributes();
+                QString id;
+                for (const QXmlStreamAttribute &at : a)
+                    if (at.name() == u"id")
+                        id = at.value().toString();
+                const Relation rel = rels.value(id);
+                // Chart sheets and dialog sheets have no cells to import.
+                if (!rel.type.isEmpty() && !rel.type.endsWith(QLatin1String("/worksheet")))
+                    continue;
+                m_names << a.value(QLatin1String("name")).toString();
+                m_parts << (rel.target.isEmpty() ? QString() : resolvePart(folder, rel.target));
+            }
+        }
+        if (r.hasError())
+            damaged(path, workbook);
+        if (m_names.isEmpty())
+            fail(QStringLiteral("工作簿“%1”中没有工作表。").arg(fileLabel(path)));
+    }
+
+    QStringList sheetNames() const override { return m_names; }
+
+    Sheet read(int index, const std::atomic_bool *cancel) override
+    {
+        if (index < 0 || index >= m_parts.size())
+            fail(QStringLiteral("工作簿中没有第 %1 张工作表。").arg(index + 1));
+        if (m_parts.at(index).isEmpty())
+            damaged(m_path, QStringLiteral("工作表“%1”没有内容部件").arg(m_names.at(index)));
+        loadShared();
+        const QByteArray bytes = m_zip.read(m_parts.at(index));
+        checkCancel(cancel);
+        return parseSheet(bytes, m_names.at(index), cancel);
+    }
+
+private:
+    void loadShared()
+    {
+        if (m_sharedLoaded)
+            return;
+        m_sharedLoaded = true;
+        if (!m_sharedStringsPart.isEmpty() && m_zip.has(m_sharedStringsPart)) {
+            QXmlStreamReader r(m_zip.read(m_sharedStringsPart));
+            while (!r.atEnd())
+                if (r.readNext() == QXmlStreamReader::StartElement && r.name() == u"si")
+                    m_shared << readRichText(r);
+            if (r.hasError())
+                damaged(m_path, m_sharedStringsPart);
+        }
+        if (!m_stylesPart.isEmpty() && m_zip.has(m_stylesPart)) {
+            QHash<int, QString> codes;
+            QXmlStreamReader r(m_zip.read(m_stylesPart));
+            bool inXfs = false;
+            while (!r.atEnd()) {
+                const auto t = r.readNext();
+                if (t == QXmlStreamReader::StartElement) {
+                    if (r.name() == u"numFmt")
+                        codes.insert(r.attributes().value(QLatin1String("numFmtId")).toInt(), r.attributes().value(QLatin1String("formatCode")).toString());
+                    else if (r.name() == u"cellXfs")
+                        inXfs = true;
+                    else if (inXfs && r.name() == u"xf") {
+                        const int id = r.attributes().value(QLatin1String("numFmtId")).toInt();
+                        m_dateStyle << IsDateFormat(id, codes.value(id));
+                    }
+                } else if (t == QXmlStreamReader::EndElement && r.name() == u"cellXfs") {
+                    inXfs = false;
+                }
+            }
+            if (r.hasError())
+                damaged(m_path, m_stylesPart);
+        }
+    }
+
+    Sheet parseSheet(const QByteArray &bytes, const QString &name, const std::atomic_bool *cancel)
+    {
+        SheetBuilder out(m_path, m_limits);
+        QXmlStreamReader r(bytes);
+        int row = -1, col = -1;
+        qint64 seen = 0;
+        while (!r.atEnd()) {
+            if (r.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            const QStringView tag = r.name();
+            if (tag == u"row") {
+                const int n = r.attributes().value(QLatin1String("r")).toInt();
+                row = n > 0 ? n - 1 : row + 1;
+                col = -1;
+            } else if (tag == u"c") {
+                if (row < 0)
+                    row = 0;
+                const QXmlStreamAttributes a = r.attributes();
+                int rr = row, cc = col + 1;
+                const QStringView ref = a.value(QLatin1String("r"));
+                if (!ref.isEmpty() && !parseRef(ref, rr, cc))
+                    damaged(m_path, QStringLiteral("单元格位置“%1”无效").arg(ref.toString()));
+                row = rr;
+                col = cc;
+                const QString type = a.value(QLatin1String("t")).toString();
+                const int style = a.value(QLatin1String("s")).toInt();
+                QString v, inlineText;
+                bool hasInline = false;
+                while (!r.atEnd()) {
+                    const auto t = r.readNext();
+                    if (t == QXmlStreamReader::EndElement && r.name() == u"c")
+                        break;
+                    if (t != QXmlStreamReader::StartElement)
+                        continue;
+                    if (r.name() == u"v")
+                        v = r.readElementText();
+                    else if (r.name() == u"is") {
+                        inlineText = readRichText(r);
+                        hasInline = true;
+                    } else
+                        r.skipCurrentElement();
+                }
+                out.set(row, col, value(type, style, v, hasInline, inlineText, ref));
+                if ((++seen & 0xFFF) == 0)
+                    checkCancel(cancel);
+            } else if (tag == u"mergeCells" || tag == u"conditionalFormatting" || tag == u"extLst") {
+                r.skipCurrentElement();
+            }
+        }
+        if (r.hasError())
+            damaged(m_path, QStringLiteral("工作表“%1”：%2").arg(name, r.errorString()));
+        return out.take(name);
+    }
+
+    QVariant value(const QString &type, int style, const QString &v, bool hasInline, const QString &inlineText, QStringView ref)
+    {
+        if (type == u"inlineStr")
+            return inlineText;
+        if (type == u"s") {
+            bool ok = false;
+            const int i = v.toInt(&ok);
+            if (!ok || i < 0 || i >= m_shared.size())
+                damaged(m_path, QStringLiteral("单元格 %1 的共享文字不存在").arg(ref.toString()));
+            return m_shared.at(i);
+        }
+        if (type == u"str" || type == u"e")
+            return hasInline && v.isEmpty() ? inlineText : v;
+        if (type == u"b")
+            return v.isEmpty() ? QVariant() : QVariant(v.trimmed() == u"1" || v.trimmed() == u"true");
+        if (type == u"d") {
+            const QDateTime dt = QDateTime::fromString(v, Qt::ISODate);
+            if (!dt.isValid())
+                return v;
+            return dt.time() == QTime(0, 0) ? QVariant(dt.date()) : QVariant(dt);
+        }
+        if (v.isEmpty())
+            return hasInline ? QVariant(inlineText) : QVariant();
+        bool ok = false;
+        const double d = v.toDouble(&ok);
+        if (!ok)
+            return v;
+        if (style >= 0 && style < m_dateStyle.size() && m_dateStyle.at(style))
+            return DateFromSerial(d, m_date1904);
+        return d;
+    }
+
+    QString m_path;
+    Limits m_limits;
+    ZipArchive m_zip;
+    QStringList m_names, m_parts;
+    QString m_sharedStringsPart, m_stylesPart;
+    bool m_date1904 = false;
+    bool m_sharedLoaded = false;
+    QStringList m_shared;
+    QList<bool> m_dateStyle;
+};
+
+// ---------------------------------------------------------------- xls
+
+class XlsWorkbook : public Workbook {
+public:
+    XlsWorkbook(const QString &path, const Limits &limits) : m_path(path), m_limits(limits)
+    {
+        const int rc = freexl_open(QFile::encodeName(path).constData(), &m_handle);
+        if (rc != FREEXL_OK) {
+            m_handle = nullptr;
+            if (rc == FREEXL_FILE_NOT_FOUND)
+                fail(QStringLiteral("无法打开文件“%1”。").arg(fileLabel(path)));
+            if (rc == FREEXL_BIFF_WORKBOOK_NOT_FOUND)
+                fail(QStringLiteral("文件“%1”不是 Excel 工作簿，无法导入。").arg(fileLabel(path)));
+            damaged(path);
+        }
+        unsigned int info = 0;
+        if (freexl_get_info(m_handle, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED)
+            encrypted(path);
+        unsigned int count = 0;
+        if (freexl_get_info(m_handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK)
+            damaged(path);
+        for (unsigned int i = 0; i < count; ++i) {
+            const char *name = nullptr;
+            if (freexl_get_worksheet_name(m_handle, static_cast<unsigned short>(i), &name) != FREEXL_OK)
+                damaged(path);
+            m_names << QString::fromUtf8(name ? name : "");
+        }
+        if (m_names.isEmpty())
+            fail(QStringLiteral("工作簿“%1”中没有工作表。").arg(fileLabel(path)));
+    }
+    ~XlsWorkbook() override
+    {
+        if (m_handle)
+            freexl_close(m_handle);
+    }
+
+    QStringList sheetNames() const override { return m_names; }
+
+    Sheet read(int index, const std::atomic_bool *cancel) override
+    {
+        if (index < 0 || index >= m_names.size())
+            fail(QStringLiteral("工作簿中没有第 %1 张工作表。").arg(index + 1));
+        if (freexl_select_active_worksheet(m_handle, static_cast<unsigned short>(index)) != FREEXL_OK)
+            damaged(m_path);
+        unsigned int rows = 0;
+        unsigned short cols = 0;
+        if (freexl_worksheet_dimensions(m_handle, &rows, &cols) != FREEXL_OK)
+            damaged(m_path);
+        if (qint64(rows) * cols > m_limits.maxCells * 4)
+            tooLarge(m_path, QStringLiteral("的工作表过大"));
+        SheetBuilder out(m_path, m_limits);
+        for (unsigned int r = 0; r < rows; ++r) {
+            if ((r & 0x3FF) == 0)
+                checkCancel(cancel);
+            for (unsigned short c = 0; c < cols; ++c) {
+                FreeXL_CellValue v;
+                if (freexl_get_cell_value(m_handle, r, c, &v) != FREEXL_OK)
+                    damaged(m_path);
+                out.set(int(r), int(c), value(v));
+            }
+        }
+        return out.take(m_names.at(index));
+    }
+
+private:
+    static QVariant value(const FreeXL_CellValue &v)
+    {
+        switch (v.type) {
+        case FREEXL_CELL_INT: return double(v.value.int_value);
+        case FREEXL_CELL_DOUBLE: return v.value.double_value;
+        case FREEXL_CELL_TEXT:
+        case FREEXL_CELL_SST_TEXT:
+        case FREEXL_CELL_TIME: return QString::fromUtf8(v.value.text_value ? v.value.text_value : "");
+        case FREEXL_CELL_DATE: return QDate::fromString(QString::fromLatin1(v.value.text_value), Qt::ISODate);
+        case FREEXL_CELL_DATETIME: {
+            const QDateTime dt = QDateTime::fromString(QString::fromLatin1(v.value.text_value), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            return dt.isValid() && dt.time() == QTime(0, 0) ? QVariant(dt.date()) : QVariant(dt);
+        }
+        default: return {};
+        }
+    }
+
+    QString m_path;
+    Limits m_limits;
+    const void *m_handle = nullptr;
+    QStringList m_names;
+};
+
+// ---------------------------------------------------------------- csv
+
+class CsvWorkbook : public Workbook {
+public:
+    CsvWorkbook(const QString &path, const Limits &limits) : m_path(path), m_limits(limits) {}
+    QStringList sheetNames() const override { return {QFileInfo(m_path).completeBaseName()}; }
+
+    Sheet read(int index, const std::atomic_bool *cancel) override
+    {
+        QFile f(m_path);
+        if (!f.open(QIODevice::ReadOnly))
+            fail(QStringLiteral("无法打开文件“%1”。").arg(fileLabel(m_path)));
+        if (f.size() > m_limits.maxFileBytes)
+            tooLarge(m_path, QStringLiteral("超过 %1 MB").arg(m_limits.maxFileBytes >> 20));
+        const QByteArray bytes = f.readAll();
+        QString text;
+        try {
+            text = DecodeText(bytes);
+        } catch (const Error &) {
+            fail(QStringLiteral("文件“%1”不是 UTF-8 或 GB18030 编码的文本，无法导入。").arg(fileLabel(m_path)));
+        }
+        checkCancel(cancel);
+        const QList<QStringList> rows = ParseCsv(text);
+        SheetBuilder out(m_path, m_limits);
+        for (int r = 0; r < rows.size(); ++r) {
+            const QStringList &fields = rows.at(r);
+            for (int c = 0; c < fields.size(); ++c)
+                out.set(r, c, fields.at(c));
+        }
+        return out.take(sheetNames().first());
+    }
+
+private:
+    QString m_path;
+    Limits m_limits;
+};
+
+QString fromGb18030(const QByteArray &bytes)
+{
+    iconv_t cd = iconv_open("UTF-8", "GB18030");
+    if (cd == iconv_t(-1))
+        throw Error(QStringLiteral("GB18030"));
+    QByteArray out(bytes.size() * 2 + 16, Qt::Uninitialized);
+    char *in = const_cast<char *>(bytes.constData());
+    size_t inLeft = size_t(bytes.size());
+    char *dst = out.data();
+    size_t outLeft = size_t(out.size());
+    const size_t rc = iconv(cd, &in, &inLeft, &dst, &outLeft);
+    iconv_close(cd);
+    if (rc == size_t(-1) || inLeft != 0)
+        throw Error(QStringLiteral("GB18030"));
+    out.truncate(out.size() - qsizetype(outLeft));
+    return QString::fromUtf8(out);
+}
+
+} // namespace
+
+QString DecodeText(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder d(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+        const QString s = d.decode(bytes.mid(2));
+        if (d.hasError())
+            throw Error(QStringLiteral("UTF-16"));
+        return s;
+    }
+    if (bytes.contains('\0'))
+        throw Error(QStringLiteral("binary"));
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString s = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return s;
+    return fromGb18030(bytes);
+}
+
+QList<QStringList> ParseCsv(const QString &text)
+{
+    QList<QStringList> rows;
+    const qsizetype firstEnd = text.indexOf(QLatin1Char('\n'));
+    const QStringView first = QStringView(text).left(firstEnd < 0 ? text.size() : firstEnd);
+    const QChar sep = first.contains(u'\t') && !first.contains(u',') ? QLatin1Char('\t') : QLatin1Char(',');
+    QStringList row;
+    QString field;
+    bool quoted = false, fieldStarted = false;
+    const qsizetype n = text.size();
+    auto endRow = [&] {
+        row << field;
+        field.clear();
+        // A blank line is an empty row; it keeps the row numbers of those after it.
+        if (row.size() == 1 && row.first().isEmpty())
+            row.clear();
+        rows << row;
+        row.clear();
+        fieldStarted = false;
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar ch = text.at(i);
+        if (quoted) {
+            if (ch == u'"') {
+                if (i + 1 < n && text.at(i + 1) == u'"') {
+                    field += QLatin1Char('"');
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            } else {
+                field += ch;
+            }
+        } else if (ch == u'"' && !fieldStarted) {
+            quoted = fieldStarted = true;
+        } else if (ch == sep) {
+            row << field;
+            field.clear();
+            fieldStarted = false;
+        } else if (ch == u'\r' || ch == u'\n') {
+            if (ch == u'\r' && i + 1 < n && text.at(i + 1) == u'\n')
+                ++i;
+            endRow();
+        } else {
+            field += ch;
+            fieldStarted = true;
+        }
+    }
+    if (fieldStarted || !field.isEmpty() || !row.isEmpty())
+        endRow();
+    return rows;
+}
+
+QVariant DateFromSerial(double serial, bool date1904)
+{
+    if (!std::isfinite(serial) || serial < 0 || serial > 2958465.0)
+        return serial;
+    double days = std::floor(serial);
+    qint64 ms = std::llround((serial - days) * 86400000.0);
+    if (ms >= 86400000) {
+        days += 1;
+        ms = 0;
+    }
+    QDate date;
+    if (date1904)
+        date = QDate(1904, 1, 1).addDays(qint64(days));
+    else if (days < 60) // Excel counts a 29 February 1900 that never was
+        date = QDate(1899, 12, 31).addDays(qint64(days));
+    else
+        date = QDate(1899, 12, 30).addDays(qint64(days));
+    if (ms == 0)
+        return date;
+    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(ms)));
+}
+
+bool IsDateFormat(int id, const QString &code)
+{
+    if ((id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58))
+        return true;
+    if (code.isEmpty())
+        return false;
+    // Only the format's letters count: quoted text, escaped characters and
+    // [colour]/[locale] brackets are skipped; [h] [mm] [ss] are times.
+    bool inQuote = false;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar ch = code.at(i);
+        if (inQuote) {
+            inQuote = ch != u'"';
+            continue;
+        }
+        if (ch == u'"') {
+            inQuote = true;
+        } else if (ch == u'\\' || ch == u'_' || ch == u'*') {
+            ++i;
+        } else if (ch == u';') {
+            break;
+        } else if (ch == u'[') {
+            const qsizetype end = code.indexOf(QLatin1Char(']'), i);
+            const QString inner = code.mid(i + 1, end < 0 ? -1 : end - i - 1).toLower();
+            if (!inner.isEmpty() && (inner.count(QLatin1Char('h')) == inner.size() || inner.count(QLatin1Char('m')) == inner.size() ||
+                                     inner.count(QLatin1Char('s')) == inner.size()))
+                return true;
+            if (end < 0)
+                break;
+            i = end;
+        } else {
+            const char16_t c = ch.toLower().unicode();
+            if (c == u'y' || c == u'm' || c == u'd' || c == u'h' || c == u's')
+                return true;
+        }
+    }
+    return false;
+}
+
+std::unique_ptr<Workbook> OpenWorkbook(const QString &path, const Limits &limits)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("无法打开文件“%1”。").arg(fileLabel(path)));
+    if (f.size() == 0)
+        fail(QStringLiteral("文件“%1”是空的，没有可导入的数据。").arg(fileLabel(path)));
+    const QByteArray head = f.read(8);
+    if (head.startsWith("PK\x03\x04") || head.startsWith("PK\x05\x06"))
+        return std::make_unique<XlsxWorkbook>(path, limits);
+    if (head == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) {
+        // Encrypted xlsx files are OLE2 containers holding the package.
+        f.seek(0);
+        const QByteArray start = f.read(8 << 20);
+        const QByteArray marker = QByteArray("E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0", 32);
+        if (start.contains(marker))
+            encrypted(path);
+        return std::make_unique<XlsWorkbook>(path, limits);
+    }
+    const QString ext = QFileInfo(path).suffix().toLower();
+    if (ext == QLatin1String("csv") || ext == QLatin1String("txt"))
+        return std::make_unique<CsvWorkbook>(path, limits);
+    fail(QStringLiteral("文件“%1”不是电子表格（.xlsx、.xls 或 .csv），无法导入。").arg(fileLabel(path)));
+}
+
+} // namespace qx::sheet

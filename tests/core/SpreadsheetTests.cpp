@@ -1,0 +1,413 @@
+// The workbook reader on files written by other programs (openpyxl,
+// libxlsxwriter, xlwt), hand-made parts the writers never produce, broken
+// and hostile files, and mutated files (no crash, no hang).
+#include "support/TestBackends.h"
+
+#include "core/Error.h"
+#include "core/Spreadsheet.h"
+#include "SpreadsheetFixtures.h"
+
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <xlsxwriter.h>
+#include <zip.h>
+
+using namespace qx;
+using namespace qx::sheet;
+
+namespace {
+
+using Parts = QList<QPair<QString, QByteArray>>;
+
+// A zip with the given parts, deflated (or stored).
+void writeZip(const QString &path, const Parts &parts, bool store = false)
+{
+    QFile::remove(path);
+    int err = 0;
+    zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    QVERIFY(z);
+    for (const auto &p : parts) {
+        void *copy = malloc(size_t(std::max<qsizetype>(1, p.second.size())));
+        memcpy(copy, p.second.constData(), size_t(p.second.size()));
+        zip_source_t *src = zip_source_buffer(z, copy, zip_uint64_t(p.second.size()), 1);
+        const zip_int64_t i = zip_file_add(z, p.first.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8);
+        QVERIFY(i >= 0);
+        zip_set_file_compression(z, zip_uint64_t(i), store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
+    }
+    QCOMPARE(zip_close(z), 0);
+}
+
+Parts handMadeParts()
+{
+    return {{QStringLiteral("[Content_Types].xml"), QByteArray("<Types/>")},
+            {QStringLiteral("_rels/.rels"), kRels},
+            {QStringLiteral("xl/workbook.xml"), kWorkbook},
+            {QStringLiteral("xl/_rels/workbook.xml.rels"), kWorkbookRels},
+            {QStringLiteral("xl/sharedStrings.xml"), kShared},
+            {QStringLiteral("xl/styles.xml"), kStyles},
+            {QStringLiteral("xl/worksheets/sheet1.xml"), kSheet1},
+            {QStringLiteral("xl/worksheets/sheet2.xml"), kSheet2}};
+}
+
+Parts without(Parts parts, const QString &name)
+{
+    parts.removeIf([&](const auto &p) { return p.first == name; });
+    return parts;
+}
+
+Parts replaced(Parts parts, const QString &name, const QByteArray &bytes)
+{
+    for (auto &p : parts)
+        if (p.first == name)
+            p.second = bytes;
+    return parts;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+bool runPython(const QString &script, const QStringList &args)
+{
+    QProcess p;
+    // Debian's own interpreter: the modules come from Debian packages.
+    p.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), script} + args);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+        qWarning() << p.readAllStandardError();
+        return false;
+    }
+    return true;
+}
+
+// Every sheet of the workbook read; the message when it cannot be.
+QString readAll(const QString &path, const Limits &limits = {})
+{
+    try {
+        auto book = OpenWorkbook(path, limits);
+        for (int i = 0; i < book->sheetNames().size(); ++i)
+            book->read(i);
+        return QString();
+    } catch (const Error &e) {
+        return e.message();
+    }
+}
+
+Sheet firstSheet(const QString &path, int index = 0)
+{
+    auto book = OpenWorkbook(path);
+    return book->read(index);
+}
+
+} // namespace
+
+class SpreadsheetTests : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+private slots:
+    void initTestCase()
+    {
+        writeZip(path(QStringLiteral("hand.xlsx")), handMadeParts());
+        QVERIFY(runPython(kOpenpyxlScript,
+                            {path(QStringLiteral("openpyxl.xlsx"))}));
+        QVERIFY(runPython(kXlwtScript,
+                            {path(QStringLiteral("xlwt.xls"))}));
+        // libxlsxwriter, as the program's own export writes workbooks.
+        lxw_workbook *wb = workbook_new(QFile::encodeName(path(QStringLiteral("lxw.xlsx"))).constData());
+        lxw_worksheet *ws = workbook_add_worksheet(wb, "导出");
+        lxw_format *date = workbook_add_format(wb);
+        format_set_num_format(date, "yyyy-mm-dd");
+        lxw_format *stamp = workbook_add_format(wb);
+        format_set_num_format(stamp, "yyyy-mm-dd hh:mm");
+        worksheet_write_string(ws, 0, 0, "编号", nullptr);
+        worksheet_write_string(ws, 0, 1, "金额", nullptr);
+        worksheet_write_number(ws, 1, 1, 1234.5, nullptr);
+        worksheet_write_string(ws, 1, 0, "Q-01", nullptr);
+        lxw_datetime d{2025, 1, 31, 0, 0, 0};
+        worksheet_write_datetime(ws, 2, 0, &d, date);
+        lxw_datetime t{2025, 2, 1, 8, 15, 0};
+        worksheet_write_datetime(ws, 2, 1, &t, stamp);
+        worksheet_write_boolean(ws, 3, 0, 1, nullptr);
+        worksheet_write_formula_num(ws, 3, 1, "=B2*2", nullptr, 2469);
+        workbook_add_worksheet(wb, "Sheet2");
+        QCOMPARE(int(workbook_close(wb)), int(LXW_NO_ERROR));
+    }
+
+    void cells_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("sheet");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("col");
+        QTest::addColumn<QVariant>("expected");
+        const QVariant empty;
+        QTest::newRow("openpyxl shared string") << "openpyxl.xlsx" << 0 << 1 << 0 << QVariant(QStringLiteral("G001"));
+        QTest::newRow("openpyxl number") << "openpyxl.xlsx" << 0 << 1 << 2 << QVariant(1.5);
+        QTest::newRow("openpyxl date") << "openpyxl.xlsx" << 0 << 1 << 3 << QVariant(QDate(2024, 3, 5));
+        QTest::newRow("openpyxl true") << "openpyxl.xlsx" << 0 << 1 << 4 << QVariant(true);
+        QTest::newRow("openpyxl false") << "openpyxl.xlsx" << 0 << 2 << 4 << QVariant(false);
+        QTest::newRow("openpyxl date and time") << "openpyxl.xlsx" << 0 << 1 << 5 << QVariant(QDateTime(QDate(2024, 3, 5), QTime(14, 30)));
+        QTest::newRow("openpyxl integer") << "openpyxl.xlsx" << 0 << 2 << 0 << QVariant(1001.0);
+        QTest::newRow("openpyxl empty cell") << "openpyxl.xlsx" << 0 << 2 << 1 << empty;
+        QTest::newRow("openpyxl empty row") << "openpyxl.xlsx" << 0 << 3 << 0 << empty;
+        QTest::newRow("openpyxl second sheet") << "openpyxl.xlsx" << 1 << 1 << 1 << QVariant(QStringLiteral("x"));
+        QTest::newRow("libxlsxwriter string") << "lxw.xlsx" << 0 << 1 << 0 << QVariant(QStringLiteral("Q-01"));
+        QTest::newRow("libxlsxwriter number") << "lxw.xlsx" << 0 << 1 << 1 << QVariant(1234.5);
+        QTest::newRow("libxlsxwriter date") << "lxw.xlsx" << 0 << 2 << 0 << QVariant(QDate(2025, 1, 31));
+        QTest::newRow("libxlsxwriter date time") << "lxw.xlsx" << 0 << 2 << 1 << QVariant(QDateTime(QDate(2025, 2, 1), QTime(8, 15)));
+        QTest::newRow("libxlsxwriter boolean") << "lxw.xlsx" << 0 << 3 << 0 << QVariant(true);
+        QTest::newRow("libxlsxwriter formula value") << "lxw.xlsx" << 0 << 3 << 1 << QVariant(2469.0);
+        QTest::newRow("rich text without phonetics") << "hand.xlsx" << 0 << 0 << 1 << QVariant(QStringLiteral("名称"));
+        QTest::newRow("inline string") << "hand.xlsx" << 0 << 0 << 3 << QVariant(QStringLiteral("备注"));
+        QTest::newRow("cell without reference") << "hand.xlsx" << 0 << 1 << 0 << QVariant(7.0);
+        QTest::newRow("formula string") << "hand.xlsx" << 0 << 1 << 1 << QVariant(QStringLiteral("7x"));
+        QTest::newRow("boolean") << "hand.xlsx" << 0 << 1 << 2 << QVariant(true);
+        QTest::newRow("error value") << "hand.xlsx" << 0 << 1 << 3 << QVariant(QStringLiteral("#N/A"));
+        QTest::newRow("1904 date, custom format") << "hand.xlsx" << 0 << 3 << 0 << QVariant(QDate(1904, 1, 1));
+        QTest::newRow("quoted letters are no date") << "hand.xlsx" << 0 << 3 << 1 << QVariant(3.25);
+        QTest::newRow("inline rich runs") << "hand.xlsx" << 0 << 3 << 2 << QVariant(QStringLiteral(" a b"));
+        QTest::newRow("absolute target, column AB") << "hand.xlsx" << 1 << 2 << 27 << QVariant(1000.0);
+        QTest::newRow("xls text") << "xlwt.xls" << 0 << 1 << 1 << QVariant(QStringLiteral("中文"));
+        QTest::newRow("xls number") << "xlwt.xls" << 0 << 1 << 2 << QVariant(12.5);
+        QTest::newRow("xls date") << "xlwt.xls" << 0 << 1 << 3 << QVariant(QDate(2023, 12, 31));
+        QTest::newRow("xls integer") << "xlwt.xls" << 0 << 3 << 0 << QVariant(42.0);
+        QTest::newRow("xls second sheet") << "xlwt.xls" << 1 << 0 << 0 << QVariant(QStringLiteral("y"));
+    }
+    void cells()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, sheet);
+        QFETCH(int, row);
+        QFETCH(int, col);
+        QFETCH(QVariant, expected);
+        try {
+            const QVariant v = firstSheet(path(file), sheet).cell(row, col);
+            QCOMPARE(v.typeId(), expected.typeId());
+            QCOMPARE(v, expected);
+        } catch (const Error &e) {
+            QFAIL(qPrintable(e.message()));
+        }
+    }
+
+    void sheetsAndUsedRange_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<int>("usedRows");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("openpyxl") << "openpyxl.xlsx" << QStringList{"商品", "第二页", "空表"} << 5 << 6;
+        QTest::newRow("libxlsxwriter") << "lxw.xlsx" << QStringList{"导出", "Sheet2"} << 4 << 2;
+        QTest::newRow("hand-made") << "hand.xlsx" << QStringList{"清单", "Two"} << 4 << 4;
+        QTest::newRow("xls") << "xlwt.xls" << QStringList{"旧表", "Second"} << 4 << 4;
+    }
+    void sheetsAndUsedRange()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, names);
+        QFETCH(int, usedRows);
+        QFETCH(int, columns);
+        auto book = OpenWorkbook(path(file));
+        QCOMPARE(book->sheetNames(), names);
+        const Sheet s = book->read(0);
+        QCOMPARE(s.usedRows(), usedRows);
+        QCOMPARE(s.columnCount, columns);
+        QCOMPARE(s.headers().size(), columns);
+        if (names.size() > 2)
+            QCOMPARE(book->read(2).usedRows(), 0);
+    }
+
+    void csv_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QList<QStringList>>("rows");
+        const QList<QStringList> plain{{"编号", "名称"}, {"A1", "螺丝"}};
+        QTest::newRow("utf-8") << QByteArray("编号,名称\nA1,螺丝\n") << plain;
+        QTest::newRow("utf-8 with mark, CRLF") << QByteArray("\xEF\xBB\xBF编号,名称\r\nA1,螺丝\r\n") << plain;
+        QTest::newRow("gb18030") << QByteArray("\xB1\xE0\xBA\xC5,\xC3\xFB\xB3\xC6\nA1,\xC2\xDD\xCB\xBF") << plain;
+        QTest::newRow("tabs") << QByteArray("编号\t名称\nA1\t螺丝\n") << plain;
+        QTest::newRow("quotes, commas, line breaks")
+            << QByteArray("a,b\n\"x,1\",\"say \"\"hi\"\"\nnext\"\n") << QList<QStringList>{{"a", "b"}, {"x,1", "say \"hi\"\nnext"}};
+        QTest::newRow("blank line keeps its number") << QByteArray("a\n\nb\n") << QList<QStringList>{{"a"}, {}, {"b"}};
+    }
+    void csv()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QList<QStringList>, rows);
+        const QString file = path(QStringLiteral("t.csv"));
+        writeFile(file, bytes);
+        const Sheet s = firstSheet(file);
+        QCOMPARE(s.usedRows(), rows.size());
+        for (int r = 0; r < rows.size(); ++r)
+            for (int c = 0; c < rows.at(r).size(); ++c)
+                QCOMPARE(s.cell(r, c).toString(), rows.at(r).at(c));
+    }
+
+    // Files that cannot be imported: each gets its own clear message.
+    void refused_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("message");
+        const QString damaged = QStringLiteral("不完整或已损坏");
+        QTest::newRow("empty file") << "empty.xlsx" << QStringLiteral("文件“empty.xlsx”是空的，没有可导入的数据。");
+        QTest::newRow("picture") << "photo.png" << QStringLiteral("文件“photo.png”不是电子表格（.xlsx、.xls 或 .csv），无法导入。");
+        QTest::newRow("text named xlsx") << "text.xlsx" << QStringLiteral("文件“text.xlsx”不是电子表格（.xlsx、.xls 或 .csv），无法导入。");
+        QTest::newRow("truncated") << "truncated.xlsx" << QStringLiteral("文件“truncated.xlsx”不完整或已损坏，无法读取。");
+        QTest::newRow("other zip") << "other.xlsx" << QStringLiteral("文件“other.xlsx”不是 Excel 工作簿（缺少 xl/workbook.xml），无法导入。");
+        QTest::newRow("missing sheet part") << "nosheet.xlsx" << damaged + QStringLiteral("，无法读取（缺少部件 xl/worksheets/sheet2.xml）。");
+        QTest::newRow("missing shared strings") << "noshared.xlsx" << damaged + QStringLiteral("，无法读取（单元格 A1 的共享文字不存在）。");
+        QTest::newRow("bad xml") << "badxml.xlsx" << damaged;
+        QTest::newRow("encrypted zip entry") << "zipcrypto.xlsx"
+                                             << QStringLiteral("文件“zipcrypto.xlsx”设置了密码保护，请在电子表格程序中取消密码后再导入。");
+        QTest::newRow("password-protected workbook") << "protected.xlsx"
+                                                     << QStringLiteral("文件“protected.xlsx”设置了密码保护，请在电子表格程序中取消密码后再导入。");
+        QTest::newRow("broken xls") << "broken.xls" << damaged;
+        QTest::newRow("binary csv") << "binary.csv" << QStringLiteral("文件“binary.csv”不是 UTF-8 或 GB18030 编码的文本，无法导入。");
+        QTest::newRow("no such file") << "missing.xlsx" << QStringLiteral("无法打开文件“missing.xlsx”。");
+    }
+    void refused()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, message);
+        const Parts parts = handMadeParts();
+        writeFile(path(QStringLiteral("empty.xlsx")), {});
+        writeFile(path(QStringLiteral("photo.png")), QByteArray("\x89PNG\r\n\x1A\n0000", 12));
+        writeFile(path(QStringLiteral("text.xlsx")), "编号,名称\n");
+        QFile hand(path(QStringLiteral("hand.xlsx")));
+        QVERIFY(hand.open(QIODevice::ReadOnly));
+        const QByteArray whole = hand.readAll();
+        writeFile(path(QStringLiteral("truncated.xlsx")), whole.left(whole.size() / 2));
+        writeZip(path(QStringLiteral("other.xlsx")), {{QStringLiteral("word/document.xml"), "<w/>"}});
+        writeZip(path(QStringLiteral("nosheet.xlsx")), without(parts, QStringLiteral("xl/worksheets/sheet2.xml")));
+        writeZip(path(QStringLiteral("noshared.xlsx")), without(parts, QStringLiteral("xl/sharedStrings.xml")));
+        writeZip(path(QStringLiteral("badxml.xlsx")), replaced(parts, QStringLiteral("xl/worksheets/sheet1.xml"), kSheet1.left(200)));
+        // Traditional zip encryption: the "encrypted" flag on every entry.
+        writeZip(path(QStringLiteral("zipcrypto.xlsx")), parts, true);
+        QFile z(path(QStringLiteral("zipcrypto.xlsx")));
+        QVERIFY(z.open(QIODevice::ReadWrite));
+        QByteArray zb = z.readAll();
+        for (qsizetype i = zb.indexOf("PK\x01\x02"); i >= 0; i = zb.indexOf("PK\x01\x02", i + 4))
+            zb[i + 8] = char(zb[i + 8] | 1);
+        for (qsizetype i = zb.indexOf("PK\x03\x04"); i >= 0; i = zb.indexOf("PK\x03\x04", i + 4))
+            zb[i + 6] = char(zb[i + 6] | 1);
+        z.seek(0);
+        z.write(zb);
+        z.close();
+        // What a spreadsheet program writes for a workbook with a password.
+        QByteArray ole("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+        ole += QByteArray(504, '\0') + QByteArray("E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0", 32) + QByteArray(512, '\0');
+        writeFile(path(QStringLiteral("protected.xlsx")), ole);
+        writeFile(path(QStringLiteral("broken.xls")), QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(600, '\x11'));
+        writeFile(path(QStringLiteral("binary.csv")), QByteArray("a,b\n\x00\x01\xFF", 7));
+
+        const QString got = readAll(path(file));
+        QVERIFY2(got.contains(message), qPrintable(got));
+    }
+
+    // Over a limit the file is refused before it is unpacked.
+    void limits_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("part too large") << 0 << QStringLiteral("文件“bomb.xlsx”的部件 xl/worksheets/sheet1.xml 解压后超过 1 MB，为保护本机不予读取。");
+        QTest::newRow("compression ratio") << 1 << QStringLiteral("文件“bomb.xlsx”的压缩比异常（疑似压缩炸弹），为保护本机不予读取。");
+        QTest::newRow("too many parts") << 2 << QStringLiteral("文件“bomb.xlsx”包含的部件超过 7 个，为保护本机不予读取。");
+        QTest::newRow("too many cells") << 3 << QStringLiteral("文件“bomb.xlsx”的单元格超过 5 个，为保护本机不予读取。");
+    }
+    void limits()
+    {
+        QFETCH(int, which);
+        QFETCH(QString, message);
+        QByteArray rows;
+        for (int r = 1; r <= 60000; ++r)
+            rows += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) + "\"><v>1</v></c></row>";
+        const QByteArray big = "<worksheet><sheetData>" + rows + "</sheetData></worksheet>";
+        writeZip(path(QStringLiteral("bomb.xlsx")), replaced(handMadeParts(), QStringLiteral("xl/worksheets/sheet1.xml"), big));
+        Limits l;
+        if (which == 0)
+            l.maxPartBytes = 1 << 20;
+        if (which == 1)
+            l.maxRatio = 5;
+        if (which == 2)
+            l.maxEntries = 7;
+        if (which == 3)
+            l.maxCells = 5;
+        QCOMPARE(readAll(path(QStringLiteral("bomb.xlsx")), l), message);
+        QCOMPARE(readAll(path(QStringLiteral("bomb.xlsx"))), QString());
+    }
+
+    // Mutated workbooks: each is read or refused with a message; none
+    // crashes or hangs. Parts are stored so the XML itself gets damaged.
+    void fuzz()
+    {
+        QRandomGenerator rng(17);
+        const Parts parts = handMadeParts();
+        int refused = 0, read = 0;
+        for (int round = 0; round < 300; ++round) {
+            Parts p = parts;
+            auto &part = p[int(rng.bounded(int(p.size())))].second;
+            for (int k = 0, n = 1 + int(rng.bounded(6)); k < n && !part.isEmpty(); ++k) {
+                const int at = int(rng.bounded(int(part.size())));
+                switch (rng.bounded(4)) {
+                case 0: part[at] = char(rng.bounded(256)); break;
+                case 1: part.truncate(at); break;
+                case 2: part.insert(at, part.mid(int(rng.bounded(int(part.size()))), 20)); break;
+                default: part.remove(at, int(rng.bounded(10))); break;
+                }
+            }
+            const QString file = path(QStringLiteral("fuzz.xlsx"));
+            writeZip(file, p, round % 2 == 0);
+            if (round % 3 == 0) { // damage the container too
+                QFile f(file);
+                QVERIFY(f.open(QIODevice::ReadWrite));
+                QByteArray b = f.readAll();
+                b[int(rng.bounded(int(b.size())))] = char(rng.bounded(256));
+                f.seek(0);
+                f.write(b);
+            }
+            readAll(file).isEmpty() ? ++read : ++refused;
+        }
+        QFile xls(path(QStringLiteral("xlwt.xls")));
+        QVERIFY(xls.open(QIODevice::ReadOnly));
+        const QByteArray original = xls.readAll();
+        for (int round = 0; round < 100; ++round) {
+            QByteArray b = original;
+            for (int k = 0; k < 4; ++k)
+                b[int(rng.bounded(int(b.size())))] = char(rng.bounded(256));
+            writeFile(path(QStringLiteral("fuzz.xls")), b);
+            readAll(path(QStringLiteral("fuzz.xls"))).isEmpty() ? ++read : ++refused;
+        }
+        QVERIFY(refused > 0);
+        QVERIFY(read > 0);
+    }
+
+    void dateFormats_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("date");
+        QTest::newRow("built-in date") << 14 << QString() << true;
+        QTest::newRow("built-in number") << 2 << QString() << false;
+        QTest::newRow("chinese date") << 164 << QStringLiteral("yyyy\"年\"m\"月\"d\"日\"") << true;
+        QTest::newRow("quoted text only") << 165 << QStringLiteral("\"Day\" 0.00") << false;
+        QTest::newRow("colour and number") << 166 << QStringLiteral("[Red]0.00;[Blue]-0.00") << false;
+        QTest::newRow("elapsed hours") << 167 << QStringLiteral("[h]:mm") << true;
+        QTest::newRow("escaped letter") << 168 << QStringLiteral("0.0\\d") << false;
+        QTest::newRow("General") << 169 << QStringLiteral("General") << false;
+    }
+    void dateFormats()
+    {
+        QFETCH(int, id);
+        QFETCH(QString, code);
+        QFETCH(bool, date);
+        QCOMPARE(IsDateFormat(id, code), date);
+    }
+};
+
+QObject *makeSpreadsheetTests() { return new SpreadsheetTests; }
+
+#include "SpreadsheetTests.moc"

@@ -1,0 +1,230 @@
+// Importing worksheets into the master tables through the mapping dialog:
+// counts, mapping kept in DicGrids, and every refusal with nothing written.
+#include "Fixture.h"
+#include "support/TestBackends.h"
+
+#include "core/Database.h"
+#include "core/DataSet.h"
+#include "core/Error.h"
+#include "masterdata/ImportFrm.h"
+#include "widgets/DialogHooks.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QTemporaryDir>
+
+using namespace qx;
+using namespace qx::masterdata;
+
+namespace {
+
+QByteArray goodsRows(int n, const QByteArray &header = "商品编号,商品名称")
+{
+    QByteArray out = header + "\n";
+    for (int i = 1; i <= n; ++i)
+        out += "G" + QByteArray::number(i) + ",货品" + QByteArray::number(i) + "\n";
+    return out;
+}
+
+int count(const QString &sql) { return QueryValue(sql).toInt(); }
+
+} // namespace
+
+class ImportTests : public QObject {
+    Q_OBJECT
+    std::unique_ptr<qxtest::ScratchDb> m_db;
+    QTemporaryDir m_dir;
+
+    QString writeCsv(const QByteArray &bytes, const QString &name = QStringLiteral("in.csv"))
+    {
+        const QString path = m_dir.filePath(name);
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            f.write(bytes);
+        return path;
+    }
+
+    TfrmImport *openDialog(int grid, const QString &file)
+    {
+        auto *dlg = new TfrmImport(import::TargetForGrid(grid), sheet::OpenWorkbook(file), file);
+        dlg->show();
+        return dlg;
+    }
+
+private slots:
+    void init()
+    {
+        m_db = std::make_unique<qxtest::ScratchDb>();
+        mdtest::loginAdmin();
+    }
+    void cleanup() { m_db.reset(); }
+
+    void importCases_data()
+    {
+        QTest::addColumn<int>("grid");
+        QTest::addColumn<QByteArray>("csv");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("countSql");
+        QTest::addColumn<int>("rows");
+        const QString goods = QStringLiteral("select count(*) from TGoods");
+        const QString failed = QStringLiteral("\r\n\r\n") + ImportFailedText();
+        const QString stopped = QStringLiteral("导入已停止，没有写入任何数据。");
+        QTest::newRow("10 goods, unmapped columns empty")
+            << 4 << goodsRows(10) << QStringLiteral("导入数据：10条") << QStringLiteral("select count(*) from TGoods where GoodsSpec is null") << 10;
+        QTest::newRow("clients land in the client list")
+            << 9 << QByteArray("客户编号,客户名称\nK1,甲公司\n") << QStringLiteral("导入数据：1条")
+            << QStringLiteral("select count(*) from TClient where ClientFlag = '客户'") << 1;
+        QTest::newRow("suppliers land in the supplier list")
+            << 10 << QByteArray("供应编号,供应名称\nS1,乙工厂\nS2,丙工厂\n") << QStringLiteral("导入数据：2条")
+            << QStringLiteral("select count(*) from TClient where ClientFlag = '供应商'") << 2;
+        QTest::newRow("a mapped flag column wins")
+            << 9 << QByteArray("客户编号,客户名称,往来类别\nK1,甲公司,供应商\n") << QStringLiteral("导入数据：1条")
+            << QStringLiteral("select count(*) from TClient where ClientFlag = '供应商'") << 1;
+        QTest::newRow("contacts")
+            << 41 << QByteArray("客户编号,联系人,手机\nK1,王五,13900000000\n") << QStringLiteral("导入数据：1条")
+            << QStringLiteral("select count(*) from TContact where ContMobileTel = '13900000000'") << 1;
+        QTest::newRow("categories")
+            << 36 << QByteArray("类别分组,类别编号,类别名称\n商品,99,进口件\n商品,9901,轴承\n") << QStringLiteral("导入数据：2条")
+            << QStringLiteral("select count(*) from DicType where TypeCode like '99%'") << 2;
+        QTest::newRow("numbers with thousands separators")
+            << 4 << QByteArray("商品编号,商品名称,最低报价\nG1,螺丝,\"1,234.50\"\n") << QStringLiteral("导入数据：1条")
+            << QStringLiteral("select count(*) from TGoods where GoodsQLPrice = 1234.5") << 1;
+        QTest::newRow("empty rows are skipped and counted")
+            << 4 << QByteArray("商品编号,商品名称\nG1,螺丝\n,\n\nG2,螺母\n")
+            << QStringLiteral("导入数据：2条\r\n跳过 2 个空行（对应的各列都没有值）。") << goods << 2;
+        QTest::newRow("a mapped column the table does not keep")
+            << 4 << QByteArray("商品编号,商品名称,商品类别\nG1,螺丝,五金\n")
+            << QStringLiteral("导入数据：1条\r\n未导入：商品类别（不是数据表中保存的列）。") << goods << 1;
+        QTest::newRow("not a number")
+            << 4 << QByteArray("商品编号,商品名称,最低报价\nG1,螺丝,1\nG2,螺母,abc\n")
+            << QStringLiteral("第 3 行 C 列“最低报价”的值“abc”不是数字。") + stopped + failed << goods << 0;
+        QTest::newRow("text too long")
+            << 4 << QByteArray("商品编号,商品名称\nG1,") + QByteArray(256, 'x') + "\n"
+            << QStringLiteral("第 2 行 B 列“商品名称”的文字有 256 个字符，超过了 255 个字符的长度。") + stopped + failed << goods << 0;
+        QTest::newRow("missing required value")
+            << 4 << QByteArray("商品编号,商品名称\nG1,螺丝\nG2,螺母\nG3,\n")
+            << QStringLiteral("第 4 行 B 列“商品名称”是必填的“商品名称”，不能为空。") + stopped + failed << goods << 0;
+        QTest::newRow("required field not mapped")
+            << 4 << QByteArray("商品名称\n螺丝\n")
+            << QStringLiteral("“商品编号”（GoodsCode）是必填字段，但字段映射中没有为它选择表格列标题。") + failed << goods << 0;
+        QTest::newRow("duplicate inside the sheet")
+            << 4 << QByteArray("商品编号,商品名称\nG1,螺丝\nG1,螺母\n")
+            << QStringLiteral("第 3 行的“商品编号”为“G1”，与第 2 行重复。") + stopped + failed << goods << 0;
+        QTest::newRow("category without its group")
+            << 36 << QByteArray("类别分组,类别编号,类别名称\n,99,进口件\n")
+            << QStringLiteral("第 2 行 A 列“类别分组”是必填的“类别分组”，不能为空。") + stopped + failed
+            << QStringLiteral("select count(*) from DicType where TypeCode = '99'") << 0;
+        QTest::newRow("no header matches")
+            << 4 << QByteArray("编码,品名\nG1,螺丝\n")
+            << QStringLiteral("字段映射中没有与表格列标题相同的设置，没有可导入的列。") + failed << goods << 0;
+    }
+    void importCases()
+    {
+        QFETCH(int, grid);
+        QFETCH(QByteArray, csv);
+        QFETCH(QString, message);
+        QFETCH(QString, countSql);
+        QFETCH(int, rows);
+        if (csv.contains("往来类别")) // the flag mapped through a layout row of its own
+            Query(QStringLiteral("insert into DicGrids (GridID, FieldName, Caption, Width, Show, ShowID, TrueField, GridUser, XLSField) "
+                                 "values (9, 'ClientFlag', '往来类别', 60, 0, 99, 1, '系统默认', '往来类别')"));
+        mdtest::Messages boxes;
+        std::unique_ptr<TfrmImport> dlg(openDialog(grid, writeCsv(csv)));
+        dlg->runImport();
+        QCOMPARE(boxes.texts.size(), 1);
+        QCOMPARE(boxes.titles.last(), QStringLiteral("提示"));
+        QCOMPARE(boxes.last(), message);
+        QCOMPARE(count(countSql), rows);
+    }
+
+    void duplicateOfStoredRow()
+    {
+        InsertRow(QStringLiteral("TGoods"), {{"GoodsCode", "G2"}, {"GoodsName", "旧货品"}});
+        mdtest::Messages boxes;
+        std::unique_ptr<TfrmImport> dlg(openDialog(4, writeCsv(goodsRows(3))));
+        dlg->runImport();
+        QVERIFY2(boxes.last().startsWith(QStringLiteral("第 3 行的“商品编号”为“G2”，数据库中已经有这条资料。导入已停止，没有写入任何数据。")),
+                 qPrintable(boxes.last()));
+        QCOMPARE(count(QStringLiteral("select count(*) from TGoods")), 1);
+    }
+
+    // The label counts the used rows less the header, empty rows included.
+    void rowCountLabel_data()
+    {
+        QTest::addColumn<QByteArray>("csv");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("header only") << QByteArray("商品编号,商品名称\n") << QStringLiteral("Excel中共有 0 条数据。");
+        QTest::newRow("empty rows inside") << QByteArray("商品编号,商品名称\nG1,a\n\n\nG2,b\n") << QStringLiteral("Excel中共有 4 条数据。");
+        QTest::newRow("trailing empty lines") << QByteArray("商品编号\nG1\n\n\n") << QStringLiteral("Excel中共有 1 条数据。");
+    }
+    void rowCountLabel()
+    {
+        QFETCH(QByteArray, csv);
+        QFETCH(QString, label);
+        std::unique_ptr<TfrmImport> dlg(openDialog(4, writeCsv(csv)));
+        QCOMPARE(dlg->findChild<QLabel *>(QStringLiteral("lblImport"))->text(), label);
+        QCOMPARE(dlg->findChild<QComboBox *>(QStringLiteral("cbbImport"))->currentText(), QStringLiteral("in"));
+    }
+
+    // A header found twice feeds the same field from both columns.
+    void headerTwice()
+    {
+        const QList<import::MappingRow> rows = import::LoadMapping(4, QStringLiteral("TGoods"));
+        const QList<import::MapLine> map = import::BuildMap(rows, {QStringLiteral("商品编号"), QStringLiteral("备注"), QStringLiteral("商品编号")});
+        QCOMPARE(map.size(), 2);
+        QCOMPARE(map.at(0).field, QStringLiteral("GoodsCode"));
+        QCOMPARE(map.at(0).column, 0);
+        QCOMPARE(map.at(1).field, QStringLiteral("GoodsCode"));
+        QCOMPARE(map.at(1).column, 2);
+    }
+
+    // The header chosen in the grid is kept in DicGrids and used at once.
+    void mappingKept()
+    {
+        mdtest::Messages boxes;
+        std::unique_ptr<TfrmImport> dlg(openDialog(4, writeCsv("货号,商品名称\nA-7,垫圈\n")));
+        DataSet *m = dlg->mapping();
+        QVERIFY(m->locate({{QStringLiteral("FieldName"), QStringLiteral("GoodsCode")}}));
+        m->edit();
+        m->setField(QStringLiteral("XLSField"), QStringLiteral("货号"));
+        dlg->runImport();
+        QCOMPARE(boxes.last(), QStringLiteral("导入数据：1条"));
+        QCOMPARE(QueryValue(QStringLiteral("select XLSField from DicGrids where GridID = 4 and FieldName = 'GoodsCode'")).toString(),
+                 QStringLiteral("货号"));
+        QCOMPARE(QueryValue(QStringLiteral("select GoodsName from TGoods where GoodsCode = 'A-7'")).toString(), QStringLiteral("垫圈"));
+    }
+
+    // Cancelling in the middle leaves the table as it was.
+    void cancelWritesNothing()
+    {
+        const sheet::Sheet s = sheet::OpenWorkbook(writeCsv(goodsRows(3000)))->read(0);
+        const import::Target t = import::TargetForGrid(4);
+        const auto map = import::BuildMap(import::LoadMapping(4, t.table), s.headers());
+        int calls = 0;
+        const import::Result r = import::ImportRows(s, t, map, [&](int done, int total) { return ++calls < 5 && done <= total; });
+        QVERIFY(r.cancelled);
+        QCOMPARE(r.inserted, 0);
+        QCOMPARE(count(QStringLiteral("select count(*) from TGoods")), 0);
+        QCOMPARE(import::ImportRows(s, t, map).inserted, 3000);
+    }
+
+    // A file that is no workbook never shows the dialog.
+    void unreadableFileRefused()
+    {
+        mdtest::Messages boxes;
+        const QString file = writeCsv(QByteArray("\x89PNG\r\n\x1A\n", 8), QStringLiteral("logo.png"));
+        int shown = 0;
+        ui::SetFileChooser([&](QWidget *, const QString &) { return file; });
+        ui::SetDialogRunner([&](QDialog *d) { ++shown; d->deleteLater(); return 0; });
+        ImportIntoGrid(nullptr, 4);
+        ui::SetFileChooser(nullptr);
+        ui::SetDialogRunner(nullptr);
+        QCOMPARE(shown, 0);
+        QCOMPARE(boxes.titles.value(0), QStringLiteral("错误"));
+        QCOMPARE(boxes.last(), QStringLiteral("文件“logo.png”不是电子表格（.xlsx、.xls 或 .csv），无法导入。"));
+    }
+};
+
+QXTEST_REGISTER(ImportTests, true);
+
+#include "ImportTests.moc"
