@@ -142,8 +142,11 @@ constexpr TableSpec kSheets{"TPlusCharge", "PcID", "QuosACode"};
 
 QStringList columnsOf(const TableSpec &spec)
 {
+    // From an empty result: the driver's own table look-up is case-sensitive
+    // on PostgreSQL, which folds unquoted names.
     QStringList columns;
-    const QSqlRecord rec = Db::working().record(QLatin1String(spec.table));
+    QSqlQuery q = Query(QStringLiteral("select * from %1 where 1 = 0").arg(QLatin1String(spec.table)));
+    const QSqlRecord rec = q.record();
     for (int i = 0; i < rec.count(); ++i)
         columns << rec.fieldName(i);
     return columns;

@@ -270,6 +270,7 @@ private slots:
         qputenv("PATH", path);
         QFile got(record);
         QVERIFY2(got.open(QIODevice::ReadOnly), qPrintable(m_s.last()));
+        QCOMPARE(count(QStringLiteral("select count(*) from SysLog where LogACode = 'Y01Y01A1B12'")), 1); // logged like every command
         const QStringList args = QString::fromUtf8(got.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(args.size(), 6);
         QCOMPARE(args.at(2), mail.subject);
