@@ -5,6 +5,7 @@
 
 #include "core/Schema.h"
 #include "masterdata/ChooseFrm.h"
+#include "masterdata/ImportFrm.h"
 #include "shell/ModuleRegistry.h"
 #include "shell/ModuleTabs.h"
 #include "widgets/FieldBinding.h"
@@ -405,13 +406,16 @@ private slots:
         }
         actAs({QStringLiteral("O02Y02A6B04")});
         Window<TfrmEAD> w;
+        // Without the import module the command says so.
+        shell::RegisterCommand(QStringLiteral("ImportIntoGrid"), nullptr);
         click(&w.w, "btnImport");
         QCOMPARE(m.last(), QStringLiteral("导入功能暂不可用。"));
         int asked = -1;
         shell::RegisterCommand(QStringLiteral("ImportIntoGrid"), [&asked](QWidget *, const QStringList &args) { asked = args.value(0).toInt(); });
         click(&w.w, "btnImport");
-        shell::RegisterCommand(QStringLiteral("ImportIntoGrid"), nullptr);
         QCOMPARE(asked, 26);
+        shell::RegisterCommand(QStringLiteral("ImportIntoGrid"),
+                               [](QWidget *parent, const QStringList &args) { masterdata::ImportIntoGrid(parent, args.value(0).toInt()); });
     }
 
     // An account set from before the key: the tables get it, rows kept.
