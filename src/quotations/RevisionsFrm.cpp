@@ -8,6 +8,7 @@
 #include "core/ReportSource.h"
 #include "reports/PrintMenu.h"
 #include "reports/ui/ReportPreview.h"
+#include "widgets/GridLayout.h"
 #include "widgets/MessageBox.h"
 #include "reports/ReportDataset.h"
 
@@ -289,6 +290,31 @@ TfrmCompareRevisions::TfrmCompareRevisions(const DocState &left, const QString &
     };
     std::sort(keys.begin(), keys.end(), [&](qint64 a, qint64 b) { return pos(a) < pos(b); });
 
+    // Header fields by the captions the list layout gives them; goods by
+    // their names where a line keeps none of its own.
+    QHash<QString, QString> captions;
+    ui::Guard(this, [&] { captions = ui::GetGridCaptions(11); });
+    static const QHash<QString, QString> stamps = {{QStringLiteral("auditer"), s(u"审核人")},
+                                                   {QStringLiteral("auditdate"), s(u"审核日期")},
+                                                   {QStringLiteral("quoupdatemen"), s(u"修改人")},
+                                                   {QStringLiteral("quoupdatedate"), s(u"修改日期")}};
+    auto captionOf = [&](const QString &field) {
+        const QString c = captions.value(field.toLower(), stamps.value(field.toLower()));
+        return c.isEmpty() ? field : c;
+    };
+    QHash<QString, QString> goodsNames;
+    auto goodsName = [&](const QString &code) {
+        if (code.isEmpty())
+            return QString();
+        auto it = goodsNames.constFind(code);
+        if (it == goodsNames.cend()) {
+            QString name;
+            ui::Guard(this, [&] { name = QueryValue(QStringLiteral("select GoodsName from TGoods where GoodsCode = ?"), {code}).toString(); });
+            it = goodsNames.insert(code, name);
+        }
+        return *it;
+    };
+
     auto *lay = new QHBoxLayout(this);
     for (int side = 0; side < 2; ++side) {
         const DocState &st = side == 0 ? left : right;
@@ -307,7 +333,7 @@ TfrmCompareRevisions::TfrmCompareRevisions(const DocState &left, const QString &
         head->setRowCount(int(headCols.size()));
         const QList<qint64> hk = st.header.keys();
         for (int r = 0; r < headCols.size(); ++r) {
-            head->setItem(r, 0, new QTableWidgetItem(headCols.at(r)));
+            head->setItem(r, 0, new QTableWidgetItem(captionOf(headCols.at(r))));
             auto *v = new QTableWidgetItem(hk.isEmpty() ? QString() : cellText(st.header.value(hk.first(), headCols.at(r))));
             v->setBackground(changed);
             head->setItem(r, 1, v);
@@ -315,6 +341,8 @@ TfrmCompareRevisions::TfrmCompareRevisions(const DocState &left, const QString &
                 m_marked.insert(QStringLiteral("TQuo/%1/%2").arg(hk.first()).arg(headCols.at(r)));
         }
         head->setMaximumHeight(140);
+        head->horizontalHeader()->setStretchLastSection(true);
+        head->resizeColumnToContents(0);
         col->addWidget(head);
 
         auto *grid = new QTableWidget(this);
@@ -332,6 +360,8 @@ TfrmCompareRevisions::TfrmCompareRevisions(const DocState &left, const QString &
             for (int c = 0; c < lineColumns().size(); ++c) {
                 const QString column = lineColumns().at(c);
                 QString text = here ? cellText(st.lines.value(k, column)) : QString();
+                if (c == 2 && here && text.isEmpty())
+                    text = goodsName(st.lines.value(k, QStringLiteral("BillGoodsCode")).toString());
                 if (c == 2 && component && here)
                     text = QStringLiteral("└ ") + text;
                 auto *item = new QTableWidgetItem(text);
@@ -345,6 +375,7 @@ TfrmCompareRevisions::TfrmCompareRevisions(const DocState &left, const QString &
             }
         }
         grid->resizeColumnsToContents();
+        grid->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
         col->addWidget(grid, 1);
         lay->addLayout(col, 1);
     }
