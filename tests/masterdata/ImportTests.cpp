@@ -223,6 +223,21 @@ private slots:
         QCOMPARE(boxes.titles.value(0), QStringLiteral("错误"));
         QCOMPARE(boxes.last(), QStringLiteral("文件“logo.png”不是电子表格（.xlsx、.xls 或 .csv），无法导入。"));
     }
+
+    // A picture of the mapping window with a realistic sheet, to look at:
+    // QUOVIX_RENDER_DIR=dir.
+    void renderForReview()
+    {
+        const QString dir = qEnvironmentVariable("QUOVIX_RENDER_DIR");
+        if (dir.isEmpty() || qxtest::isPostgres())
+            QSKIP("QUOVIX_RENDER_DIR not set");
+        std::unique_ptr<TfrmImport> dlg(openDialog(
+            4, writeCsv("商品编号,商品名称,规格,型号,单位,进价,报价\nG001,防爆配电箱,600×400×200,BXM-12,台,820,1280\n"
+                        "G002,断路器 63A,3P,DZ47-63,只,7.5,12\nG003,铜排 30×4,T2,,米,42.5,58\n")));
+        dlg->resize(900, 600);
+        QTest::qWait(50);
+        QVERIFY(dlg->grab().save(dir + QStringLiteral("/import.png")));
+    }
 };
 
 QXTEST_REGISTER(ImportTests, true);
