@@ -6,6 +6,7 @@
 #include "records/Register.h"
 #include "reports/ui/Register.h"
 #include "shell/Application.h"
+#include "shell/SettingsFrm.h"
 
 int main(int argc, char **argv)
 {
@@ -13,6 +14,7 @@ int main(int argc, char **argv)
     // before the main window is built (qx::shell::RegisterModule,
     // RegisterPicker, RegisterCommand in shell/ModuleRegistry.h); entries
     // nobody registers stay in the menus, disabled.
+    qx::shell::RegisterSettingsCommands();
     qx::masterdata::RegisterMasterData();
     qx::quotations::RegisterQuotations();
     qx::contracts::RegisterContracts();

@@ -319,6 +319,23 @@ void setLastUser(const QString &name)
     listQuery(QStringLiteral("update Apps set LastUser = ?"), {name});
 }
 
+void write(const AppsRow &row)
+{
+    listQuery(QStringLiteral("update Apps set SoftName = ?, SoftSuffix = ?, Version = ?, EmitDate = ?, DBVersion = ?"),
+              {row.SoftName, row.SoftSuffix, row.Version, row.EmitDate, row.DBVersion});
+}
+
+void setPicture(const QString &imgsColumn, const QByteArray &image)
+{
+    static const QStringList columns{QStringLiteral("ImgsLogo"), QStringLiteral("ImgsLogin"), QStringLiteral("ImgsAboutUs")};
+    if (!columns.contains(imgsColumn))
+        throw Error(QStringLiteral("没有图片字段 %1").arg(imgsColumn));
+    if (QueryValue(QStringLiteral("select count(*) from Imgs"), {}, DataFolder::listDb()).toInt() == 0)
+        listQuery(QStringLiteral("insert into Imgs (%1) values (?)").arg(imgsColumn), {image});
+    else
+        listQuery(QStringLiteral("update Imgs set %1 = ? where ImgsID = (select min(ImgsID) from Imgs)").arg(imgsColumn), {image});
+}
+
 } // namespace apps
 
 // ---------------------------------------------------------------- Skins

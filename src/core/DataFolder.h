@@ -85,6 +85,10 @@ struct AppsRow {
 namespace apps {
 AppsRow read();
 void setLastUser(const QString &name);
+// Writes name, suffix, version, date and data version (LastUser kept).
+void write(const AppsRow &row);
+// Replaces a picture of the first Imgs row (ImgsLogo, ImgsLogin, ImgsAboutUs).
+void setPicture(const QString &imgsColumn, const QByteArray &image);
 } // namespace apps
 
 // Visual styles offered at login.
