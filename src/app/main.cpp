@@ -6,6 +6,7 @@
 #include "records/Register.h"
 #include "reports/ui/Register.h"
 #include "shell/Application.h"
+#include "shell/MaintenanceFrm.h"
 #include "shell/SettingsFrm.h"
 
 int main(int argc, char **argv)
@@ -15,6 +16,7 @@ int main(int argc, char **argv)
     // RegisterPicker, RegisterCommand in shell/ModuleRegistry.h); entries
     // nobody registers stay in the menus, disabled.
     qx::shell::RegisterSettingsCommands();
+    qx::shell::RegisterMaintenanceCommands();
     qx::masterdata::RegisterMasterData();
     qx::quotations::RegisterQuotations();
     qx::contracts::RegisterContracts();

@@ -1,0 +1,261 @@
+#include "MaintenanceFrm.h"
+#include "ModuleRegistry.h"
+
+#include "core/AccountSet.h"
+#include "core/DataFolder.h"
+#include "core/Database.h"
+#include "core/Error.h"
+#include "widgets/DialogHooks.h"
+#include "widgets/MessageBox.h"
+
+#include <QApplication>
+#include <QDateTimeEdit>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QVBoxLayout>
+
+namespace qx::shell {
+
+namespace {
+
+QString s(const char16_t *t) { return QString::fromUtf16(t); }
+
+std::function<void()> &programExit()
+{
+    static std::function<void()> f = [] { QCoreApplication::exit(0); };
+    return f;
+}
+
+QPushButton *button(QWidget *parent, QBoxLayout *into, const char *name, const QString &caption)
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(QLatin1String(name));
+    into->addWidget(b);
+    return b;
+}
+
+// The set's name as its backups start: the working file's name, or the
+// server database's.
+QString setName()
+{
+    const ConnectionParams &p = Db::params();
+    return p.backend == Backend::Sqlite ? QFileInfo(p.file).fileName() : p.database;
+}
+
+} // namespace
+
+void SetProgramExit(std::function<void()> exit) { programExit() = exit ? std::move(exit) : [] { QCoreApplication::exit(0); }; }
+
+// ---------------------------------------------------------------- backup and restore
+
+TfrmBackupDataBase::TfrmBackupDataBase(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TfrmBackupDataBase"));
+    setWindowTitle(s(u"备份与恢复数据库"));
+    auto *lay = new QVBoxLayout(this);
+    auto *folderRow = new QHBoxLayout;
+    folderRow->addWidget(new QLabel(s(u"请选择存放备份的文件夹："), this));
+    m_folder = new QLineEdit(this);
+    m_folder->setObjectName(QStringLiteral("edtFolder"));
+    folderRow->addWidget(m_folder, 1);
+    connect(button(this, folderRow, "btnFolder", s(u"浏览…")), &QPushButton::clicked, this, [this] {
+        const QString d = QFileDialog::getExistingDirectory(this, QString(), m_folder->text());
+        if (!d.isEmpty())
+            setFolder(d);
+    });
+    lay->addLayout(folderRow);
+    m_files = new QListWidget(this);
+    m_files->setObjectName(QStringLiteral("lstBackups"));
+    lay->addWidget(m_files, 1);
+    auto *group = new QGroupBox(this);
+    auto *groupLay = new QHBoxLayout(group);
+    groupLay->addWidget(new QLabel(s(u"注意：备份是在他人工作时做的一致副本；恢复会替换当前账套。"), group), 1);
+    m_when = new QDateTimeEdit(group);
+    m_when->setObjectName(QStringLiteral("dtpBackup"));
+    m_when->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    groupLay->addWidget(m_when);
+    connect(button(group, groupLay, "btnBackup", s(u"备份 (&B)")), &QPushButton::clicked, this, [this] { cmdBackup(); });
+    connect(button(group, groupLay, "btnRestore", s(u"恢复 (&F)")), &QPushButton::clicked, this, [this] { cmdRestore(); });
+    lay->addWidget(group);
+    auto *bar = new QHBoxLayout;
+    bar->addStretch(1);
+    connect(button(this, bar, "btnQuit", s(u"退出 (&Q)")), &QPushButton::clicked, this, &QDialog::reject);
+    lay->addLayout(bar);
+    setFolder(DataFolder::backupDir());
+    m_when->setDateTime(QDateTime::currentDateTime());
+    resize(640, 420);
+}
+
+void TfrmBackupDataBase::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    m_when->setDateTime(QDateTime::currentDateTime());
+    refreshFiles();
+}
+
+void TfrmBackupDataBase::setFolder(const QString &folder)
+{
+    m_folder->setText(folder);
+    refreshFiles();
+}
+
+QString TfrmBackupDataBase::backupPath(const QDateTime &when) const
+{
+    return QDir(m_folder->text()).filePath(setName() + QLatin1Char('-') + when.toString(QStringLiteral("yyyyMMddHHmmss")));
+}
+
+void TfrmBackupDataBase::refreshFiles()
+{
+    m_files->clear();
+    // This set's backups, newest first (the names end in their time).
+    QStringList names = QDir(m_folder->text()).entryList({setName() + QStringLiteral("-*")}, QDir::Files, QDir::Name | QDir::Reversed);
+    names.removeIf([](const QString &n) { return n.endsWith(QLatin1String(".part")); });
+    m_files->addItems(names);
+}
+
+QString TfrmBackupDataBase::cmdBackup()
+{
+    const QString path = backupPath(m_when->dateTime());
+    // Success is said only for a copy that was written whole and checked.
+    const bool ok = ui::Guard(this, [&] {
+        QDir().mkpath(m_folder->text());
+        accountset::backup(Db::params(), path);
+    });
+    refreshFiles();
+    if (!ok)
+        return {};
+    ui::Info(this, s(u"备份成功！文件备份在") + path);
+    return path;
+}
+
+bool TfrmBackupDataBase::cmdRestore()
+{
+    QListWidgetItem *item = m_files->currentItem();
+    if (!item) {
+        ui::Info(this, s(u"请先在列表中选择要恢复的备份文件。"));
+        return false;
+    }
+    if (!ui::Ask(this, s(u"注意：\r\n    1、请确保源数据库及当前数据库版本一致；\r\n    2、恢复数据库前，程序自动关闭当前数据库；\r\n    3、数据库恢复后，当前数据库将被删除。\r\n\r\n        您确定要恢复数据库吗？")))
+        return false;
+    const QString file = QDir(m_folder->text()).filePath(item->text());
+    const ConnectionParams params = Db::params();
+    // The backup is checked before anything is replaced; a failure leaves
+    // the current set as it was, and the program goes on with it.
+    Db::close();
+    QString error;
+    try {
+        accountset::restore(file, params);
+    } catch (const Error &e) {
+        error = e.message();
+    }
+    if (!error.isEmpty()) {
+        ui::Guard(this, [&] { Db::open(params); });
+        ui::Info(this, s(u"恢复失败，当前数据库没有改变：") + error);
+        return false;
+    }
+    hide();
+    ui::Info(nullptr, s(u"数据库已经成功恢复，请自行重启程序。"));
+    programExit()();
+    return true;
+}
+
+// ---------------------------------------------------------------- compaction
+
+void CompactCurrentDatabase(QWidget *parent)
+{
+    if (!ui::Ask(parent, s(u"注意：\r\n1、本功能只对本地数据库有效；\r\n2、压缩数据库可以节省硬盘空间；\r\n3、没有提示前，请耐心等待完成。\r\n\r\n  确实要压缩数据库吗？")))
+        return;
+    // Done in place while the connection stays open: nothing to restart.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool ok = ExecSql(QStringLiteral("vacuum"));
+    QApplication::restoreOverrideCursor();
+    ui::Info(parent, ok ? s(u"数据库压缩成功！") : s(u"压缩数据库出错！"));
+}
+
+// ---------------------------------------------------------------- data initialisation
+
+TfrmClearData::TfrmClearData(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TfrmClearData"));
+    setWindowTitle(s(u"数据初始化"));
+    auto *lay = new QVBoxLayout(this);
+    m_list = new QListWidget(this);
+    m_list->setObjectName(QStringLiteral("chklstClear"));
+    lay->addWidget(m_list, 1);
+    auto *warning = new QLabel(s(u"        警告：您现在的操作可能对本软件造成严重的危害，甚至导致本软件不能正常运作！您将要删除本软件的某些重要数据，"
+                                 u"如果您并非第一次使用本软件，我们强烈建议您在进行相关操作前，对本软件的数据进行必要的备份。如需要协助，请联系我们。"),
+                               this);
+    warning->setWordWrap(true);
+    warning->setStyleSheet(QStringLiteral("color:#C00000"));
+    lay->addWidget(warning);
+    auto *bar = new QHBoxLayout;
+    bar->addStretch(1);
+    connect(button(this, bar, "btnClear", s(u"清除(&D)")), &QPushButton::clicked, this, [this] { cmdClear(); });
+    connect(button(this, bar, "btnQuit", s(u"退出(&Q)")), &QPushButton::clicked, this, &QDialog::reject);
+    lay->addLayout(bar);
+    ui::Guard(this, [this] {
+        QSqlQuery q = Query(QStringLiteral("select CdAction, CdF_Flag from DicClearData"));
+        while (NextRow(q)) {
+            auto *item = new QListWidgetItem(q.value(0).toString(), m_list);
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(q.value(1).toBool() ? Qt::Checked : Qt::Unchecked);
+        }
+    });
+    resize(560, 480);
+}
+
+bool TfrmClearData::cmdClear()
+{
+    if (!ui::Ask(this, s(u"程序将清空您选定的数据，您确定需要继续吗？")))
+        return false;
+    QStringList done;
+    // All the ticked statements or none: a failing one leaves every table as it was.
+    const bool ok = ui::Guard(this, [&] {
+        QSqlQuery q = Query(QStringLiteral("select CdAction, CdSQL from DicClearData"));
+        QList<std::pair<QString, QString>> rows;
+        while (NextRow(q))
+            rows.append({q.value(0).toString(), q.value(1).toString()});
+        q.finish();
+        Transaction tx;
+        for (int i = 0; i < rows.size() && i < m_list->count(); ++i) {
+            if (m_list->item(i)->checkState() != Qt::Checked)
+                continue;
+            Query(rows.at(i).second); // a delivered statement, run as it stands
+            done << rows.at(i).first;
+        }
+        tx.commit();
+    });
+    if (!ok)
+        return false;
+    for (const QString &d : std::as_const(done))
+        ui::Info(this, s(u"已经") + d);
+    ui::Info(this, s(u"您选择的数据已经被清除，请重新启动系统。"));
+    return true;
+}
+
+// ---------------------------------------------------------------- commands
+
+void RegisterMaintenanceCommands()
+{
+    RegisterCommand(QStringLiteral("TfrmBackupDataBase"), [](QWidget *parent, const QStringList &) {
+        auto *w = new TfrmBackupDataBase(parent);
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        ui::RunDialog(w);
+    });
+    RegisterCommand(QStringLiteral("CompactCurrentDatabase"), [](QWidget *parent, const QStringList &) { CompactCurrentDatabase(parent); });
+    RegisterCommand(QStringLiteral("TfrmClearData"), [](QWidget *parent, const QStringList &) {
+        auto *w = new TfrmClearData(parent);
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        ui::RunDialog(w);
+    });
+}
+
+} // namespace qx::shell

@@ -1,0 +1,54 @@
+#pragma once
+// Database maintenance: backup and restore of the account set, compaction,
+// and data initialisation by the delivered clearing statements.
+#include <QDateTime>
+#include <QDialog>
+#include <functional>
+
+class QDateTimeEdit;
+class QLineEdit;
+class QListWidget;
+
+namespace qx::shell {
+
+// How the program ends after a restore (tests replace it).
+void SetProgramExit(std::function<void()> exit);
+
+class TfrmBackupDataBase : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmBackupDataBase(QWidget *parent = nullptr);
+    void setFolder(const QString &folder);
+    // The backup's file name for a moment: the set's name, "-", the time.
+    QString backupPath(const QDateTime &when) const;
+    QString cmdBackup();  // the file written, empty on failure
+    bool cmdRestore();    // false when nothing was replaced
+    QListWidget *files() const { return m_files; }
+
+protected:
+    void showEvent(QShowEvent *e) override;
+
+private:
+    void refreshFiles();
+    QLineEdit *m_folder;
+    QDateTimeEdit *m_when;
+    QListWidget *m_files;
+};
+
+// 压缩和修复数据库: VACUUM on the working database after the question.
+void CompactCurrentDatabase(QWidget *parent);
+
+class TfrmClearData : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmClearData(QWidget *parent = nullptr);
+    QListWidget *actions() const { return m_list; }
+    bool cmdClear();
+
+private:
+    QListWidget *m_list;
+};
+
+void RegisterMaintenanceCommands();
+
+} // namespace qx::shell

@@ -1,0 +1,152 @@
+// Backup and restore from the maintenance dialog, compaction, and data
+// initialisation: success said only for a checked copy, a bad backup
+// replaces nothing, the ticked clearing statements run all or none.
+#include "support/TestBackends.h"
+
+#include "core/DataFolder.h"
+#include "core/Database.h"
+#include "shell/MaintenanceFrm.h"
+#include "widgets/MessageBox.h"
+
+#include <QFile>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace qx;
+using namespace qx::shell;
+
+namespace {
+int count(const QString &sql) { return QueryValue(sql).toInt(); }
+} // namespace
+
+class MaintenanceTests : public QObject {
+    Q_OBJECT
+    std::unique_ptr<qxtest::ScratchDb> m_db;
+    QStringList m_said;
+    bool m_answer = true;
+    int m_exits = 0;
+
+private slots:
+    void init()
+    {
+        m_db = std::make_unique<qxtest::ScratchDb>();
+        DataFolder::ensure();
+        m_said.clear();
+        m_answer = true;
+        m_exits = 0;
+        ui::SetMessageHook([this](const ui::MessageRecord &r) {
+            m_said << r.text;
+            return m_answer;
+        });
+        SetProgramExit([this] { ++m_exits; });
+    }
+    void cleanup()
+    {
+        ui::SetMessageHook({});
+        SetProgramExit(nullptr);
+        if (!Db::isOpen())
+            Db::open(m_db->params());
+        m_db.reset();
+    }
+
+    // A backup named by the set and the moment, listed; restoring it after
+    // a change brings the set back and ends the program.
+    void backupAndRestore()
+    {
+        QTemporaryDir dir;
+        InsertRow(QStringLiteral("TClient"), {{"ClientCode", "C001"}, {"ClientName", "华东机电设备有限公司"}, {"ClientFlag", "客户"}});
+        TfrmBackupDataBase w;
+        w.setFolder(dir.path());
+        const QString file = w.cmdBackup();
+        QVERIFY2(!file.isEmpty(), qPrintable(m_said.join('\n')));
+        QVERIFY(QFile::exists(file));
+        QCOMPARE(m_said.last(), QStringLiteral("备份成功！文件备份在") + file);
+        QCOMPARE(w.files()->count(), 1);
+        QVERIFY(file.endsWith(w.files()->item(0)->text()));
+
+        Query(QStringLiteral("delete from TClient"));
+        // Nothing chosen, or Cancel: nothing replaced, the program goes on.
+        w.files()->setCurrentRow(-1);
+        QVERIFY(!w.cmdRestore());
+        QCOMPARE(m_said.last(), QStringLiteral("请先在列表中选择要恢复的备份文件。"));
+        w.files()->setCurrentRow(0);
+        m_answer = false;
+        QVERIFY(!w.cmdRestore());
+        QCOMPARE(count(QStringLiteral("select count(*) from TClient")), 0);
+        QCOMPARE(m_exits, 0);
+
+        m_answer = true;
+        QVERIFY(w.cmdRestore());
+        QCOMPARE(m_said.last(), QStringLiteral("数据库已经成功恢复，请自行重启程序。"));
+        QCOMPARE(m_exits, 1);
+        Db::open(m_db->params());
+        QCOMPARE(count(QStringLiteral("select count(*) from TClient")), 1);
+    }
+
+    // A file that is no backup of ours replaces nothing.
+    void damagedBackupRefused()
+    {
+        QTemporaryDir dir;
+        InsertRow(QStringLiteral("TClient"), {{"ClientCode", "C001"}, {"ClientName", "华东机电设备有限公司"}, {"ClientFlag", "客户"}});
+        TfrmBackupDataBase w;
+        w.setFolder(dir.path());
+        QFile bad(w.backupPath(QDateTime(QDate(2026, 12, 1), QTime(8, 0))));
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write(QByteArray(4096, 'x'));
+        bad.close();
+        w.setFolder(dir.path());
+        w.files()->setCurrentRow(0);
+        QVERIFY(!w.cmdRestore());
+        QVERIFY(m_said.last().startsWith(QStringLiteral("恢复失败，当前数据库没有改变：")));
+        QCOMPARE(m_exits, 0);
+        QVERIFY(Db::isOpen());
+        QCOMPARE(count(QStringLiteral("select count(*) from TClient")), 1);
+    }
+
+    // Only ticked statements run, all in one transaction.
+    void clearData()
+    {
+        InsertRow(QStringLiteral("TClient"), {{"ClientCode", "C001"}, {"ClientName", "甲"}, {"ClientFlag", "客户"}});
+        InsertRow(QStringLiteral("TQuo"), {{"QuoACode", "BJ-1"}, {"QuoFlag", "报价单"}});
+        InsertRow(QStringLiteral("DicClearData"), {{"CdAction", "清除客户"}, {"CdF_Flag", false}, {"CdSQL", "delete from TClient"}});
+        {
+            TfrmClearData w;
+            QListWidget *l = w.actions();
+            for (int i = 0; i < l->count(); ++i)
+                l->item(i)->setCheckState(l->item(i)->text() == QStringLiteral("清除报价单及合同") ? Qt::Checked : Qt::Unchecked);
+            QVERIFY(w.cmdClear());
+            QCOMPARE(m_said.value(m_said.size() - 2), QStringLiteral("已经清除报价单及合同"));
+            QCOMPARE(m_said.last(), QStringLiteral("您选择的数据已经被清除，请重新启动系统。"));
+            QCOMPARE(count(QStringLiteral("select count(*) from TQuo")), 0);
+            QCOMPARE(count(QStringLiteral("select count(*) from TClient")), 1);
+        }
+        // A failing statement after a good one: nothing cleared.
+        InsertRow(QStringLiteral("TQuo"), {{"QuoACode", "BJ-2"}, {"QuoFlag", "报价单"}});
+        InsertRow(QStringLiteral("DicClearData"), {{"CdAction", "坏语句"}, {"CdF_Flag", true}, {"CdSQL", "delete from NoSuchTable"}});
+        TfrmClearData w;
+        QListWidget *l = w.actions();
+        for (int i = 0; i < l->count(); ++i) {
+            const QString t = l->item(i)->text();
+            l->item(i)->setCheckState(t == QStringLiteral("清除客户") || t == QStringLiteral("坏语句") ? Qt::Checked : Qt::Unchecked);
+        }
+        m_said.clear();
+        QVERIFY(!w.cmdClear());
+        QCOMPARE(count(QStringLiteral("select count(*) from TClient")), 1);
+        QVERIFY(!m_said.contains(QStringLiteral("您选择的数据已经被清除，请重新启动系统。")));
+    }
+
+    void compact()
+    {
+        m_answer = false;
+        CompactCurrentDatabase(nullptr);
+        QCOMPARE(m_said.size(), 1);
+        m_answer = true;
+        CompactCurrentDatabase(nullptr);
+        QCOMPARE(m_said.last(), QStringLiteral("数据库压缩成功！"));
+    }
+};
+
+QXTEST_REGISTER(MaintenanceTests, true);
+
+#include "MaintenanceTests.moc"
