@@ -8,6 +8,7 @@
 #include "shell/Application.h"
 #include "shell/MaintenanceFrm.h"
 #include "shell/SettingsFrm.h"
+#include "shell/SqlMngFrm.h"
 
 int main(int argc, char **argv)
 {
@@ -17,6 +18,7 @@ int main(int argc, char **argv)
     // nobody registers stay in the menus, disabled.
     qx::shell::RegisterSettingsCommands();
     qx::shell::RegisterMaintenanceCommands();
+    qx::shell::RegisterSqlMng();
     qx::masterdata::RegisterMasterData();
     qx::quotations::RegisterQuotations();
     qx::contracts::RegisterContracts();

@@ -6,10 +6,14 @@
 #include "core/DataFolder.h"
 #include "core/Database.h"
 #include "shell/MaintenanceFrm.h"
+#include "shell/SqlMngFrm.h"
 #include "widgets/MessageBox.h"
 
 #include <QFile>
 #include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -144,6 +148,42 @@ private slots:
         m_answer = true;
         CompactCurrentDatabase(nullptr);
         QCOMPARE(m_said.last(), QStringLiteral("数据库压缩成功！"));
+    }
+
+    // The console: reading holds nothing open; a change waits for 提交 or
+    // 回滚; a failing statement says the database's error and loses no
+    // earlier change.
+    void sqlConsole()
+    {
+        InsertRow(QStringLiteral("TClient"), {{"ClientCode", "C001"}, {"ClientName", "甲"}, {"ClientFlag", "客户"}});
+        TfrmSqlMng w;
+        auto enabled = [&](const char *b) { return w.findChild<QPushButton *>(QLatin1String(b))->isEnabled(); };
+        w.editor()->setPlainText(QStringLiteral("select ClientCode, ClientName from TClient"));
+        w.cmdRun();
+        QCOMPARE(w.results()->rowCount(), 1);
+        QCOMPARE(w.results()->item(0, 1)->text(), QStringLiteral("甲"));
+        QVERIFY(!w.pending() && !enabled("btnCommit"));
+
+        for (bool keep : {false, true}) {
+            w.editor()->setPlainText(QStringLiteral("update TClient set ClientName = '乙'"));
+            w.cmdRun();
+            QVERIFY(w.pending() && enabled("btnCommit") && enabled("btnRollback"));
+            w.editor()->setPlainText(QStringLiteral("update NoSuchTable set x = 1"));
+            w.cmdRun();
+            QVERIFY(m_said.last().startsWith(QStringLiteral("当前语句(Update/Inser into)无需返回结果或语句执行有误，请自行核实。\n\n")));
+            QVERIFY(m_said.last().size() > 40); // the database's own words follow
+            QVERIFY(w.pending());
+            QCOMPARE(QueryValue(QStringLiteral("select ClientName from TClient")).toString(), QStringLiteral("乙"));
+            keep ? w.cmdCommit() : w.cmdRollback();
+            QVERIFY(!w.pending());
+            QCOMPARE(QueryValue(QStringLiteral("select ClientName from TClient")).toString(), keep ? QStringLiteral("乙") : QStringLiteral("甲"));
+        }
+
+        w.showFields(QStringLiteral("TClient"));
+        QVERIFY(w.fields()->count() > 10);
+        w.showFields(QStringLiteral("NoSuchTable"));
+        QCOMPARE(w.fields()->count(), 0);
+        QCOMPARE(m_said.last(), QStringLiteral("当前表为虚拟表名，并不存在，所以无法加载字段名。"));
     }
 };
 
