@@ -128,6 +128,7 @@ TfrmSqlMng::TfrmSqlMng(QWidget *parent) : QWidget(parent)
     split->addWidget(left);
     split->addWidget(mid);
     split->setStretchFactor(1, 2);
+    split->setSizes({400, 960});
 
     auto *vsplit = new QSplitter(Qt::Vertical, this);
     vsplit->addWidget(split);

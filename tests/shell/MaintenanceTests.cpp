@@ -185,6 +185,29 @@ private slots:
         QCOMPARE(w.fields()->count(), 0);
         QCOMPARE(m_said.last(), QStringLiteral("当前表为虚拟表名，并不存在，所以无法加载字段名。"));
     }
+
+    // Pictures to look at: QUOVIX_RENDER_DIR=dir.
+    void renderForReview()
+    {
+        const QString dir = qEnvironmentVariable("QUOVIX_RENDER_DIR");
+        if (dir.isEmpty() || qxtest::isPostgres())
+            QSKIP("QUOVIX_RENDER_DIR not set");
+        TfrmSqlMng w;
+        w.resize(1366, 640);
+        w.editor()->setPlainText(QStringLiteral("select BillID, BillCaption, BillTableName, BillPrefix2 from DicBill"));
+        w.cmdRun();
+        w.show();
+        QTest::qWait(50);
+        QVERIFY(w.grab().save(dir + QStringLiteral("/sqlmng.png")));
+        TfrmBackupDataBase b;
+        b.show();
+        QTest::qWait(50);
+        QVERIFY(b.grab().save(dir + QStringLiteral("/backup.png")));
+        TfrmClearData c;
+        c.show();
+        QTest::qWait(50);
+        QVERIFY(c.grab().save(dir + QStringLiteral("/cleardata.png")));
+    }
 };
 
 QXTEST_REGISTER(MaintenanceTests, true);
