@@ -1,4 +1,5 @@
 // Quovix desktop program: options --data-dir DIR, --no-splash and --check-start.
+#include "admin/Register.h"
 #include "contracts/Register.h"
 #include "followup/Register.h"
 #include "masterdata/Register.h"
@@ -13,6 +14,7 @@ int main(int argc, char **argv)
     // before the main window is built (qx::shell::RegisterModule,
     // RegisterPicker, RegisterCommand in shell/ModuleRegistry.h); entries
     // nobody registers stay in the menus, disabled.
+    qx::admin::RegisterAdmin();
     qx::masterdata::RegisterMasterData();
     qx::quotations::RegisterQuotations();
     qx::contracts::RegisterContracts();
