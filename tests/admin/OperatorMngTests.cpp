@@ -385,6 +385,56 @@ private slots:
             items << box->itemText(i);
         QCOMPARE(items, (QStringList{QStringLiteral("系统管理员"), QStringLiteral("业务员")}));
     }
+    // Parents follow the AuthorityID: two characters a level, odd lengths
+    // rounded half to even, a skipped level hangs under the nearest above.
+    void treeFollowsAuthorityIds_data()
+    {
+        QTest::addColumn<QStringList>("ids");
+        QTest::addColumn<QStringList>("parents");
+        QTest::newRow("two characters a level") << QStringList{"01", "0101", "010101", "0102", "02"}
+                                                << QStringList{"", "01", "0101", "01", ""};
+        QTest::newRow("odd lengths") << QStringList{"01", "010", "0101", "01010", "010101"}
+                                     << QStringList{"", "01", "01", "01", "01010"};
+        QTest::newRow("skipped level") << QStringList{"01", "010101", "02", "020101"} << QStringList{"", "01", "", "02"};
+    }
+    void treeFollowsAuthorityIds()
+    {
+        QFETCH(QStringList, ids);
+        QFETCH(QStringList, parents);
+        qx::Query(QStringLiteral("delete from DicAuthority"));
+        for (const QString &id : ids)
+            qx::Query(QStringLiteral("insert into DicAuthority (AuthorityID, Authoritied, AuthorityCode, AuthorityName) values (?, 1, ?, 'N')"),
+                      {id, QString(QStringLiteral("C") + id)});
+        QTreeWidget tree;
+        qx::admin::FillAuthorityTree(&tree, true);
+        for (int i = 0; i < ids.size(); ++i) {
+            QTreeWidgetItem *n = node(&tree, QStringLiteral("C") + ids[i]);
+            QVERIFY(n);
+            const QString parent = n->parent() ? n->parent()->data(0, qx::admin::kAuthorityCodeRole).toString().mid(1) : QString();
+            QCOMPARE(parent, parents[i]);
+        }
+    }
+
+    void nodeText_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("remark");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no remark") << "0101" << "查询" << "" << "0101-查询";
+        QTest::newRow("padded to twenty") << "0101" << "查询" << "说明" << QStringLiteral("0101-查询") + QString(14, QChar(0x3000)) + "|注释：说明";
+        QTest::newRow("too long for padding") << "0101" << QString(16, QChar(u'长')) << "说明"
+                                              << QStringLiteral("0101-") + QString(16, QChar(u'长')) + "|注释：说明";
+    }
+    void nodeText()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, name);
+        QFETCH(QString, remark);
+        QFETCH(QString, text);
+        QCOMPARE(qx::admin::AuthorityNodeText({id, QStringLiteral("X"), name, remark}, true), text);
+        QCOMPARE(qx::admin::AuthorityNodeText({id, QStringLiteral("X"), name, remark}, false), id + QLatin1Char('-') + name);
+    }
 };
 QXTEST_REGISTER(OperatorMngTests, true);
 #include "OperatorMngTests.moc"
