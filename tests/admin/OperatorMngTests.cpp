@@ -70,6 +70,11 @@ private slots:
             QVERIFY2(atest::enabled(w.operators(), b), b);
         for (const char *b : {"btnSelect", "btnSave", "btnCancel"})
             QVERIFY2(!atest::enabled(w.operators(), b), b);
+        // "关闭" of either page closes the module's tab.
+        QSignalSpy closing(&w, &TfrmOperatorMng::closeRequested);
+        atest::click(w.operators(), "btnClose");
+        atest::click(w.roles(), "btnClose");
+        QCOMPARE(closing.count(), 2);
     }
 
     // A new record saved without touching the tree gets a full copy of the
