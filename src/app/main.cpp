@@ -1,4 +1,5 @@
 // Quovix desktop program: options --data-dir DIR, --no-splash and --check-start.
+#include "admin/Register.h"
 #include "contracts/Register.h"
 #include "followup/Register.h"
 #include "masterdata/Register.h"
@@ -19,6 +20,7 @@ int main(int argc, char **argv)
     qx::shell::RegisterSettingsCommands();
     qx::shell::RegisterMaintenanceCommands();
     qx::shell::RegisterSqlMng();
+    qx::admin::RegisterAdmin();
     qx::masterdata::RegisterMasterData();
     qx::quotations::RegisterQuotations();
     qx::contracts::RegisterContracts();

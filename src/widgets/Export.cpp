@@ -1,6 +1,7 @@
 #include "Export.h"
 #include "DataGrid.h"
 #include "MessageBox.h"
+#include "DialogHooks.h"
 
 #include "core/DataSet.h"
 #include "core/Database.h"
@@ -718,7 +719,7 @@ void ExportGrid(DataGrid *grid, const QString &defaultName, bool allRows)
     dlg.selectNameFilter(filters.first());
     dlg.selectFile(defaultName);
     dlg.setSizeGripEnabled(true);
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+    if (RunDialog(&dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return;
     const QString chosen = dlg.selectedFiles().first();
     const int at = int(filters.indexOf(dlg.selectedNameFilter()));

@@ -187,6 +187,10 @@ void LookupCombo::refill()
         case Source::Distinct: items = DistinctValues(m_table, m_field); break;
         case Source::Partners: items = FindClientNames(currentText()); break;
         case Source::Fixed: items = m_list.split(QLatin1Char('|')); break;
+        case Source::Custom:
+            if (m_items)
+                items = m_items();
+            break;
         }
     });
     ReplaceItems(this, items);

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <functional>
 
 class QRadioButton;
 
@@ -81,9 +82,12 @@ void ReplaceItems(QComboBox *box, const QStringList &items);
 class LookupCombo : public QComboBox {
     Q_OBJECT
 public:
-    enum class Source { PickList, Operators, Distinct, Partners, Fixed };
+    enum class Source { PickList, Operators, Distinct, Partners, Fixed, Custom };
     explicit LookupCombo(Source source, const QString &list = QString(), QWidget *parent = nullptr);
     void setDistinctSource(const QString &table, const QString &field);
+    // Source::Custom: the list comes from `items` (lists no other source gives,
+    // such as role names).
+    void setItemsSource(std::function<QStringList()> items) { m_items = std::move(items); }
     void setReadOnly(bool ro);
     bool isReadOnly() const { return m_readOnly; }
     void refill();
@@ -105,6 +109,7 @@ private:
     Source m_source;
     QString m_list;
     QString m_table, m_field;
+    std::function<QStringList()> m_items;
     bool m_readOnly = false;
 };
 

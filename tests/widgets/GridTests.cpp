@@ -506,17 +506,17 @@ private slots:
         QCOMPARE(GetGridCaption(6, QStringLiteral("SendNo")), QString()); // another owner's row
         QCOMPARE(GetGridCaption(6, QStringLiteral("O'Brien")), QString());
         QCOMPARE(GetGridFormula(6), QStringLiteral("QuosMoney=QuosPrice*QuosNumber"));
-        QCOMPARE(GetGridFormula(TDicGrid(), 8), QString());
+        QCOMPARE(GetGridFormula(TDicGrid(), 77), QString()); // no layout 77
         QCOMPARE(GetPacketRecords(6), 60);
         QCOMPARE(GetPacketRecords(7), 25);
-        QCOMPARE(GetPacketRecords(8), 60);
+        QCOMPARE(GetPacketRecords(77), 60);
         SetPacketRecords(6, 40);
         QCOMPARE(GetPacketRecords(6), 40);
         QVERIFY_THROWS_EXCEPTION(Error, SetPacketRecords(6, 0));
 
         TDicGrid s;
         QVERIFY(!LoadGridSettings(s, -1));
-        QVERIFY(!LoadGridSettings(s, 8));
+        QVERIFY(!LoadGridSettings(s, 77));
         QCOMPARE(s.GridID, 0);
         Query(QStringLiteral("update DicGrid set EhSumList = 2, EhFootText = ?, EhSumListCol = ?, FrozenCols = 3 where GridID = 6"),
               {QStringLiteral("合计"), QStringLiteral("#00FF00")});
