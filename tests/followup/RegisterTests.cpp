@@ -1,8 +1,10 @@
 // 发票签收, 单据核销 and 联络函件: invoice lines and 增号复制, the write-off
 // life cycle, letters' required fields and numbering, their searches.
 #include "FollowupFixture.h"
+#include "support/Mouse.h"
 
 #include <QAction>
+#include <QComboBox>
 
 using namespace qx;
 using namespace qx::followup;
@@ -255,6 +257,38 @@ private slots:
         box->setEditText(text);
         click(&w, "btnSearch");
         QCOMPARE(column(w.results(), "WobACode"), found);
+    }
+
+    void pickListsTakeTheMouse_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("list");
+        QTest::newRow("letter type") << "letter" << "CLType" << "联络类别";
+        QTest::newRow("letter result") << "letter" << "CLResult" << "处理结果";
+        QTest::newRow("cheque kind") << "cheque" << "PjType" << "票据类别";
+        QTest::newRow("cheque subject") << "cheque" << "PjWFSubjects" << "会计科目";
+    }
+    // Drop-downs of the registers picked with the mouse while editing: the
+    // pick lands in the record and is saved with it.
+    void pickListsTakeTheMouse()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, field);
+        QFETCH(QString, list);
+        for (const char *name : {"甲类", "乙类"})
+            InsertRow(QStringLiteral("DicOther"), {{"OtherType", list}, {"OtherName", QString::fromUtf8(name)}});
+        std::unique_ptr<ui::RecordWindow> w(window == QLatin1String("letter") ? static_cast<ui::RecordWindow *>(new TfrmContactLetter)
+                                                                             : new TfrmCheck);
+        w->resize(1366, 640);
+        QVERIFY(qxtest::activate(w.get()));
+        click(w.get(), "btnNew");
+        auto *box = qobject_cast<QComboBox *>(w->editor(field));
+        QVERIFY(box);
+        QVERIFY(qxtest::pickWithMouse(box, QStringLiteral("甲类")));
+        QVERIFY(qxtest::pickWithMouse(box, QStringLiteral("乙类")));
+        QCOMPARE(w->data()->field(field).toString(), QStringLiteral("乙类"));
+        click(w.get(), "btnCancel");
     }
 
     // Letters: type, subject and reason required; numbered again on saving.

@@ -1,6 +1,7 @@
 // 单据设置 and 程序设置: numbering rules edited in place (a refused change
 // said, nothing written), the goods-pick mode switch, the program's title,
 // pictures, and the maintenance commands.
+#include "support/Mouse.h"
 #include "support/TestBackends.h"
 
 #include "core/DataFolder.h"
@@ -130,7 +131,8 @@ private slots:
         QString title;
         connect(&w, &TfrmAppSet::titleChanged, this, [&](const QString &t) { title = t; });
         w.findChild<QLineEdit *>(QStringLiteral("edtSoftName"))->setText(QStringLiteral("启明报价"));
-        w.findChild<QComboBox *>(QStringLiteral("cbbSoftSuffix"))->setEditText(QStringLiteral("网络版"));
+        QVERIFY(qxtest::activate(&w));
+        QVERIFY(qxtest::pickWithMouse(w.findChild<QComboBox *>(QStringLiteral("cbbSoftSuffix")), QStringLiteral("网络版")));
         w.findChild<QLineEdit *>(QStringLiteral("edtVersion"))->setText(QStringLiteral("2.1"));
         w.findChild<QLineEdit *>(QStringLiteral("edtEmitDate"))->setText(QStringLiteral("20261213"));
         w.findChild<QLineEdit *>(QStringLiteral("edtDBVersion"))->setText(QStringLiteral("abc"));
