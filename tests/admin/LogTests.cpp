@@ -252,6 +252,20 @@ private slots:
         const qx::shell::ModuleInfo *m = qx::shell::FindModule(QStringLiteral("TsOperatorMng"));
         QVERIFY(m && m->factory);
     }
+
+    // Pictures to look at: QUOVIX_RENDER_DIR=dir.
+    void renderForReview()
+    {
+        const QString dir = qEnvironmentVariable("QUOVIX_RENDER_DIR");
+        if (dir.isEmpty() || qxtest::isPostgres())
+            QSKIP("QUOVIX_RENDER_DIR not set");
+        qx::admin::TfrmChooseAuthorityForLog pick;
+        pick.tree()->expandAll();
+        pick.resize(640, 560);
+        pick.show();
+        QTest::qWait(50);
+        QVERIFY(pick.grab().save(dir + QStringLiteral("/chooseauthority.png")));
+    }
 };
 QXTEST_REGISTER(LogTests, true);
 #include "LogTests.moc"

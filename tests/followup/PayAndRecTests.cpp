@@ -339,6 +339,11 @@ private slots:
         Window<TfrmSignInvoice> invoice;
         QTest::qWait(50);
         QVERIFY(invoice.w.grab().save(dir + QStringLiteral("/invoice.png")));
+        InsertRow(QStringLiteral("TContactLetter"), {{"CLCode", "LL2612-0001"}, {"CLMaker", "Admin"}, {"CLDate", QDate(2026, 12, 10)},
+                                                      {"CLType", "质量反馈"}, {"CLfhDepart", "销售部"}, {"CLshDepart", "生产部"},
+                                                      {"CLTheme", "第二批配电箱外壳漆面划伤"},
+                                                      {"CLSubject", "华东机电反映 12 月 8 日到货的 20 台配电箱中有 3 台外壳划伤。"},
+                                                      {"CLMeasure", "生产部补漆后 12 月 15 日前重新发货，运费由我方承担。"}});
         Window<TfrmContactLetter> letter;
         QTest::qWait(50);
         QVERIFY(letter.w.grab().save(dir + QStringLiteral("/letter.png")));
