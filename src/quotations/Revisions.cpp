@@ -527,15 +527,6 @@ DocState RevisionState(const QString &code, int no)
 
 void DeleteRevisions(const QString &code) { Query(QStringLiteral("delete from TQuoRevision where QuoACode = ?"), {code}); }
 
-double LinesTotal(const DocState &state)
-{
-    double sum = 0;
-    for (auto it = state.lines.rows.cbegin(); it != state.lines.rows.cend(); ++it)
-        if (isItemLine(state.lines, it.key()))
-            sum += state.lines.value(it.key(), QStringLiteral("QuosMoney")).toDouble();
-    return sum;
-}
-
 QHash<qint64, QStringList> ChangedCells(const DocTable &a, const DocTable &b)
 {
     QHash<qint64, QStringList> out;

@@ -63,8 +63,6 @@ void DeleteRevisions(const QString &code);
 // One line of what changed between two states ("增加 2 行，…；合计 a → b");
 // the states may hold only the rows that differ.
 QString Summarize(const DocState &before, const DocState &after, double totalBefore, double totalAfter);
-// Sum of the item lines' amounts (QuosMoney of lines with ItemID 0).
-double LinesTotal(const DocState &state);
 
 // Cells that differ between two states of a table: per key, the columns
 // changed; a key only on one side has every column.
