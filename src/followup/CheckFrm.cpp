@@ -50,17 +50,8 @@ ui::RecordSpec checkSpec()
     ui::RecordSpec r;
     r.objectName = QStringLiteral("TfrmCheck");
     r.caption = s(u"票据管理");
-    r.table = QStringLiteral("TCheck");
-    r.listSql = QStringLiteral("select * from TCheck where PjMaker = ? order by PjDate desc, PjID desc");
-    r.listParams = [] { return QVariantList{session().CurrentOperatorName}; };
-    r.numberField = QStringLiteral("PjACode");
-    r.numberRule = 6;
-    r.dateField = QStringLiteral("PjDate");
-    r.makerField = QStringLiteral("PjMaker");
-    r.auditorField = QStringLiteral("PjAuditor");
-    r.auditDateField = QStringLiteral("PjAuditDate");
+    OwnRecords(r, QStringLiteral("TCheck"), QStringLiteral("Pj"), QStringLiteral("PjACode"), 6, QStringLiteral("PjDate desc, PjID desc"));
     r.gridId = 20;
-    r.gridName = QStringLiteral("dbgrdhTCheck");
     r.printId = 9;
     r.reportDataset = s(u"票据列表");
     r.exportName = s(u"票据明细表");

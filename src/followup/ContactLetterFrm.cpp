@@ -20,17 +20,8 @@ ui::RecordSpec letterSpec()
     ui::RecordSpec r;
     r.objectName = QStringLiteral("TfrmContactLetter");
     r.caption = s(u"联络函");
-    r.table = QStringLiteral("TContactLetter");
-    r.listSql = QStringLiteral("select * from TContactLetter where CLMaker = ? order by CLDate desc, CLID desc");
-    r.listParams = [] { return QVariantList{session().CurrentOperatorName}; };
-    r.numberField = QStringLiteral("CLCode");
-    r.numberRule = 5;
-    r.dateField = QStringLiteral("CLDate");
-    r.makerField = QStringLiteral("CLMaker");
-    r.auditorField = QStringLiteral("CLAuditor");
-    r.auditDateField = QStringLiteral("CLAuditDate");
+    OwnRecords(r, QStringLiteral("TContactLetter"), QStringLiteral("CL"), QStringLiteral("CLCode"), 5, QStringLiteral("CLDate desc, CLID desc"));
     r.gridId = 19;
-    r.gridName = QStringLiteral("dbgrdhTContactLetter");
     r.printId = 8;
     r.reportDataset = s(u"联络函");
     r.exportName = s(u"联络函明细表");

@@ -34,4 +34,10 @@ QAction *AttachPartnerPicker(ui::RecordWindow *window, const QString &field);
 
 using ui::ClockNow;
 
+// A register listing the operator's own records, newest by `order`; its
+// columns follow the prefix (<p>Date, <p>Maker, <p>Auditor, <p>AuditDate)
+// and its list grid is named after the table.
+void OwnRecords(ui::RecordSpec &r, const QString &table, const QString &prefix, const QString &numberField, int numberRule,
+                const QString &order);
+
 } // namespace qx::followup

@@ -31,17 +31,8 @@ ui::RecordSpec payAndRecSpec()
     ui::RecordSpec r;
     r.objectName = QStringLiteral("TfrmPayAndRec");
     r.caption = s(u"收支登记");
-    r.table = QStringLiteral("TPayAndRec");
-    r.listSql = QStringLiteral("select * from TPayAndRec where PrMaker = ? order by PrCode desc");
-    r.listParams = [] { return QVariantList{session().CurrentOperatorName}; };
-    r.numberField = QStringLiteral("PrCode");
-    r.numberRule = 8;
-    r.dateField = QStringLiteral("PrDate");
-    r.makerField = QStringLiteral("PrMaker");
-    r.auditorField = QStringLiteral("PrAuditor");
-    r.auditDateField = QStringLiteral("PrAuditDate");
+    OwnRecords(r, QStringLiteral("TPayAndRec"), QStringLiteral("Pr"), QStringLiteral("PrCode"), 8, QStringLiteral("PrCode desc"));
     r.gridId = 23;
-    r.gridName = QStringLiteral("dbgrdhTPayAndRec");
     r.printId = 11;
     r.reportDataset = s(u"收支登记列表");
     r.exportName = s(u"收支登记明细表");

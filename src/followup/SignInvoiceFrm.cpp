@@ -31,17 +31,8 @@ ui::RecordSpec signInvoiceSpec()
     ui::RecordSpec r;
     r.objectName = QStringLiteral("TfrmSignInvoice");
     r.caption = s(u"发票签收");
-    r.table = QStringLiteral("TSignInvoice");
-    r.listSql = QStringLiteral("select * from TSignInvoice where SiMaker = ? order by SiDate desc, SiID desc");
-    r.listParams = [] { return QVariantList{session().CurrentOperatorName}; };
-    r.numberField = QStringLiteral("SiCode");
-    r.numberRule = 7;
-    r.dateField = QStringLiteral("SiDate");
-    r.makerField = QStringLiteral("SiMaker");
-    r.auditorField = QStringLiteral("SiAuditor");
-    r.auditDateField = QStringLiteral("SiAuditDate");
+    OwnRecords(r, QStringLiteral("TSignInvoice"), QStringLiteral("Si"), QStringLiteral("SiCode"), 7, QStringLiteral("SiDate desc, SiID desc"));
     r.gridId = 21;
-    r.gridName = QStringLiteral("dbgrdhTSignInvoice");
     r.printId = 10;
     r.reportDataset = s(u"发票签收列表");
     r.exportName = s(u"发票签收明细表");
