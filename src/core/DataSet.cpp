@@ -3,6 +3,7 @@
 
 #include <QCollator>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
@@ -100,15 +101,29 @@ quint64 nextRowId() { return ++g_rowIds; }
 } // namespace
 
 // A statement being read in batches on a reader connection of its own.
+// On PostgreSQL a list read in batches goes through a cursor: the server
+// then plans for the first rows (an index order instead of sorting the
+// whole table), sends only what is asked for, and a reader given up early
+// closes at once instead of draining the rest of the result.
 class DataSet::Reader {
 public:
-    Reader(const QString &sql, const QVariantList &params)
+    Reader(const QString &sql, const QVariantList &params, int firstRows = 0)
     {
         m_db = Db::acquireReader();
         m_name = m_db.connectionName();
+        const Backend b = Db::backend(m_db);
+        m_cursor = firstRows > 0 && b == Backend::Postgres && cursorable(sql);
+        if (m_cursor) {
+            static std::atomic<quint64> serial{0};
+            m_cursorName = QStringLiteral("qx_rows_%1").arg(++serial);
+            run(QStringLiteral("begin"));
+            m_open = true;
+            run(QStringLiteral("declare %1 no scroll cursor for %2").arg(m_cursorName, inlineValues(sql, params)));
+            fetch(firstRows);
+            return;
+        }
         m_query = QSqlQuery(m_db);
         m_query.setForwardOnly(true);
-        const Backend b = Db::backend(m_db);
         bool ok;
         if (params.isEmpty()) {
             ok = m_query.exec(sql);
@@ -118,19 +133,96 @@ public:
                 m_query.addBindValue(dialect::bindValue(b, v));
             ok = ok && m_query.exec();
         }
-        if (!ok) {
-            const QString msg = m_query.lastError().databaseText().isEmpty() ? m_query.lastError().text() : m_query.lastError().databaseText();
-            finish();
-            throw Error(QStringLiteral("数据库操作失败：%1").arg(msg.trimmed()));
-        }
+        if (!ok)
+            fail(m_query);
     }
     ~Reader() { finish(); }
-    QSqlQuery &query() { return m_query; }
+    QSqlRecord record() const { return m_query.record(); }
+    // Rows the next cursor fetch asks for.
+    void want(int n) { m_want = std::max(1, n); }
+    bool next()
+    {
+        if (NextRow(m_query)) {
+            ++m_got;
+            return true;
+        }
+        if (!m_cursor || m_got < m_asked)
+            return false;
+        fetch(m_want);
+        if (!NextRow(m_query))
+            return false;
+        ++m_got;
+        return true;
+    }
+    QVariant value(int col) const { return m_query.value(col); }
 
 private:
+    static bool cursorable(const QString &sql)
+    {
+        const QString head = sql.trimmed().left(7).toLower();
+        return head.startsWith(QLatin1String("select")) || head.startsWith(QLatin1String("with"));
+    }
+    // A cursor's statement cannot be prepared, so its values are written in
+    // with the driver's own quoting, as the driver does for its prepared
+    // statements. "?" inside quotes is left alone.
+    QString inlineValues(const QString &sql, const QVariantList &params) const
+    {
+        if (params.isEmpty())
+            return sql;
+        QString out;
+        out.reserve(sql.size() + 16 * params.size());
+        QChar quote;
+        int next = 0;
+        for (const QChar c : sql) {
+            if (!quote.isNull()) {
+                if (c == quote)
+                    quote = QChar();
+                out += c;
+            } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+                quote = c;
+                out += c;
+            } else if (c == QLatin1Char('?')) {
+                if (next >= params.size())
+                    throw Error(QStringLiteral("数据库操作失败：查询参数不足。"));
+                const QVariant &v = params.at(next++);
+                QSqlField f(QString(), v.metaType());
+                f.setValue(v);
+                out += m_db.driver()->formatValue(f);
+            } else {
+                out += c;
+            }
+        }
+        return out;
+    }
+    void fetch(int n)
+    {
+        m_asked = n;
+        m_got = 0;
+        m_query = QSqlQuery(m_db);
+        m_query.setForwardOnly(true);
+        if (!m_query.exec(QStringLiteral("fetch forward %1 from %2").arg(n).arg(m_cursorName)))
+            fail(m_query);
+    }
+    void run(const QString &sql)
+    {
+        QSqlQuery q(m_db);
+        if (!q.exec(sql))
+            fail(q);
+    }
+    [[noreturn]] void fail(const QSqlQuery &q)
+    {
+        const QString msg = q.lastError().databaseText().isEmpty() ? q.lastError().text() : q.lastError().databaseText();
+        finish();
+        throw Error(QStringLiteral("数据库操作失败：%1").arg(msg.trimmed()));
+    }
     void finish()
     {
         m_query = QSqlQuery();
+        if (m_open) {
+            m_open = false;
+            if (m_db.isOpen()) // not when the account set was closed under the list
+                QSqlQuery(m_db).exec(QStringLiteral("rollback"));
+        }
         m_db = QSqlDatabase();
         if (!m_name.isEmpty())
             Db::releaseReader(m_name);
@@ -139,6 +231,10 @@ private:
     QSqlDatabase m_db;
     QString m_name;
     QSqlQuery m_query;
+    bool m_cursor = false;
+    bool m_open = false; // a transaction is open for the cursor
+    QString m_cursorName;
+    int m_asked = 0, m_got = 0, m_want = 512;
 };
 
 DataSet::DataSet(QObject *parent) : QObject(parent) {}
@@ -172,8 +268,8 @@ void DataSet::open()
         followMaster();
         return;
     }
-    auto reader = std::make_unique<Reader>(m_sql, m_params);
-    const QSqlRecord rec = reader->query().record();
+    auto reader = std::make_unique<Reader>(m_sql, m_params, m_batch);
+    const QSqlRecord rec = reader->record();
     QStringList fields;
     std::vector<ColType> types;
     describe(rec, fields, types);
@@ -259,7 +355,8 @@ void DataSet::readBatch(int n)
 {
     if (!m_reader)
         return;
-    QSqlQuery &q = m_reader->query();
+    Reader &q = *m_reader;
+    q.want(n);
     const int cols = fieldCount();
     const int firstView = rowCount();
     int read = 0;
@@ -267,7 +364,7 @@ void DataSet::readBatch(int n)
     fresh.reserve(static_cast<size_t>(std::min(n, 4096)));
     bool more = true;
     while (read < n) {
-        if (!NextRow(q)) {
+        if (!q.next()) {
             more = false;
             break;
         }
@@ -822,7 +919,7 @@ void DataSet::followMaster()
         // tells the fields.
         const bool saved = mrow >= 0 && m_master->rowStatus(mrow) != RowStatus::Inserted;
         Reader reader(m_sql, params);
-        QSqlQuery &q = reader.query();
+        Reader &q = reader;
         if (needFields) {
             QStringList fields;
             std::vector<ColType> types;
@@ -833,7 +930,7 @@ void DataSet::followMaster()
         std::vector<RowPtr> fresh;
         if (needRows && saved) {
             const int cols = fieldCount();
-            while (NextRow(q)) {
+            while (q.next()) {
                 auto r = std::make_shared<Row>();
                 r->id = nextRowId();
                 r->parent = pid;

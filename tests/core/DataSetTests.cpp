@@ -68,6 +68,53 @@ private slots:
         QCOMPARE(d->fieldNames().first(), QStringLiteral("ClientID")); // canonical spelling on every back end
     }
 
+    // Lists read in batches with bound values: the values keep their
+    // meaning (quotes, a "?" in a literal, NULL), a result that ends exactly
+    // on a batch boundary ends cleanly, and a list given up part-way or a
+    // failing statement leaves the reader connections fit for the next list.
+    void batchedReadsWithValues()
+    {
+        addClients(300);
+        ExecSql(QStringLiteral("update TClient set ClientName = ? where ClientCode = ?"),
+                {QStringLiteral("O'Brien ? 公司"), QStringLiteral("C00007")});
+        struct Case {
+            const char *name;
+            QString where;
+            QVariantList params;
+            int rows;
+        };
+        const Case cases[] = {
+            {"every row, last batch exactly full", QString(), {}, 300},
+            {"text and literal ?", QStringLiteral(" where ClientSalesman = ? and ClientCode <> '?'"), {QStringLiteral("小王")}, 150},
+            {"quote in a value", QStringLiteral(" where ClientName = ?"), {QStringLiteral("O'Brien ? 公司")}, 1},
+            {"injection stays a value", QStringLiteral(" where ClientName = ?"), {QStringLiteral("x' or '1'='1")}, 0},
+            {"null value", QStringLiteral(" where ClientName = ? or ClientFlag = ?"), {QVariant(), QStringLiteral("供应商")}, 100},
+        };
+        for (const Case &c : cases) {
+            auto d = clients(c.where);
+            d->setQuery(QStringLiteral("select * from TClient") + c.where + QStringLiteral(" order by ClientCode"), c.params);
+            d->setBatchSize(100);
+            d->open();
+            d->fetchAll();
+            QVERIFY2(d->rowCount() == c.rows, c.name);
+        }
+        for (int round = 0; round < 3; ++round) {
+            auto d = clients();
+            d->setBatchSize(10);
+            d->open();
+            QCOMPARE(d->rowCount(), 10);
+            d->close(); // given up part-way
+        }
+        auto bad = clients(QStringLiteral(" where NoSuchColumn = 1"));
+        QVERIFY_THROWS_EXCEPTION(Error, bad->open());
+        auto d = clients();
+        d->setBatchSize(50);
+        d->open();
+        d->fetchAll();
+        QCOMPARE(d->rowCount(), 300);
+        QCOMPARE(d->field(QStringLiteral("ClientCode")).toString(), QStringLiteral("C00001"));
+    }
+
     void valuesKeepTheirTypes()
     {
         Query(QStringLiteral("insert into TPactWarning (PwACode, PwDate, PwFinish) values ('W1', ?, ?)"), {QDate(2026, 5, 4), true});
