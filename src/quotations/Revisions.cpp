@@ -10,7 +10,7 @@
 #include <QSqlRecord>
 #include <QtEndian>
 #include <algorithm>
-#include <optional>
+#include <memory>
 #include <cstring>
 #include <vector>
 
@@ -225,9 +225,52 @@ DocTable readTable(const TableSpec &spec, const QString &code)
                     {code});
 }
 
-// The document's rows as they were before a write, copied aside on the
-// database's side: afterwards only the rows that differ are read back.
-class Snapshot {
+// Rows of a table kept as they were before a write (`was`, same columns as
+// the table) against the rows now: those kept that differ or are gone, and
+// those now that differ or are new. `touched`, when given, is a statement
+// listing every key the write may have touched; without it every row of the
+// document is looked at.
+std::pair<DocTable, DocTable> compareRows(const TableSpec &spec, const QString &code, const QString &was, const QString &touched)
+{
+    // Row against row by key, column by column: no sorting of the whole
+    // document, the keys' indexes do the matching.
+    const QStringList columns = columnsOf(spec);
+    const QString is = Db::backend() == Backend::Postgres ? QStringLiteral(" is distinct from ") : QStringLiteral(" is not ");
+    QStringList differs;
+    for (const QString &c : columns)
+        differs << QStringLiteral("s.%1%2t.%1").arg(c, is);
+    const QString table = QLatin1String(spec.table), key = QLatin1String(spec.key), codeColumn = QLatin1String(spec.codeColumn);
+    auto prefixed = [&](const char *alias) {
+        QStringList out;
+        for (const QString &c : columns)
+            out << QLatin1String(alias) + QLatin1Char('.') + c;
+        return out.join(QLatin1Char(','));
+    };
+    const QString any = differs.join(QStringLiteral(" or "));
+    const QString before = QStringLiteral("select %1 from %2 s left join %3 t on t.%4 = s.%4 and t.%5 = ? where t.%4 is null or %6")
+                               .arg(prefixed("s"), was, table, key, codeColumn, any);
+    const QString from = touched.isEmpty() ? QStringLiteral("%1 t").arg(table)
+                                           : QStringLiteral("(%1) x join %2 t on t.%3 = x.k").arg(touched, table, key);
+    const QString after = QStringLiteral("select %1 from %2 left join %3 s on s.%4 = t.%4 where t.%5 = ? and (s.%4 is null or %6)")
+                              .arg(prefixed("t"), from, was, key, codeColumn, any);
+    return {readRows(spec, columns, before, {code}), readRows(spec, columns, after, {code})};
+}
+
+bool documentExists(const QString &code)
+{
+    return QueryValue(QStringLiteral("select count(*) from TQuo where QuoACode = ?"), {code}).toInt() > 0;
+}
+
+// What a write did to a document, found without reading the whole of it.
+class Capture {
+public:
+    virtual ~Capture() = default;
+    virtual std::pair<DocTable, DocTable> differences(const TableSpec &spec) const = 0;
+};
+
+// PostgreSQL: the document's rows copied aside on the server before the
+// write; afterwards only the rows that differ are read back.
+class Snapshot : public Capture {
 public:
     explicit Snapshot(const QString &code) : m_code(code)
     {
@@ -239,9 +282,8 @@ public:
                   {code});
             Query(QStringLiteral("create index %1_key on %1 (%2)").arg(snap, QLatin1String(spec->key)));
         }
-        m_exists = QueryValue(QStringLiteral("select count(*) from %1").arg(name(kHeader))).toInt() > 0;
     }
-    ~Snapshot()
+    ~Snapshot() override
     {
         try {
             for (const TableSpec *spec : {&kHeader, &kLines, &kSheets})
@@ -249,41 +291,94 @@ public:
         } catch (...) {
         }
     }
-    bool exists() const { return m_exists; }
-    // Rows kept aside that the table no longer holds as they were (changed
-    // or removed), and rows the table holds that were not kept (changed or added).
-    std::pair<DocTable, DocTable> differences(const TableSpec &spec) const
+    std::pair<DocTable, DocTable> differences(const TableSpec &spec) const override
     {
-        // Row against row by key, column by column: no sorting of the
-        // whole document, the keys' indexes do the matching.
-        const QStringList columns = columnsOf(spec);
-        const QString is = Db::backend() == Backend::Postgres ? QStringLiteral(" is distinct from ") : QStringLiteral(" is not ");
-        QStringList differs;
-        for (const QString &c : columns)
-            differs << QStringLiteral("s.%1%2t.%1").arg(c, is);
-        const QString table = QLatin1String(spec.table), snap = name(spec), key = QLatin1String(spec.key), code = QLatin1String(spec.codeColumn);
-        auto prefixed = [&](const char *alias) {
-            QStringList out;
-            for (const QString &c : columns)
-                out << QLatin1String(alias) + QLatin1Char('.') + c;
-            return out.join(QLatin1Char(','));
-        };
-        const QString any = differs.join(QStringLiteral(" or "));
-        const QString was = QStringLiteral("select %1 from %2 s left join %3 t on t.%4 = s.%4 and t.%5 = ? where t.%4 is null or %6")
-                                .arg(prefixed("s"), snap, table, key, code, any);
-        const QString now = QStringLiteral("select %1 from %3 t left join %2 s on s.%4 = t.%4 where t.%5 = ? and (s.%4 is null or %6)")
-                                .arg(prefixed("t"), snap, table, key, code, any);
-        return {readRows(spec, columns, was, {m_code}), readRows(spec, columns, now, {m_code})};
-    }
-    double linesTotalBefore() const
-    {
-        return QueryValue(QStringLiteral("select sum(QuosMoney) from %1 where ItemID = 0").arg(name(kLines))).toDouble();
+        return compareRows(spec, m_code, name(spec), QString());
     }
 
 private:
     static QString name(const TableSpec &spec) { return QStringLiteral("qx_rev_") + QLatin1String(spec.table); }
     QString m_code;
-    bool m_exists = false;
+};
+
+// SQLite: triggers of the connection keep the first image of each row the
+// write updates or deletes, and the keys of rows it adds, while the
+// document's number stands in temp.qx_rev_doc. The cost follows the size of
+// the change, not of the document. The triggers stay for the connection and
+// do nothing while no document is named.
+class Triggers : public Capture {
+public:
+    explicit Triggers(const QString &code) : m_code(code)
+    {
+        Query(QStringLiteral("create temp table if not exists qx_rev_doc (code text)"));
+        for (const TableSpec *spec : {&kHeader, &kLines, &kSheets})
+            prepare(*spec);
+        Query(QStringLiteral("delete from temp.qx_rev_doc"));
+        Query(QStringLiteral("insert into temp.qx_rev_doc (code) values (?)"), {code});
+    }
+    ~Triggers() override
+    {
+        try {
+            Query(QStringLiteral("delete from temp.qx_rev_doc"));
+        } catch (...) {
+        }
+    }
+    std::pair<DocTable, DocTable> differences(const TableSpec &spec) const override
+    {
+        return compareRows(spec, m_code, was(spec),
+                           QStringLiteral("select %1 as k from %2 union select k from %3").arg(QLatin1String(spec.key), was(spec), added(spec)));
+    }
+
+private:
+    static QString was(const TableSpec &spec) { return QStringLiteral("temp.qx_rev_was_") + QLatin1String(spec.table); }
+    static QString added(const TableSpec &spec) { return QStringLiteral("temp.qx_rev_new_") + QLatin1String(spec.table); }
+
+    static void prepare(const TableSpec &spec)
+    {
+        const QString table = QLatin1String(spec.table), key = QLatin1String(spec.key), codeColumn = QLatin1String(spec.codeColumn);
+        const QString wasName = QStringLiteral("qx_rev_was_") + table, trigger = QStringLiteral("qx_rev_") + table;
+        const QStringList columns = columnsOf(spec);
+        // A table whose columns changed since the triggers were made gets
+        // them made again.
+        if (QueryValue(QStringLiteral("select count(*) from temp.sqlite_master where name = ?"), {wasName}).toInt() > 0) {
+            QStringList kept;
+            QSqlQuery q = Query(QStringLiteral("select * from temp.%1 where 1 = 0").arg(wasName));
+            const QSqlRecord rec = q.record();
+            for (int i = 0; i < rec.count(); ++i)
+                kept << rec.fieldName(i);
+            if (kept != columns) {
+                for (const char *t : {"upd", "del", "ins", "moved"})
+                    Query(QStringLiteral("drop trigger if exists temp.%1_%2").arg(trigger, QLatin1String(t)));
+                Query(QStringLiteral("drop table temp.%1").arg(wasName));
+            }
+        }
+        QStringList olds;
+        for (const QString &c : columns)
+            olds << QStringLiteral("old.") + c;
+        const QString doc = QStringLiteral("(select code from temp.qx_rev_doc)");
+        // Trigger bodies take no schema names; these names are the temp tables'.
+        const QString wasRows = QStringLiteral("qx_rev_was_") + table, addedKeys = QStringLiteral("qx_rev_new_") + table;
+        const QString keep = QStringLiteral("insert or ignore into %1 (%2) values (%3)").arg(wasRows, columns.join(QLatin1Char(',')), olds.join(QLatin1Char(',')));
+        // A row the write added is no earlier state of the document.
+        const QString firstImage = QStringLiteral("old.%1 = %2 and old.%3 not in (select k from %4)").arg(codeColumn, doc, key, added(spec));
+        Query(QStringLiteral("create temp table if not exists %1 as select * from main.%2 where 1 = 0").arg(wasName, table));
+        Query(QStringLiteral("create unique index if not exists temp.%1_key on %1 (%2)").arg(wasName, key));
+        Query(QStringLiteral("create temp table if not exists qx_rev_new_%1 (k integer primary key)").arg(table));
+        Query(QStringLiteral("create temp trigger if not exists %1_upd before update on main.%2 for each row when %3 begin %4; end")
+                  .arg(trigger, table, firstImage, keep));
+        Query(QStringLiteral("create temp trigger if not exists %1_del before delete on main.%2 for each row when %3 begin %4; end")
+                  .arg(trigger, table, firstImage, keep));
+        Query(QStringLiteral("create temp trigger if not exists %1_ins after insert on main.%2 for each row when new.%3 = %4 "
+                             "begin insert or ignore into %5 (k) values (new.%6); end")
+                  .arg(trigger, table, codeColumn, doc, addedKeys, key));
+        // A row moved into the document counts as added.
+        Query(QStringLiteral("create temp trigger if not exists %1_moved after update on main.%2 for each row "
+                             "when new.%3 = %4 and old.%3 is not new.%3 begin insert or ignore into %5 (k) values (new.%6); end")
+                  .arg(trigger, table, codeColumn, doc, addedKeys, key));
+        Query(QStringLiteral("delete from %1").arg(was(spec)));
+        Query(QStringLiteral("delete from %1").arg(added(spec)));
+    }
+    QString m_code;
 };
 
 // ---------------------------------------------------------------- deltas
@@ -442,12 +537,16 @@ DocState ReadDocument(const QString &code)
 int WithRevision(const QString &code, const QString &kind, const std::function<void()> &write)
 {
     Transaction tx;
-    std::optional<Snapshot> snap;
-    if (!code.isEmpty())
-        snap.emplace(code);
+    // A new document has nothing earlier to keep.
+    std::unique_ptr<Capture> capture;
+    if (!code.isEmpty() && documentExists(code)) {
+        if (Db::backend() == Backend::Postgres)
+            capture = std::make_unique<Snapshot>(code);
+        else
+            capture = std::make_unique<Triggers>(code);
+    }
     write();
-    if (!snap || !snap->exists()) { // a new document has nothing earlier to keep
-        snap.reset();
+    if (!capture) {
         tx.commit();
         return 0;
     }
@@ -458,13 +557,14 @@ int WithRevision(const QString &code, const QString &kind, const std::function<v
     bool changed = false;
     int i = 0;
     for (const TableSpec *spec : {&kHeader, &kLines, &kSheets}) {
-        auto [was, is] = snap->differences(*spec);
+        auto [was, is] = capture->differences(*spec);
         deltas << backwards(was, is);
         changed = changed || !deltas.last().isEmpty();
         *tablesOf(before).at(i) = std::move(was);
         *tablesOf(after).at(i) = std::move(is);
         ++i;
     }
+    capture.reset();
     // Re-stamping who last edited it is no change of the document.
     if (changed && deltas.at(1).isEmpty() && deltas.at(2).isEmpty()) {
         QStringList cols;
@@ -476,14 +576,24 @@ int WithRevision(const QString &code, const QString &kind, const std::function<v
                    && c.compare(QLatin1String("QuoUpDateDate"), Qt::CaseInsensitive) != 0;
         });
     }
-    const double totalBefore = snap->linesTotalBefore();
-    snap.reset();
     if (!changed) {
         tx.commit();
         return 0;
     }
+    // The total before is the total now less what the changed item lines
+    // hold now plus what they held: the unchanged lines are the same.
+    auto itemMoney = [](const DocTable &lines) {
+        double sum = 0;
+        for (auto it = lines.rows.cbegin(); it != lines.rows.cend(); ++it) {
+            const QVariant item = lines.value(it.key(), QStringLiteral("ItemID"));
+            if (!item.isNull() && item.toLongLong() == 0) // as the sum below counts them
+                sum += lines.value(it.key(), QStringLiteral("QuosMoney")).toDouble();
+        }
+        return sum;
+    };
     const double totalAfter =
         QueryValue(QStringLiteral("select sum(QuosMoney) from TQuos where QuosACode = ? and ItemID = 0"), {code}).toDouble();
+    const double totalBefore = totalAfter - itemMoney(after.lines) + itemMoney(before.lines);
     const QByteArray packed = pack(deltas);
     const int no = QueryValue(QStringLiteral("select max(RevNo) from TQuoRevision where QuoACode = ?"), {code}).toInt() + 1;
     const QDateTime now = QDateTime::currentDateTime();

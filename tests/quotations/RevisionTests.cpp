@@ -6,6 +6,7 @@
 #include "QuoteFixture.h"
 
 #include "core/DataSet.h"
+#include "core/Error.h"
 #include "quotations/Mail.h"
 #include "quotations/Revisions.h"
 #include "quotations/RevisionsFrm.h"
@@ -134,6 +135,81 @@ private slots:
         QVERIFY(!ChangedCells(ReadDocument(kCode).lines, kept.lines).isEmpty() || change == QLatin1String("audit")
                 || change == QLatin1String("header"));
         Q_UNUSED(items);
+    }
+
+    // Writes made straight to the tables: what the revision keeps follows
+    // what the write did, however it went about it, and nothing of another
+    // document or of a write outside a revision is taken for a change.
+    void writesSeenByTheRevision_data()
+    {
+        QTest::addColumn<QString>("write");
+        QTest::addColumn<QString>("summary"); // a part of it; empty: no revision
+        QTest::newRow("line removed") << "remove" << "删除 1 行";
+        QTest::newRow("changed and changed back") << "back" << "";
+        QTest::newRow("added, then edited") << "add-edit" << "增加 1 行";
+        QTest::newRow("added, then removed") << "add-remove" << "";
+        QTest::newRow("other document only") << "other" << "";
+        QTest::newRow("price twice") << "twice" << "改价 1 行";
+    }
+    void writesSeenByTheRevision()
+    {
+        QFETCH(QString, write);
+        QFETCH(QString, summary);
+        const QList<qint64> items = storeQuote();
+        const QString other = QStringLiteral("BJ-20261201-0002");
+        qtest::insertQuote(other, {{QStringLiteral("G01"), 50, 1}});
+        // A write outside any revision must not leave anything behind that
+        // the next revision would count.
+        Query(QStringLiteral("update TQuos set QuosMemo = ? where QuosACode = ?"), {QStringLiteral("备注"), kCode});
+        const DocState before = ReadDocument(kCode);
+        const double totalBefore = num(QStringLiteral("select sum(QuosMoney) from TQuos where QuosACode = ? and ItemID = 0"), {kCode});
+        const QString setPrice = QStringLiteral("update TQuos set QuosPrice = ?, QuosMoney = ? * QuosNumber where QuosItemID = ?");
+        auto addLine = [] {
+            Query(QStringLiteral("insert into TQuos (QuosACode, ItemID, QuosShowID, BillGoodsCode, QuosPrice, QuosNumber, QuosMoney) "
+                                 "values (?, 0, 9, 'G04', 1, 10, 10)"),
+                  {kCode});
+            return QueryValue(QStringLiteral("select max(QuosItemID) from TQuos")).toLongLong();
+        };
+        const int no = WithRevision(kCode, QStringLiteral("保存"), [&] {
+            if (write == QLatin1String("remove")) {
+                Query(QStringLiteral("delete from TQuos where QuosItemID = ? or ItemID = ?"), {items.at(1), items.at(1)});
+            } else if (write == QLatin1String("back")) {
+                Query(QStringLiteral("update TQuos set QuosPrice = 99 where QuosItemID = ?"), {items.at(0)});
+                Query(QStringLiteral("update TQuos set QuosPrice = ? where QuosItemID = ?"), {120.0, items.at(0)});
+            } else if (write == QLatin1String("add-edit")) {
+                Query(setPrice, {2.0, 2.0, addLine()});
+            } else if (write == QLatin1String("add-remove")) {
+                Query(QStringLiteral("delete from TQuos where QuosItemID = ?"), {addLine()});
+            } else if (write == QLatin1String("other")) {
+                Query(QStringLiteral("update TQuos set QuosPrice = 1 where QuosACode = ?"), {other});
+            } else if (write == QLatin1String("twice")) {
+                Query(setPrice, {99.0, 99.0, items.at(0)});
+                Query(setPrice, {98.0, 98.0, items.at(0)});
+            }
+        });
+        if (summary.isEmpty()) {
+            QCOMPARE(no, 0);
+            QCOMPARE(count(QStringLiteral("select count(*) from TQuoRevision")), 0);
+            return;
+        }
+        QCOMPARE(no, 1);
+        const RevisionInfo rev = ListRevisions(kCode).value(0);
+        QVERIFY2(rev.summary.contains(summary), qPrintable(rev.summary));
+        QCOMPARE(rev.totalBefore, totalBefore);
+        QCOMPARE(rev.totalAfter, num(QStringLiteral("select sum(QuosMoney) from TQuos where QuosACode = ? and ItemID = 0"), {kCode}));
+        const DocState kept = RevisionState(kCode, 1);
+        for (int t = 0; t < 3; ++t)
+            QVERIFY2(ChangedCells(*before.tables().at(t), *kept.tables().at(t)).isEmpty(), qPrintable(QString::number(t)));
+        // A failing write keeps nothing and leaves the next revision sound.
+        QVERIFY_THROWS_EXCEPTION(Error, WithRevision(kCode, QStringLiteral("保存"), [&] {
+            Query(setPrice, {1.0, 1.0, items.at(0)});
+            throw Error(QStringLiteral("中止"));
+        }));
+        Query(setPrice, {5.0, 5.0, items.at(0)}); // outside any revision
+        QCOMPARE(ListRevisions(kCode).size(), 1);
+        const DocState current = ReadDocument(kCode);
+        QCOMPARE(WithRevision(kCode, QStringLiteral("保存"), [&] { Query(setPrice, {6.0, 6.0, items.at(0)}); }), 2);
+        QVERIFY(ChangedCells(current.lines, RevisionState(kCode, 2).lines).isEmpty());
     }
 
     // Three revisions rebuild backwards to each state in turn; the
