@@ -124,6 +124,27 @@ void addGoodsSearchIndex(QSqlDatabase db)
     Db::forgetSchemaCache(db);
 }
 
+void insertGoodsInBulk(QSqlDatabase db, const std::function<void()> &insert)
+{
+    const QString trigger = QStringLiteral("tr_tgoods_fts_ins");
+    const QString create =
+        Db::backend(db) == Backend::Sqlite
+            ? QueryValue(QStringLiteral("select sql from sqlite_master where type = 'trigger' and name = ?"), {trigger}, db).toString()
+            : QString();
+    if (create.isEmpty()) {
+        insert();
+        return;
+    }
+    // New goods get higher keys than every earlier one (autoincrement).
+    const qint64 last = QueryValue(QStringLiteral("select coalesce(max(GoodsID), 0) from TGoods"), {}, db).toLongLong();
+    Query(QStringLiteral("drop trigger %1").arg(trigger), {}, db);
+    insert();
+    const QString cols = checkedColumns(goodsSearchColumns(), QStringLiteral(", "));
+    Query(QStringLiteral("insert into %1 (rowid, %2) select GoodsID, %2 from TGoods where GoodsID > ?").arg(QLatin1String(kGoodsFts), cols), {last},
+          db);
+    Query(create, {}, db);
+}
+
 void dropGoodsSearchIndex(QSqlDatabase db)
 {
     if (Db::backend(db) == Backend::Postgres) {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <functional>
 
 namespace qx {
 
@@ -35,6 +36,10 @@ inline constexpr char kGoodsFts[] = "TGoodsFts";
 // (skipped when the extension cannot be created). Runs inside the caller's
 // transaction.
 void addGoodsSearchIndex(QSqlDatabase db);
+// Runs `insert`, which only adds goods, inside the caller's transaction
+// with the SQLite index filled once afterwards from the new rows instead of
+// row by row by its trigger (several times faster for large imports).
+void insertGoodsInBulk(QSqlDatabase db, const std::function<void()> &insert);
 // Removes it again, giving the layout of version 1 (tests and measurements).
 void dropGoodsSearchIndex(QSqlDatabase db);
 } // namespace schema

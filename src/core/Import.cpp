@@ -1,4 +1,6 @@
 #include "Import.h"
+#include "BulkInsert.h"
+#include "GoodsSearch.h"
 #include "Database.h"
 #include "Error.h"
 #include "Schema.h"
@@ -393,60 +395,44 @@ Result ImportRows(const sheet::Sheet &sheet, const Target &target, const QList<M
             if (key.isEmpty())
                 continue;
             const int r = sheetRow.at(i);
-            QStringList names, shownValues;
-            for (int p : parts) {
-                names << caption(fields.at(p));
-                shownValues << shown(values.at(i).at(p));
-            }
-            const QString what = QStringLiteral("第 %1 行的“%2”为“%3”").arg(r + 1).arg(names.join(QStringLiteral("、")),
-                                                                          shownValues.join(QStringLiteral("、")));
+            // The message only for a row that is refused: built for every
+            // row it would cost more than the check.
+            auto what = [&] {
+                QStringList names, shownValues;
+                for (int p : parts) {
+                    names << caption(fields.at(p));
+                    shownValues << shown(values.at(i).at(p));
+                }
+                return QStringLiteral("第 %1 行的“%2”为“%3”").arg(r + 1).arg(names.join(QStringLiteral("、")), shownValues.join(QStringLiteral("、")));
+            };
             if (existing.contains(key))
-                throw Error(what + QStringLiteral("，数据库中已经有这条资料。") + kNothingWritten);
+                throw Error(what() + QStringLiteral("，数据库中已经有这条资料。") + kNothingWritten);
             const auto it = seen.constFind(key);
             if (it != seen.constEnd())
-                throw Error(what + QStringLiteral("，与第 %1 行重复。").arg(*it + 1) + kNothingWritten);
+                throw Error(what() + QStringLiteral("，与第 %1 行重复。").arg(*it + 1) + kNothingWritten);
             seen.insert(key, r);
         }
     }
 
-    // Several rows per statement: far fewer round trips to the server.
     QSqlDatabase db = Db::working();
-    const Backend backend = Db::backend(db);
-    const int perRow = int(fields.size());
-    const int batch = std::max(1, std::min(200, 30000 / std::max(1, perRow)));
-    const QString rowMarks = QLatin1Char('(') + QStringList(perRow, QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
-    const QString head = QStringLiteral("insert into %1 (%2) values ").arg(def->name, fields.join(QLatin1Char(',')));
-    auto prepare = [&](int n) {
-        auto q = std::make_unique<QSqlQuery>(db);
-        if (!q->prepare(head + QStringList(n, rowMarks).join(QLatin1Char(','))))
-            throw Error(q->lastError().text());
-        return q;
-    };
     Transaction tx(db);
-    std::unique_ptr<QSqlQuery> full;
-    for (int start = 0; start < values.size(); start += batch) {
-        const int n = std::min(batch, int(values.size()) - start);
-        std::unique_ptr<QSqlQuery> part;
-        QSqlQuery *q;
-        if (n == batch) {
-            if (!full)
-                full = prepare(batch);
-            q = full.get();
-        } else {
-            part = prepare(n);
-            q = part.get();
-        }
-        int pos = 0;
-        for (int i = start; i < start + n; ++i)
-            for (int c = 0; c < perRow; ++c)
-                q->bindValue(pos++, dialect::bindValue(backend, values.at(i).at(c)));
-        if (!q->exec())
-            throw Error(QStringLiteral("写入第 %1–%2 行时数据库报错：%3。").arg(sheetRow.at(start) + 1).arg(sheetRow.at(start + n - 1) + 1)
-                            .arg(q->lastError().text()) + kNothingWritten);
-        if (!report(dataRows + sheetRow.at(start + n - 1))) {
+    try {
+        bool done = true;
+        auto insert = [&] {
+            done = BulkInsert(def->name, fields, types, values, [&](int written) { return report(dataRows + sheetRow.at(written - 1)); }, db);
+        };
+        if (def->name.compare(QLatin1String("TGoods"), Qt::CaseInsensitive) == 0)
+            schema::insertGoodsInBulk(db, insert);
+        else
+            insert();
+        if (!done) {
             result.cancelled = true;
             return result;
         }
+    } catch (const BulkError &e) {
+        const int first = sheetRow.at(e.first()) + 1, last = sheetRow.at(e.last()) + 1;
+        const QString rows = first == last ? QString::number(first) : QStringLiteral("%1–%2").arg(first).arg(last);
+        throw Error(QStringLiteral("写入第 %1 行时数据库报错：%2。").arg(rows, e.message()) + kNothingWritten);
     }
     tx.commit();
     result.inserted = int(values.size());

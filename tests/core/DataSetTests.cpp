@@ -2,7 +2,9 @@
 // written in one transaction, filters, sorting, the item model.
 #include "support/TestBackends.h"
 
+#include "core/BulkInsert.h"
 #include "core/DataSet.h"
+#include "core/Schema.h"
 #include "core/Error.h"
 
 #include <QSignalSpy>
@@ -113,6 +115,70 @@ private slots:
         d->fetchAll();
         QCOMPARE(d->rowCount(), 300);
         QCOMPARE(d->field(QStringLiteral("ClientCode")).toString(), QStringLiteral("C00001"));
+    }
+
+    // Rows written in bulk read back exactly as plain statements would
+    // have stored them, across the statement and chunk boundaries; a row
+    // the database refuses is named and the caller's transaction keeps
+    // nothing.
+    void bulkInsertKeepsValues()
+    {
+        const Backend b = Db::backend();
+        const QList<ColType> types{ColType::Text, ColType::Memo, ColType::Float, ColType::Int, ColType::Bool, ColType::Date, ColType::DateTime};
+        const QStringList cols{QStringLiteral("t"), QStringLiteral("m"), QStringLiteral("f"), QStringLiteral("i"), QStringLiteral("b"),
+                               QStringLiteral("d"), QStringLiteral("dt")};
+        QStringList defs{QStringLiteral("id ") + schema::columnType(ColType::Auto, b)};
+        for (int c = 0; c < cols.size(); ++c)
+            defs << cols.at(c) + QLatin1Char(' ') + schema::columnType(types.at(c), b);
+        Query(QStringLiteral("create table qx_bulk (%1)").arg(defs.join(QLatin1Char(','))));
+        const QList<QVariantList> special{
+            {QStringLiteral("引号\"与\\反斜杠, 逗号 {花括号} 'x' NULL"), QStringLiteral("多行\n文字"), 1234.5678901234, qint64(2147483647), true,
+             QDate(2026, 12, 13), QDateTime(QDate(2026, 12, 13), QTime(9, 30, 15))},
+            {QString(), QVariant(), QVariant(), QVariant(), false, QVariant(), QVariant()},
+            {QStringLiteral(""), QStringLiteral("NULL"), -0.1, qint64(-7), QVariant(), QDate(1999, 1, 1), QVariant()},
+        };
+        QList<QVariantList> rows = special;
+        for (int i = 0; i < 5200; ++i)
+            rows << QVariantList{QStringLiteral("行%1").arg(i), QVariant(), double(i) / 4, qint64(i), i % 2 == 0, QDate(2026, 1, 1).addDays(i % 365), QVariant()};
+        int lastReport = 0;
+        {
+            Transaction tx;
+            QVERIFY(BulkInsert(QStringLiteral("qx_bulk"), cols, types, rows, [&](int n) { lastReport = n; return true; }));
+            tx.commit();
+        }
+        QCOMPARE(lastReport, int(rows.size()));
+        QCOMPARE(count(QStringLiteral("select count(*) from qx_bulk")), int(rows.size()));
+        QCOMPARE(count(QStringLiteral("select count(*) from qx_bulk where i = 5199 and t = '行5199' and f = 1299.75")), 1);
+        for (int r = 0; r < special.size(); ++r) {
+            QSqlQuery q = Query(QStringLiteral("select t, m, f, i, b, d, dt from qx_bulk where id = ?"), {r + 1});
+            QVERIFY(NextRow(q));
+            const QVariantList &want = special.at(r);
+            QCOMPARE(q.value(0).toString(), want.at(0).toString());
+            QCOMPARE(q.value(0).isNull(), want.at(0).isNull());
+            QCOMPARE(q.value(1).isNull(), !want.at(1).isValid());
+            QCOMPARE(q.value(1).toString(), want.at(1).toString());
+            QCOMPARE(q.value(2).toDouble(), want.at(2).toDouble());
+            QCOMPARE(q.value(3).toLongLong(), want.at(3).toLongLong());
+            QCOMPARE(q.value(4).isNull(), !want.at(4).isValid());
+            QCOMPARE(q.value(4).toBool(), want.at(4).toBool());
+            QCOMPARE(schema::toColumnValue(ColType::Date, q.value(5)), want.at(5).isValid() ? want.at(5) : QVariant());
+            QCOMPARE(schema::toColumnValue(ColType::DateTime, q.value(6)).toDateTime(), want.at(6).toDateTime());
+        }
+        // The database refuses a row in the second statement or chunk.
+        Query(QStringLiteral("delete from qx_bulk"));
+        Query(QStringLiteral("create unique index qx_bulk_i on qx_bulk (i)"));
+        rows[5100][3] = qint64(0); // the same as row 3's
+        try {
+            Transaction tx;
+            BulkInsert(QStringLiteral("qx_bulk"), cols, types, rows);
+            tx.commit();
+            QFAIL("a duplicate was written");
+        } catch (const BulkError &e) {
+            QVERIFY2(e.first() <= 5100 && e.last() >= 5100 && e.first() > 3, qPrintable(QStringLiteral("%1-%2").arg(e.first()).arg(e.last())));
+            QVERIFY(!e.message().isEmpty());
+        }
+        QCOMPARE(count(QStringLiteral("select count(*) from qx_bulk")), 0);
+        Query(QStringLiteral("drop table qx_bulk"));
     }
 
     void valuesKeepTheirTypes()

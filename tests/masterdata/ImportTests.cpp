@@ -5,6 +5,7 @@
 
 #include "core/Database.h"
 #include "core/DataSet.h"
+#include "core/GoodsSearch.h"
 #include "core/Error.h"
 #include "masterdata/ImportFrm.h"
 #include "widgets/DialogHooks.h"
@@ -135,6 +136,26 @@ private slots:
         QCOMPARE(boxes.titles.last(), QStringLiteral("提示"));
         QCOMPARE(boxes.last(), message);
         QCOMPARE(count(countSql), rows);
+    }
+
+    // Imported goods are found by the fragment search, and so are goods
+    // added afterwards one by one.
+    void importedGoodsAreSearchable()
+    {
+        InsertRow(QStringLiteral("TGoods"), {{"GoodsCode", "OLD1"}, {"GoodsName", "旧货品甲"}});
+        mdtest::Messages boxes;
+        std::unique_ptr<TfrmImport> dlg(openDialog(4, writeCsv(goodsRows(3))));
+        dlg->runImport();
+        QCOMPARE(boxes.last(), QStringLiteral("导入数据：3条"));
+        InsertRow(QStringLiteral("TGoods"), {{"GoodsCode", "NEW1"}, {"GoodsName", "新货品乙"}});
+        auto found = [](const QString &fragment) {
+            const SqlCondition c = GoodsFragmentCondition(fragment, {QStringLiteral("GoodsName")});
+            return QueryValue(QStringLiteral("select count(*) from TGoods where ") + c.sql, c.params).toInt();
+        };
+        QCOMPARE(found(QStringLiteral("货品2")), 1);
+        QCOMPARE(found(QStringLiteral("旧货品")), 1);
+        QCOMPARE(found(QStringLiteral("新货品")), 1);
+        QCOMPARE(found(QStringLiteral("货品")), 5);
     }
 
     void duplicateOfStoredRow()
