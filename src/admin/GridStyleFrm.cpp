@@ -544,12 +544,19 @@ void TfrmGridStyle::rebuildPreview()
     ui::Guard(this, [this] {
         ui::BuildGrid(m_settings, m_preview, m_gridId);
         const QString table = m_settings.TableName.trimmed();
-        if (!table.isEmpty() && Db::hasTable(table)) {
-            m_rows->setQuery(QStringLiteral("select * from ") + Db::checkedTable(table));
-            m_rows->open();
-        } else {
+        // Only the columns the layout names are read: the preview never
+        // holds more of the table than the grid can show.
+        QStringList fields;
+        if (!table.isEmpty() && Db::hasTable(table))
+            for (const ui::GridColumn &c : m_preview->columns())
+                if (!fields.contains(c.field, Qt::CaseInsensitive) && Db::hasColumn(table, c.field))
+                    fields << Db::checkedColumn(table, c.field);
+        if (fields.isEmpty()) {
             m_rows->close();
+            return;
         }
+        m_rows->setQuery(QStringLiteral("select %1 from %2").arg(fields.join(QStringLiteral(", ")), Db::checkedTable(table)));
+        m_rows->open();
     });
 }
 
