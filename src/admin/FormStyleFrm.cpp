@@ -26,8 +26,10 @@ TfrmFormStyle::TfrmFormStyle(QWidget *parent) : QDialog(parent), m_styles(new Da
     c.caption = QStringLiteral("皮肤列表");
     c.width = 220;
     m_grid->setColumns({c});
+    ui::GridOptions o = m_grid->options();
+    o.rowSelect = true;
+    m_grid->setOptions(o);
     m_grid->setEditable(false);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     connect(m_grid, &QAbstractItemView::clicked, this, [this](const QModelIndex &i) { applyRow(i.row()); });
 
     auto *close = new QPushButton(QStringLiteral("关闭 (&C)"), this);

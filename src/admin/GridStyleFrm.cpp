@@ -114,8 +114,10 @@ TfrmChooseGridID::TfrmChooseGridID(DataSet *grids, QWidget *parent) : QWidget(pa
         cols << c;
     }
     m_grid->setColumns(cols);
+    ui::GridOptions o = m_grid->options();
+    o.rowSelect = true;
+    m_grid->setOptions(o);
     m_grid->setEditable(false);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     connect(m_grid, &QAbstractItemView::doubleClicked, this, &TfrmChooseGridID::accept);
 
     auto *bar = new QHBoxLayout;

@@ -31,7 +31,7 @@ ui::DataGrid *listGrid(QWidget *parent, const char *name, DataSet *data)
     ui::TDicGrid colours;
     ui::BuildGrid(colours, g, -1);
     QList<ui::GridColumn> cols;
-    for (const auto &[field, caption, width] : {std::tuple{"ShowID", u"序号", 50}, {"FieldName", u"字段名", 130}, {"Caption", u"标题", 150}}) {
+    for (const auto &[field, caption, width] : {std::tuple{"ShowID", u"序号", 45}, {"FieldName", u"字段名", 125}, {"Caption", u"标题", 120}}) {
         ui::GridColumn c;
         c.field = QLatin1String(field);
         c.caption = QString::fromUtf16(caption);
@@ -39,8 +39,10 @@ ui::DataGrid *listGrid(QWidget *parent, const char *name, DataSet *data)
         cols << c;
     }
     g->setColumns(cols);
+    ui::GridOptions o = g->options();
+    o.rowSelect = true;
+    g->setOptions(o);
     g->setEditable(false);
-    g->setSelectionBehavior(QAbstractItemView::SelectRows);
     return g;
 }
 
@@ -98,7 +100,7 @@ FieldListsDialog::FieldListsDialog(int gridId, const QString &flag, bool orderin
         m_off->open();
         m_on->open();
     });
-    resize(ordering ? 760 : 700, 480);
+    resize(ordering ? 860 : 780, 480);
 }
 
 void FieldListsDialog::moveOn() { move(m_off, false, 1); }
