@@ -496,7 +496,14 @@ bool TfrmGridStyle::chooseGrid(int gridId)
     if (!leaveEditing())
         return false;
     bool found = false;
-    ui::Guard(this, [&] { found = m_list->isOpen() && m_list->locate({{QStringLiteral("GridID"), gridId}}); });
+    ui::Guard(this, [&] {
+        found = m_list->isOpen() && m_list->locate({{QStringLiteral("GridID"), gridId}});
+        // The picker's search may be hiding it.
+        if (!found && m_chooser && m_list->hasRowFilter()) {
+            m_chooser->setSearchText(QString());
+            found = m_list->locate({{QStringLiteral("GridID"), gridId}});
+        }
+    });
     if (!found)
         return false;
     m_gridId = gridId;

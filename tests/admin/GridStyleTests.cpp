@@ -133,8 +133,11 @@ private slots:
         QCOMPARE(w.gridId(), kGrid);
         QCOMPARE(child<QLineEdit>(&w, "edtTableName")->text(), QStringLiteral("DicOperator"));
         QVERIFY(child<QLineEdit>(&w, "edtGridID")->text().contains(QStringLiteral("操作员列表")));
-        pick->setSearchText(QString());
+        // A grid the search hides can still be chosen.
+        QVERIFY(w.chooseGrid(9));
         QCOMPARE(w.gridList()->rowCount(), atest::count(QStringLiteral("select count(*) from DicGrid where ShowFlag = 1")));
+        QCOMPARE(pick->search()->text(), QString());
+        QVERIFY(!w.chooseGrid(999));
     }
 
     // Choosing renumbers 1…n in the stored order (ties by field name) and
