@@ -2,7 +2,8 @@
 
 namespace qx::admin {
 
-// Registers the operator editor tab and the password and log dialogs.
+// Registers the operator editor and grid style tabs, the password, log
+// and skin dialogs.
 void RegisterAdmin();
 
 } // namespace qx::admin

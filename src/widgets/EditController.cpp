@@ -232,7 +232,8 @@ bool EditController::cmdSave()
             return false;
         }
     }
-    const bool ok = Guard(m_window, [this] {
+    bool told = false;
+    const bool ok = Guard(m_window, [&] {
         if (beforeWrite)
             beforeWrite();
         NumberRule rule{m_policy.numberField, m_policy.numberRule,
@@ -246,12 +247,16 @@ bool EditController::cmdSave()
             else
                 write();
         } catch (const Error &e) {
+            if (saveFailed && saveFailed(e)) {
+                told = true;
+                return;
+            }
             if (m_policy.saveFailedMessage.isEmpty())
                 throw;
             throw Error(m_policy.saveFailedMessage + QStringLiteral("\n\n") + e.message());
         }
     });
-    if (!ok) {
+    if (!ok || told) {
         // Keep what was typed on screen: nothing was written.
         if (m_data->state() == DataSet::State::Browse && m_data->currentRow() >= 0)
             Guard(m_window, [this] { m_data->edit(); });

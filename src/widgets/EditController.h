@@ -13,6 +13,7 @@ class QWidget;
 
 namespace qx {
 class DataSet;
+class Error;
 }
 
 namespace qx::ui {
@@ -122,6 +123,9 @@ public:
     // inside a transaction of its own when it adds writes.
     std::function<void(const QString &kind, const std::function<void()> &write)> aroundWrite;
     std::function<void()> afterSave;
+    // A failed save the window tells about itself (true: no error box); the
+    // part stays in edit with what was typed either way.
+    std::function<bool(const Error &error)> saveFailed;
     std::function<void()> afterCancel;
     std::function<void(bool editing)> afterStateChange;
     std::function<QString()> checkDelete;        // refusal text after the question

@@ -44,6 +44,7 @@ bool show(QWidget *parent, QMessageBox::Icon icon, const QString &title, const Q
 } // namespace
 
 void Info(QWidget *parent, const QString &text) { show(parent, QMessageBox::Information, QStringLiteral("提示"), text, false); }
+void Info(QWidget *parent, const QString &text, const QString &title) { show(parent, QMessageBox::Information, title, text, false); }
 bool Ask(QWidget *parent, const QString &text) { return show(parent, QMessageBox::Question, QStringLiteral("询问"), text, true); }
 bool AskWarning(QWidget *parent, const QString &text, const QString &title) { return show(parent, QMessageBox::Warning, title, text, true); }
 void ErrorBox(QWidget *parent, const QString &text) { show(parent, QMessageBox::Critical, QStringLiteral("错误"), text, false); }

@@ -9,6 +9,7 @@ namespace qx::ui {
 
 // The three kinds of message box every window uses.
 void Info(QWidget *parent, const QString &text);                        // "提示"
+void Info(QWidget *parent, const QString &text, const QString &title);  // information icon, given title
 bool Ask(QWidget *parent, const QString &text);                         // "询问", OK/Cancel, Cancel preselected
 bool AskWarning(QWidget *parent, const QString &text,
                 const QString &title = QStringLiteral("提示"));           // warning icon, OK/Cancel, Cancel preselected

@@ -30,6 +30,10 @@ void TipTicker::start()
     m_timer->start();
 }
 
+void TipTicker::setInterval(int ms) { m_timer->setInterval(ms); }
+
+int TipTicker::interval() const { return m_timer->interval(); }
+
 void TipTicker::next()
 {
     if (m_tips.isEmpty())

@@ -8,8 +8,8 @@ class QTimer;
 
 namespace qx::ui {
 
-// Shows the tips of a type (DicTips) one after another every 10 seconds in
-// the label.
+// Shows the tips of a type (DicTips) one after another in the label, every
+// 10 seconds unless the window asks for another pace.
 class TipTicker : public QObject {
     Q_OBJECT
 public:
@@ -17,6 +17,8 @@ public:
     // Reads the tips again and shows the first.
     void start();
     void next();
+    void setInterval(int ms);
+    int interval() const;
     QStringList tips() const { return m_tips; }
     QString tipsType() const { return m_type; }
 
