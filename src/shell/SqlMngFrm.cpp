@@ -3,12 +3,15 @@
 
 #include "core/Database.h"
 #include "core/Error.h"
+#include "core/Schema.h"
 #include "widgets/MessageBox.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -26,6 +29,16 @@ namespace {
 QString s(const char16_t *t) { return QString::fromUtf16(t); }
 
 constexpr int kMaxRows = 10000; // a result beyond this is cut, and said
+
+// As the cell shows it and as it is written back.
+QString displayText(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::QDate: return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QDateTime: return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    default: return v.toString();
+    }
+}
 
 QPushButton *button(QWidget *parent, QBoxLayout *into, const char *name, const QString &caption)
 {
@@ -119,11 +132,29 @@ TfrmSqlMng::TfrmSqlMng(QWidget *parent) : QWidget(parent)
     auto *exRow = new QHBoxLayout;
     m_examples = new QListWidget(mid);
     m_examples->setObjectName(QStringLiteral("lstExamples"));
+    auto *exRight = new QVBoxLayout;
+    auto *exBar = new QHBoxLayout;
+    connect(button(mid, exBar, "btnExampleNew", s(u"新建 &N")), &QPushButton::clicked, this, &TfrmSqlMng::cmdExampleNew);
+    connect(button(mid, exBar, "btnExampleEdit", s(u"编辑 &E")), &QPushButton::clicked, this, &TfrmSqlMng::cmdExampleEdit);
+    connect(button(mid, exBar, "btnExampleCopy", s(u"复制 &C")), &QPushButton::clicked, this, &TfrmSqlMng::cmdExampleCopy);
+    connect(button(mid, exBar, "btnExampleSave", s(u"保存 &S")), &QPushButton::clicked, this, &TfrmSqlMng::cmdExampleSave);
+    connect(button(mid, exBar, "btnExampleDelete", s(u"删除 &D")), &QPushButton::clicked, this, &TfrmSqlMng::cmdExampleDelete);
+    exBar->addWidget(new QLabel(s(u"标题 "), mid));
+    m_exampleTitle = new QLineEdit(mid);
+    m_exampleTitle->setObjectName(QStringLiteral("edtSmTitle"));
+    exBar->addWidget(m_exampleTitle, 1);
+    exRight->addLayout(exBar);
+    auto *exTexts = new QHBoxLayout;
     m_example = new QPlainTextEdit(mid);
     m_example->setObjectName(QStringLiteral("memoExample"));
-    m_example->setReadOnly(true);
+    m_exampleMemo = new QPlainTextEdit(mid);
+    m_exampleMemo->setObjectName(QStringLiteral("memoSmMemo"));
+    m_exampleMemo->setPlaceholderText(s(u"备注"));
+    exTexts->addWidget(m_example, 3);
+    exTexts->addWidget(m_exampleMemo, 1);
+    exRight->addLayout(exTexts, 1);
     exRow->addWidget(m_examples, 1);
-    exRow->addWidget(m_example, 2);
+    exRow->addLayout(exRight, 3);
     midLay->addLayout(exRow, 1);
     split->addWidget(left);
     split->addWidget(mid);
@@ -132,10 +163,22 @@ TfrmSqlMng::TfrmSqlMng(QWidget *parent) : QWidget(parent)
 
     auto *vsplit = new QSplitter(Qt::Vertical, this);
     vsplit->addWidget(split);
-    m_results = new QTableWidget(vsplit);
+    auto *bottom = new QWidget(vsplit);
+    auto *bottomLay = new QVBoxLayout(bottom);
+    bottomLay->setContentsMargins(0, 0, 0, 0);
+    auto *resultBar = new QHBoxLayout;
+    connect(button(bottom, resultBar, "btnResultNew", s(u"新建 &N")), &QPushButton::clicked, this, &TfrmSqlMng::cmdResultNew);
+    connect(button(bottom, resultBar, "btnResultEdit", s(u"编辑 &E")), &QPushButton::clicked, this, &TfrmSqlMng::cmdResultEdit);
+    connect(button(bottom, resultBar, "btnResultSave", s(u"保存 &S")), &QPushButton::clicked, this, &TfrmSqlMng::cmdResultSave);
+    connect(button(bottom, resultBar, "btnResultDelete", s(u"删除 &D")), &QPushButton::clicked, this, &TfrmSqlMng::cmdResultDelete);
+    connect(button(bottom, resultBar, "btnResultCancel", s(u"取消 &C")), &QPushButton::clicked, this, &TfrmSqlMng::cmdResultCancel);
+    resultBar->addStretch(1);
+    bottomLay->addLayout(resultBar);
+    m_results = new QTableWidget(bottom);
     m_results->setObjectName(QStringLiteral("dbgrdhResult"));
     m_results->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    vsplit->addWidget(m_results);
+    bottomLay->addWidget(m_results, 1);
+    vsplit->addWidget(bottom);
     vsplit->setStretchFactor(0, 3);
     vsplit->setStretchFactor(1, 2);
     lay->addWidget(vsplit, 1);
@@ -149,13 +192,8 @@ TfrmSqlMng::TfrmSqlMng(QWidget *parent) : QWidget(parent)
                 m_tables->setItem(r, c, new QTableWidgetItem(q.value(c).toString()));
             ++r;
         }
-        QSqlQuery e = Query(QStringLiteral("select SmTitle, SmContent, SmMemo from TStatement"));
-        while (NextRow(e)) {
-            auto *item = new QListWidgetItem(e.value(0).toString(), m_examples);
-            item->setData(Qt::UserRole, e.value(1));
-            item->setToolTip(e.value(2).toString());
-        }
     });
+    loadExamples();
     m_tables->resizeColumnsToContents();
     connect(m_tables, &QTableWidget::currentCellChanged, this, [this](int row) {
         if (row >= 0 && m_tables->item(row, 2))
@@ -167,9 +205,18 @@ TfrmSqlMng::TfrmSqlMng(QWidget *parent) : QWidget(parent)
     });
     connect(m_fields, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *i) { insertText(i->text() + QLatin1Char(',')); });
     connect(m_examples, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *i) {
+        if (m_exampleEditing)
+            return;
         m_example->setPlainText(i ? i->data(Qt::UserRole).toString() : QString());
+        m_exampleTitle->setText(i ? i->text() : QString());
+        m_exampleMemo->setPlainText(i ? i->data(Qt::UserRole + 2).toString() : QString());
     });
-    connect(m_examples, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *i) { m_sql->setPlainText(i->data(Qt::UserRole).toString()); });
+    connect(m_examples, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *i) {
+        if (!m_exampleEditing)
+            m_sql->setPlainText(i->data(Qt::UserRole).toString());
+    });
+    setExampleEditing(false);
+    setResultEditing(false);
     updateButtons();
 }
 
@@ -199,9 +246,13 @@ void TfrmSqlMng::cmdRun()
     const QString sql = m_sql->toPlainText().trimmed();
     if (sql.isEmpty())
         return;
+    setResultEditing(false);
     m_results->clear();
     m_results->setRowCount(0);
     m_results->setColumnCount(0);
+    m_table.clear();
+    m_original.clear();
+    m_deleted.clear();
     // Running it is the job: the text goes to the database as typed, inside
     // a transaction the administrator ends with 提交 or 回滚.
     if (!m_tx)
@@ -230,12 +281,24 @@ void TfrmSqlMng::cmdRun()
         int r = 0;
         while (q.next() && r < kMaxRows) {
             m_results->insertRow(r);
-            for (int c = 0; c < rec.count(); ++c)
-                m_results->setItem(r, c, new QTableWidgetItem(q.value(c).toString()));
+            QStringList row;
+            for (int c = 0; c < rec.count(); ++c) {
+                const QVariant v = q.value(c);
+                row << (v.isNull() ? QString() : displayText(v));
+                auto *item = new QTableWidgetItem(row.last());
+                if (c == 0)
+                    item->setData(Qt::UserRole, r); // the row as read
+                m_results->setItem(r, c, item);
+            }
+            m_original << row;
             ++r;
         }
         const bool cut = r == kMaxRows && q.next();
         q = QSqlQuery();
+        if (!cut)
+            findEditable(sql, heads);
+        else
+            m_why = s(u"结果只显示了前 %1 行。").arg(kMaxRows);
         step->commit();
         if (!m_dirty)
             m_tx.reset(); // reading holds nothing open
@@ -279,6 +342,307 @@ void TfrmSqlMng::updateButtons()
     for (const char *name : {"btnCommit", "btnRollback"})
         if (auto *b = findChild<QPushButton *>(QLatin1String(name)))
             b->setEnabled(m_dirty);
+}
+
+// A result can be edited when it comes from "select … from <table> …"
+// with no join or second table, and holds the table's generated key.
+void TfrmSqlMng::findEditable(const QString &sql, const QStringList &columns)
+{
+    m_table.clear();
+    m_keyCol = -1;
+    static const QRegularExpression from(QStringLiteral(R"(^\s*select\s.+?\sfrom\s+([A-Za-z_][A-Za-z0-9_]*)\s*(?:(?:where|order\s+by|limit)\b.*)?;?\s*$)"),
+                                         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch m = from.match(sql);
+    const QString lowered = sql.toLower();
+    if (!m.hasMatch() || lowered.contains(QLatin1String(" join ")) || lowered.contains(QLatin1String(" group by ")) ||
+        lowered.contains(QLatin1String(" union "))) {
+        m_why = s(u"只有从一个数据表直接查询的结果才能编辑。");
+        return;
+    }
+    const TableDef *def = SchemaRegistry::working().table(m.captured(1));
+    if (!def) {
+        m_why = s(u"数据表 %1 不是本系统的数据表，结果不能编辑。").arg(m.captured(1));
+        return;
+    }
+    QString key;
+    for (const ColumnDef &c : def->columns)
+        if (c.type == ColType::Auto)
+            key = c.name;
+    for (int i = 0; i < columns.size(); ++i) {
+        if (!def->column(columns.at(i))) {
+            m_why = s(u"结果中的“%1”不是数据表 %2 的列，结果不能编辑。").arg(columns.at(i), def->name);
+            return;
+        }
+        if (!key.isEmpty() && columns.at(i).compare(key, Qt::CaseInsensitive) == 0)
+            m_keyCol = i;
+    }
+    if (m_keyCol < 0) {
+        m_why = key.isEmpty() ? s(u"数据表 %1 没有主键，结果不能编辑。").arg(def->name)
+                              : s(u"结果中没有主键列 %1，结果不能编辑。").arg(key);
+        return;
+    }
+    m_table = def->name;
+    m_why.clear();
+}
+
+bool TfrmSqlMng::canEditResult()
+{
+    if (!m_table.isEmpty())
+        return true;
+    ui::Info(this, m_why.isEmpty() ? s(u"请先运行一条查询语句。") : m_why);
+    return false;
+}
+
+void TfrmSqlMng::setResultEditing(bool on)
+{
+    m_editing = on;
+    m_results->setEditTriggers(on ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed
+                                  : QAbstractItemView::NoEditTriggers);
+    // The generated key is the database's to give.
+    if (m_keyCol >= 0)
+        for (int r = 0; r < m_results->rowCount(); ++r)
+            if (QTableWidgetItem *it = m_results->item(r, m_keyCol))
+                it->setFlags(it->flags() & ~Qt::ItemIsEditable);
+}
+
+void TfrmSqlMng::cmdResultNew()
+{
+    if (!canEditResult())
+        return;
+    setResultEditing(true);
+    const int r = m_results->rowCount();
+    m_results->insertRow(r);
+    for (int c = 0; c < m_results->columnCount(); ++c) {
+        auto *item = new QTableWidgetItem;
+        if (c == 0)
+            item->setData(Qt::UserRole, -1); // not read: to be inserted
+        if (c == m_keyCol)
+            item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+        m_results->setItem(r, c, item);
+    }
+    m_results->setCurrentCell(r, m_keyCol == 0 && m_results->columnCount() > 1 ? 1 : 0);
+}
+
+void TfrmSqlMng::cmdResultEdit()
+{
+    if (!canEditResult())
+        return;
+    setResultEditing(true);
+    if (m_results->currentRow() < 0 && m_results->rowCount() > 0)
+        m_results->setCurrentCell(0, m_keyCol == 0 && m_results->columnCount() > 1 ? 1 : 0);
+    if (QTableWidgetItem *it = m_results->currentItem(); it && (it->flags() & Qt::ItemIsEditable))
+        m_results->editItem(it);
+}
+
+void TfrmSqlMng::cmdResultDelete()
+{
+    const int r = m_results->currentRow();
+    if (!canEditResult() || r < 0)
+        return;
+    if (!ui::AskWarning(this, s(u"您确认要删除选中的记录吗？")))
+        return;
+    setResultEditing(false);
+    const int read = m_results->item(r, 0) ? m_results->item(r, 0)->data(Qt::UserRole).toInt() : -1;
+    if (read >= 0)
+        m_deleted << m_original.at(read).at(m_keyCol);
+    m_results->removeRow(r);
+    ui::Info(this, s(u"您已经删除了一条记录，但还没保存。"));
+}
+
+void TfrmSqlMng::cmdResultCancel()
+{
+    const int r = m_results->currentRow();
+    if (r >= 0 && m_results->item(r, 0)) {
+        const int read = m_results->item(r, 0)->data(Qt::UserRole).toInt();
+        if (read < 0) {
+            m_results->removeRow(r);
+        } else {
+            for (int c = 0; c < m_results->columnCount(); ++c)
+                if (QTableWidgetItem *it = m_results->item(r, c))
+                    it->setText(m_original.at(read).at(c));
+        }
+    }
+    setResultEditing(false);
+}
+
+void TfrmSqlMng::cmdResultSave()
+{
+    if (!canEditResult())
+        return;
+    const TableDef *def = SchemaRegistry::working().table(m_table);
+    QStringList columns;
+    for (int c = 0; c < m_results->columnCount(); ++c)
+        columns << def->column(m_results->horizontalHeaderItem(c)->text())->name;
+    const QString key = columns.at(m_keyCol);
+    auto value = [&](int c, const QString &text) -> QVariant {
+        const ColType type = def->column(columns.at(c))->type;
+        if (type == ColType::Text || type == ColType::Memo)
+            return text;
+        return text.isEmpty() ? QVariant() : schema::toColumnValue(type, text);
+    };
+    int written = 0;
+    // Written inside the console's transaction, as a step of its own: a
+    // refused row undoes only this save.
+    if (!m_tx)
+        m_tx = std::make_unique<Transaction>();
+    const bool ok = ui::Guard(this, [&] {
+        Transaction step;
+        for (const QVariant &k : std::as_const(m_deleted)) {
+            Query(QStringLiteral("delete from %1 where %2 = ?").arg(m_table, key), {value(m_keyCol, k.toString())});
+            ++written;
+        }
+        for (int r = 0; r < m_results->rowCount(); ++r) {
+            const int read = m_results->item(r, 0)->data(Qt::UserRole).toInt();
+            QStringList set, names;
+            QVariantList params;
+            for (int c = 0; c < columns.size(); ++c) {
+                if (c == m_keyCol)
+                    continue;
+                const QString text = m_results->item(r, c) ? m_results->item(r, c)->text() : QString();
+                if (read >= 0 && text == m_original.at(read).at(c))
+                    continue;
+                if (read < 0 && text.isEmpty())
+                    continue;
+                set << columns.at(c) + QStringLiteral(" = ?");
+                names << columns.at(c);
+                params << value(c, text);
+            }
+            if (set.isEmpty())
+                continue;
+            if (read >= 0) {
+                params << value(m_keyCol, m_original.at(read).at(m_keyCol));
+                Query(QStringLiteral("update %1 set %2 where %3 = ?").arg(m_table, set.join(QStringLiteral(", ")), key), params);
+            } else {
+                Query(QStringLiteral("insert into %1 (%2) values (%3)")
+                          .arg(m_table, names.join(QLatin1Char(',')), QStringList(names.size(), QStringLiteral("?")).join(QLatin1Char(','))),
+                      params);
+            }
+            ++written;
+        }
+        step.commit();
+    });
+    if (!ok) {
+        if (!m_dirty)
+            m_tx.reset();
+        return; // still editing: nothing typed is lost
+    }
+    if (written > 0)
+        m_dirty = true;
+    else if (!m_dirty)
+        m_tx.reset();
+    setResultEditing(false);
+    m_state->setText(s(u"已保存 %1 行；请“提交”或“回滚”").arg(written));
+    updateButtons();
+    // What the database now holds, with the keys it gave.
+    if (written > 0)
+        cmdRun();
+}
+
+void TfrmSqlMng::loadExamples(const QVariant &select)
+{
+    const QSignalBlocker block(m_examples);
+    m_examples->clear();
+    ui::Guard(this, [&] {
+        QSqlQuery e = Query(QStringLiteral("select SmID, SmTitle, SmContent, SmMemo from TStatement order by SmID"));
+        while (NextRow(e)) {
+            auto *item = new QListWidgetItem(e.value(1).toString(), m_examples);
+            item->setData(Qt::UserRole, e.value(2));
+            item->setData(Qt::UserRole + 1, e.value(0));
+            item->setData(Qt::UserRole + 2, e.value(3));
+            item->setToolTip(e.value(3).toString());
+            if (select.isValid() && e.value(0).toLongLong() == select.toLongLong())
+                m_examples->setCurrentItem(item);
+        }
+    });
+    QListWidgetItem *i = m_examples->currentItem();
+    m_example->setPlainText(i ? i->data(Qt::UserRole).toString() : QString());
+    m_exampleTitle->setText(i ? i->text() : QString());
+    m_exampleMemo->setPlainText(i ? i->data(Qt::UserRole + 2).toString() : QString());
+}
+
+void TfrmSqlMng::setExampleEditing(bool on)
+{
+    m_exampleEditing = on;
+    for (const char *name : {"btnExampleNew", "btnExampleEdit", "btnExampleCopy"})
+        if (auto *b = findChild<QPushButton *>(QLatin1String(name)))
+            b->setEnabled(!on);
+    for (const char *name : {"btnExampleSave", "btnExampleDelete"})
+        if (auto *b = findChild<QPushButton *>(QLatin1String(name)))
+            b->setEnabled(on);
+    m_example->setReadOnly(!on);
+    m_exampleTitle->setReadOnly(!on);
+    m_exampleMemo->setReadOnly(!on);
+    m_examples->setEnabled(!on);
+}
+
+void TfrmSqlMng::cmdExampleNew()
+{
+    m_exampleId = QVariant();
+    m_exampleTitle->clear();
+    m_example->clear();
+    m_exampleMemo->clear();
+    setExampleEditing(true);
+    m_exampleTitle->setFocus();
+}
+
+void TfrmSqlMng::cmdExampleEdit()
+{
+    QListWidgetItem *i = m_examples->currentItem();
+    if (!i)
+        return;
+    m_exampleId = i->data(Qt::UserRole + 1);
+    setExampleEditing(true);
+    m_example->setFocus();
+}
+
+void TfrmSqlMng::cmdExampleCopy()
+{
+    QListWidgetItem *i = m_examples->currentItem();
+    if (!i)
+        return;
+    // The copy is a new example holding the current one's three texts.
+    m_exampleId = QVariant();
+    m_exampleTitle->setText(i->text());
+    m_example->setPlainText(i->data(Qt::UserRole).toString());
+    m_exampleMemo->setPlainText(i->data(Qt::UserRole + 2).toString());
+    setExampleEditing(true);
+    m_example->setFocus();
+}
+
+void TfrmSqlMng::cmdExampleSave()
+{
+    QVariant id = m_exampleId;
+    const QVariantList values{m_exampleTitle->text().trimmed(), m_example->toPlainText(), m_exampleMemo->toPlainText()};
+    const bool ok = ui::Guard(this, [&] {
+        Transaction tx;
+        if (id.isValid() && !id.isNull()) {
+            Query(QStringLiteral("update TStatement set SmTitle = ?, SmContent = ?, SmMemo = ? where SmID = ?"), values + QVariantList{id});
+        } else {
+            id = InsertRow(QStringLiteral("TStatement"), {{QStringLiteral("SmTitle"), values.at(0)},
+                                                          {QStringLiteral("SmContent"), values.at(1)},
+                                                          {QStringLiteral("SmMemo"), values.at(2)}});
+        }
+        tx.commit();
+    });
+    if (!ok)
+        return;
+    setExampleEditing(false);
+    loadExamples(id);
+}
+
+void TfrmSqlMng::cmdExampleDelete()
+{
+    if (!ui::Ask(this, s(u"您确定要删除当前的查询语句示例吗？")))
+        return;
+    const QVariant id = m_exampleId;
+    if (id.isValid() && !id.isNull() && !ui::Guard(this, [&] {
+            Transaction tx;
+            Query(QStringLiteral("delete from TStatement where SmID = ?"), {id});
+            tx.commit();
+        }))
+        return;
+    setExampleEditing(false);
+    loadExamples();
 }
 
 void RegisterSqlMng()

@@ -5,6 +5,7 @@
 #include <memory>
 
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 class QTableWidget;
@@ -28,15 +29,49 @@ public:
     void cmdRollback();
     void showFields(const QString &table);
     QListWidget *fields() const { return m_fields; }
+    QListWidget *examples() const { return m_examples; }
+
+    // The result grid's own commands: rows of a result read from one table
+    // with its key are edited in place and written by key, inside the
+    // console's transaction.
+    void cmdResultNew();
+    void cmdResultEdit();
+    void cmdResultSave();
+    void cmdResultDelete();
+    void cmdResultCancel();
+    bool resultEditing() const { return m_editing; }
+    QString resultTable() const { return m_table; } // empty: the result cannot be edited
+
+    // Example statements (TStatement).
+    void cmdExampleNew();
+    void cmdExampleEdit();
+    void cmdExampleCopy();
+    void cmdExampleSave();
+    void cmdExampleDelete();
 
 private:
     void insertText(const QString &text);
     void updateButtons();
+    void findEditable(const QString &sql, const QStringList &columns);
+    bool canEditResult();
+    void setResultEditing(bool on);
+    void loadExamples(const QVariant &select = QVariant());
+    void setExampleEditing(bool on);
     QPlainTextEdit *m_sql;
     QTableWidget *m_tables, *m_results;
     QListWidget *m_fields, *m_examples;
-    QPlainTextEdit *m_example;
+    QPlainTextEdit *m_example, *m_exampleMemo;
+    QLineEdit *m_exampleTitle;
     QLabel *m_state;
+    // The editable result: its table, key column, rows as read (by the
+    // number kept in each row's first cell) and keys of deleted rows.
+    QString m_table, m_why;
+    int m_keyCol = -1;
+    QList<QStringList> m_original;
+    QVariantList m_deleted;
+    bool m_editing = false;
+    bool m_exampleEditing = false;
+    QVariant m_exampleId; // the example being edited; null: a new one
     std::unique_ptr<Transaction> m_tx;
     bool m_dirty = false;
 };

@@ -10,6 +10,7 @@
 #include "widgets/MessageBox.h"
 
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -184,6 +185,117 @@ private slots:
         w.showFields(QStringLiteral("NoSuchTable"));
         QCOMPARE(w.fields()->count(), 0);
         QCOMPARE(m_said.last(), QStringLiteral("当前表为虚拟表名，并不存在，所以无法加载字段名。"));
+    }
+
+    // Results of one table with its key are edited in place and written by
+    // key inside the console's transaction; other results say why not.
+    void sqlConsoleEditsResults()
+    {
+        const qint64 a = InsertRow(QStringLiteral("TClient"), {{"ClientCode", "C001"}, {"ClientName", "甲"}, {"ClientFlag", "客户"}});
+        InsertRow(QStringLiteral("TClient"), {{"ClientCode", "C002"}, {"ClientName", "乙"}, {"ClientFlag", "客户"}});
+        TfrmSqlMng w;
+        const struct {
+            const char *sql;
+            const char *why; // empty: editable
+        } cases[] = {
+            {"select ClientID, ClientCode, ClientName from TClient order by ClientCode", ""},
+            {"SELECT * FROM TClient WHERE ClientFlag = '客户'", ""},
+            {"select ClientCode, ClientName from TClient", "结果中没有主键列 ClientID，结果不能编辑。"},
+            {"select c.ClientID from TClient c join TContact t on t.ContClientCode = c.ClientCode", "只有从一个数据表直接查询的结果才能编辑。"},
+            {"select ClientID, count(*) as n from TClient group by ClientID", "只有从一个数据表直接查询的结果才能编辑。"},
+        };
+        for (const auto &c : cases) {
+            w.editor()->setPlainText(QString::fromUtf8(c.sql));
+            w.cmdRun();
+            const QString why = QString::fromUtf8(c.why);
+            QCOMPARE(w.resultTable().isEmpty(), !why.isEmpty());
+            if (!why.isEmpty()) {
+                w.cmdResultEdit();
+                QCOMPARE(m_said.last(), why);
+                QVERIFY(!w.resultEditing());
+            }
+        }
+        w.editor()->setPlainText(QStringLiteral("select ClientID, ClientCode, ClientName from TClient order by ClientCode"));
+        w.cmdRun();
+        w.cmdResultEdit();
+        QVERIFY(w.resultEditing());
+        QVERIFY(!(w.results()->item(0, 0)->flags() & Qt::ItemIsEditable)); // the key is the database's
+        w.results()->item(0, 2)->setText(QStringLiteral("甲'改"));
+        w.cmdResultNew();
+        w.results()->item(2, 1)->setText(QStringLiteral("C003"));
+        w.results()->item(2, 2)->setText(QStringLiteral("丙"));
+        w.results()->setCurrentCell(1, 1);
+        m_answer = false;
+        w.cmdResultDelete();
+        QCOMPARE(w.results()->rowCount(), 3);
+        m_answer = true;
+        w.cmdResultDelete();
+        QCOMPARE(m_said.last(), QStringLiteral("您已经删除了一条记录，但还没保存。"));
+        w.cmdResultSave();
+        QVERIFY(!w.resultEditing());
+        QVERIFY(w.pending());
+        auto names = [] {
+            QStringList out;
+            QSqlQuery q = Query(QStringLiteral("select ClientCode, ClientName from TClient order by ClientCode"));
+            while (NextRow(q))
+                out << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
+            return out.join(QLatin1Char(' '));
+        };
+        QCOMPARE(names(), QStringLiteral("C001=甲'改 C003=丙"));
+        QCOMPARE(QueryValue(QStringLiteral("select ClientFlag from TClient where ClientID = ?"), {a}).toString(), QStringLiteral("客户"));
+        QCOMPARE(w.results()->rowCount(), 2); // read again, with the new key
+        QVERIFY(!w.results()->item(1, 0)->text().isEmpty());
+        // 取消 puts the row back as read.
+        w.cmdResultEdit();
+        w.results()->setCurrentCell(0, 2);
+        w.results()->item(0, 2)->setText(QStringLiteral("不要"));
+        w.cmdResultCancel();
+        QCOMPARE(w.results()->item(0, 2)->text(), QStringLiteral("甲'改"));
+        w.cmdRollback();
+        QCOMPARE(names(), QStringLiteral("C001=甲 C002=乙"));
+    }
+
+    // Example statements: new, copy, edit and delete, kept in TStatement.
+    void sqlConsoleExamples()
+    {
+        Query(QStringLiteral("delete from TStatement"));
+        TfrmSqlMng w;
+        auto title = [&] { return w.findChild<QLineEdit *>(QStringLiteral("edtSmTitle")); };
+        auto content = [&] { return w.findChild<QPlainTextEdit *>(QStringLiteral("memoExample")); };
+        auto stored = [] {
+            QStringList out;
+            QSqlQuery q = Query(QStringLiteral("select SmTitle, SmContent from TStatement order by SmID"));
+            while (NextRow(q))
+                out << q.value(0).toString() + QLatin1Char(':') + q.value(1).toString();
+            return out.join(QLatin1Char('|'));
+        };
+        w.cmdExampleNew();
+        QVERIFY(!w.findChild<QPushButton *>(QStringLiteral("btnExampleNew"))->isEnabled());
+        title()->setText(QStringLiteral("客户清单"));
+        content()->setPlainText(QStringLiteral("select * from TClient"));
+        w.cmdExampleSave();
+        QVERIFY(w.findChild<QPushButton *>(QStringLiteral("btnExampleNew"))->isEnabled());
+        QCOMPARE(w.examples()->count(), 1);
+        w.cmdExampleCopy();
+        title()->setText(QStringLiteral("供应商清单"));
+        w.cmdExampleSave();
+        QCOMPARE(stored(), QStringLiteral("客户清单:select * from TClient|供应商清单:select * from TClient"));
+        w.cmdExampleEdit();
+        content()->setPlainText(QStringLiteral("select * from TClient where ClientFlag = '供应商'"));
+        w.cmdExampleSave();
+        QCOMPARE(stored(), QStringLiteral("客户清单:select * from TClient|供应商清单:select * from TClient where ClientFlag = '供应商'"));
+        w.examples()->setCurrentRow(0);
+        w.cmdExampleEdit();
+        m_answer = false;
+        w.cmdExampleDelete();
+        QCOMPARE(w.examples()->count(), 2);
+        m_answer = true;
+        w.cmdExampleDelete();
+        QCOMPARE(m_said.last(), QStringLiteral("您确定要删除当前的查询语句示例吗？"));
+        QCOMPARE(stored(), QStringLiteral("供应商清单:select * from TClient where ClientFlag = '供应商'"));
+        // A double click puts the example into the editor.
+        emit w.examples()->itemDoubleClicked(w.examples()->item(0));
+        QCOMPARE(w.editor()->toPlainText(), QStringLiteral("select * from TClient where ClientFlag = '供应商'"));
     }
 
     // Pictures to look at: QUOVIX_RENDER_DIR=dir.
