@@ -1,4 +1,5 @@
 #include "ImportFrm.h"
+#include "MasterList.h"
 
 #include "core/DataSet.h"
 #include "core/Error.h"
@@ -17,6 +18,8 @@
 #include <QVBoxLayout>
 
 namespace qx::masterdata {
+
+void refreshOpenLists(const QString &table);
 
 QString ImportFailedText()
 {
@@ -230,7 +233,22 @@ void TfrmImport::runImport()
         text += QStringLiteral("\r\n跳过 %1 个空行（对应的各列都没有值）。").arg(result.skippedEmpty);
     if (!unused.isEmpty())
         text += QStringLiteral("\r\n未导入：%1（不是数据表中保存的列）。").arg(unused.join(QStringLiteral("、")));
+    if (result.inserted > 0)
+        refreshOpenLists(m_target.table);
     ui::Info(this, text);
+}
+
+// Open lists of the table show the imported rows without a manual 刷新;
+// a list in the middle of an edit is left alone.
+void refreshOpenLists(const QString &table)
+{
+    for (QWidget *w : QApplication::allWidgets())
+        if (auto *list = qobject_cast<MasterList *>(w))
+            if (list->spec().pager.table.compare(table, Qt::CaseInsensitive) == 0) {
+                const auto editors = list->findChildren<MasterEditor *>();
+                if (std::none_of(editors.cbegin(), editors.cend(), [](MasterEditor *e) { return e->isVisible() && e->isEditing(); }))
+                    ui::Guard(list, [list] { list->firstPage(); });
+            }
 }
 
 void TfrmImport::cancelImport() { m_cancel = true; }

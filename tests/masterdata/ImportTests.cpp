@@ -7,6 +7,7 @@
 #include "core/DataSet.h"
 #include "core/GoodsSearch.h"
 #include "core/Error.h"
+#include "masterdata/GoodsFrm.h"
 #include "masterdata/ImportFrm.h"
 #include "widgets/DialogHooks.h"
 
@@ -156,6 +157,19 @@ private slots:
         QCOMPARE(found(QStringLiteral("旧货品")), 1);
         QCOMPARE(found(QStringLiteral("新货品")), 1);
         QCOMPARE(found(QStringLiteral("货品")), 5);
+    }
+
+    // An open goods list shows what was imported without a manual 刷新.
+    void openListShowsImportedRows()
+    {
+        TfrmGoods list;
+        list.show();
+        list.firstPage();
+        QCOMPARE(list.data()->rowCount(), 0);
+        mdtest::Messages boxes;
+        std::unique_ptr<TfrmImport> dlg(openDialog(4, writeCsv(goodsRows(3))));
+        dlg->runImport();
+        QCOMPARE(list.data()->rowCount(), 3);
     }
 
     void duplicateOfStoredRow()
