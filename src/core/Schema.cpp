@@ -1,4 +1,5 @@
 #include "Schema.h"
+#include <QSet>
 #include "Error.h"
 #include "GoodsSearch.h"
 
@@ -200,7 +201,7 @@ const TableDef *SchemaRegistry::table(const QString &name) const
 
 namespace schema {
 
-int currentVersion() { return 3; }
+int currentVersion() { return 4; }
 
 const QList<Step> &steps()
 {
@@ -218,6 +219,15 @@ const QList<Step> &steps()
                  if (const TableDef *t = SchemaRegistry::working().table(QLatin1String(table)))
                      addKeyColumn(db, *t);
              addMissing(db);
+         }},
+        {4, [](QSqlDatabase db) {
+             // Layouts and styles delivered since: the grid style editor's
+             // own column list and the skins it offers.
+             addMissing(db);
+             const SchemaRegistry &r = SchemaRegistry::working();
+             insertMissingRows(db, r, QStringLiteral("DicGrid"), QStringLiteral("GridID"));
+             insertMissingRows(db, r, QStringLiteral("DicGrids"), QStringLiteral("GridID"));
+             insertMissingRows(db, r, QStringLiteral("DicStyle"), QStringLiteral("StyleName"));
          }},
     };
     return s;
@@ -426,6 +436,35 @@ void insertRows(QSqlDatabase db, const SchemaRegistry &registry, const QStringLi
                 q.bindValue(i, dialect::bindValue(b, r.at(i)));
             if (!q.exec())
                 throw Error(QStringLiteral("无法写入默认数据（%1）：%2").arg(rows.source, q.lastError().text()));
+        }
+    }
+}
+
+void insertMissingRows(QSqlDatabase db, const SchemaRegistry &registry, const QString &table, const QString &keyColumn)
+{
+    if (!Db::hasTable(table, db))
+        return;
+    QSet<QString> held;
+    {
+        QSqlQuery q = Query(QStringLiteral("select distinct %1 from %2").arg(keyColumn, table), {}, db);
+        while (NextRow(q))
+            held.insert(q.value(0).toString());
+    }
+    for (const DefaultRows &rows : registry.rows()) {
+        if (rows.table.compare(table, Qt::CaseInsensitive) != 0)
+            continue;
+        int key = -1;
+        for (int i = 0; i < rows.columns.size(); ++i)
+            if (rows.columns.at(i).compare(keyColumn, Qt::CaseInsensitive) == 0)
+                key = i;
+        if (key < 0)
+            continue;
+        const QString sql = QStringLiteral("insert into %1 (%2) values (%3)")
+                                .arg(rows.table, rows.columns.join(QLatin1Char(',')), QStringList(rows.columns.size(), QStringLiteral("?")).join(QLatin1Char(',')));
+        for (const QVariantList &r : rows.rows) {
+            if (held.contains(r.value(key).toString()))
+                continue;
+            Query(sql, r, db);
         }
     }
 }

@@ -94,6 +94,12 @@ void addKeyColumn(QSqlDatabase db, const TableDef &table);
 // Inserts delivered rows, converting values to their column types.
 void insertRows(QSqlDatabase db, const SchemaRegistry &registry, const QStringList &onlyTables = {});
 
+// Inserts the delivered rows of `table` whose `keyColumn` value the table
+// does not hold at all yet (a grid layout added by a newer program: its
+// DicGrid row and every one of its DicGrids rows); rows of keys the table
+// holds are left as the firm keeps them.
+void insertMissingRows(QSqlDatabase db, const SchemaRegistry &registry, const QString &table, const QString &keyColumn);
+
 // Converts a stored or JSON value to what the column type needs.
 QVariant toColumnValue(ColType type, const QVariant &value);
 

@@ -384,6 +384,38 @@ private slots:
         QCOMPARE(schema::version(db), v + 2);
     }
 
+    // A set made by the previous program gets the layouts and styles
+    // delivered since, and keeps what the firm changed in its own.
+    void deliveredRowsComeWithTheUpgrade()
+    {
+        QSqlDatabase db = Db::working();
+        auto n = [](const char *sql) { return QueryValue(QLatin1String(sql)).toInt(); };
+        const int grids = n("select count(*) from DicGrids where GridID = 1"), styles = n("select count(*) from DicStyle");
+        QVERIFY(grids > 0 && styles > 0);
+        Query(QStringLiteral("delete from DicGrids where GridID = 1"));
+        Query(QStringLiteral("delete from DicGrid where GridID = 1"));
+        Query(QStringLiteral("delete from DicStyle"));
+        // A layout the set has, changed by the firm: one caption renamed, one column removed.
+        const int own = n("select min(GridID) from DicGrids where GridID <> 1");
+        QSqlQuery f = Query(QStringLiteral("select FieldName from DicGrids where GridID = ? order by ShowID"), {own});
+        QVERIFY(NextRow(f));
+        const QString renamed = f.value(0).toString();
+        QVERIFY(NextRow(f));
+        const QString removed = f.value(0).toString();
+        f = QSqlQuery();
+        Query(QStringLiteral("update DicGrids set Caption = '我的标题' where GridID = ? and FieldName = ?"), {own, renamed});
+        Query(QStringLiteral("delete from DicGrids where GridID = ? and FieldName = ?"), {own, removed});
+        Query(QStringLiteral("update SysSchema set SchemaVersion = 3"));
+        schema::upgrade(db);
+        QCOMPARE(schema::version(db), schema::currentVersion());
+        QCOMPARE(n("select count(*) from DicGrid where GridID = 1"), 1);
+        QCOMPARE(n("select count(*) from DicGrids where GridID = 1"), grids);
+        QCOMPARE(n("select count(*) from DicStyle"), styles);
+        QCOMPARE(QueryValue(QStringLiteral("select Caption from DicGrids where GridID = ? and FieldName = ?"), {own, renamed}).toString(),
+                 QStringLiteral("我的标题"));
+        QCOMPARE(QueryValue(QStringLiteral("select count(*) from DicGrids where GridID = ? and FieldName = ?"), {own, removed}).toInt(), 0);
+    }
+
     void newerDatabaseIsRefusedUntouched()
     {
         Query(QStringLiteral("update SysSchema set SchemaVersion = ?"), {schema::currentVersion() + 1});
