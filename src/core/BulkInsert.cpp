@@ -1,4 +1,5 @@
 #include "BulkInsert.h"
+#include "RowStream.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
@@ -9,14 +10,6 @@
 namespace qx {
 
 namespace {
-
-sqlite3 *sqliteHandle(const QSqlDatabase &db)
-{
-    const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(v.constData());
-}
 
 QString insertHead(const QString &table, const QStringList &columns)
 {
@@ -197,7 +190,7 @@ bool BulkInsert(const QString &table, const QStringList &columns, const QList<Co
         return true;
     const Backend backend = Db::backend(db);
     if (backend == Backend::Sqlite) {
-        if (sqlite3 *h = sqliteHandle(db))
+        if (sqlite3 *h = SqliteHandle(db))
             return sqliteInsert(h, table, columns, rows, progress);
     } else if (backend == Backend::Postgres) {
         return arrayInsert(db, table, columns, types, rows, progress);

@@ -11,15 +11,15 @@
 
 namespace qx {
 
-namespace {
-
-sqlite3 *sqliteHandle(const QSqlDatabase &db)
+sqlite3 *SqliteHandle(const QSqlDatabase &db)
 {
     const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
     if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
         return nullptr;
     return *static_cast<sqlite3 *const *>(v.constData());
 }
+
+namespace {
 
 [[noreturn]] void fail(sqlite3 *h)
 {
@@ -43,13 +43,13 @@ struct RowStream::Impl {
     }
 };
 
-bool RowStream::rawAvailable() { return Db::backend() == Backend::Sqlite && sqliteHandle(Db::working()); }
+bool RowStream::rawAvailable() { return Db::backend() == Backend::Sqlite && SqliteHandle(Db::working()); }
 
 RowStream::RowStream(const QString &sql, const QVariantList &params, Access access) : d(std::make_unique<Impl>())
 {
     QSqlDatabase db = Db::working();
     if (access == Access::Raw && Db::backend() == Backend::Sqlite)
-        d->handle = sqliteHandle(db);
+        d->handle = SqliteHandle(db);
     if (!d->handle) {
         d->query = std::make_unique<QSqlQuery>(db);
         d->query->setForwardOnly(true);

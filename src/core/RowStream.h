@@ -4,7 +4,13 @@
 #include <QVariant>
 #include <memory>
 
+struct sqlite3;
+class QSqlDatabase;
+
 namespace qx {
+
+// SQLite's own handle of a connection; null on other databases.
+sqlite3 *SqliteHandle(const QSqlDatabase &db);
 
 // Rows of a statement on the working connection, read once from first to
 // last without keeping them: for writing large results out. A read error
