@@ -119,9 +119,12 @@ QVariant convert(const QVariant &cell, ColType type, QString &error)
             d = cell.toDouble();
             ok = std::isfinite(d);
         } else if (isText) {
-            QString n = text;
-            n.remove(QLatin1Char(',')).remove(QChar(0xFF0C)).remove(QLatin1Char(' '));
-            d = n.toDouble(&ok);
+            d = text.toDouble(&ok);
+            if (!ok) { // thousands separators
+                QString n = text;
+                n.remove(QLatin1Char(',')).remove(QChar(0xFF0C)).remove(QLatin1Char(' '));
+                d = n.toDouble(&ok);
+            }
             ok = ok && std::isfinite(d);
         }
         if (!ok) {
@@ -182,6 +185,10 @@ QVariant convert(const QVariant &cell, ColType type, QString &error)
 
 QString keyOf(const QVariantList &values, const QList<int> &parts)
 {
+    if (parts.size() == 1) { // the usual case: the value itself, no copy
+        const QVariant &v = values.at(parts.first());
+        return v.isValid() ? v.toString() : QString();
+    }
     QString key;
     for (int p : parts) {
         const QVariant &v = values.at(p);
