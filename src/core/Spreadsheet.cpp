@@ -13,6 +13,8 @@
 #include <iconv.h>
 #include <zip.h>
 
+#include <optional>
+#include <cstring>
 #include <cerrno>
 #include <cmath>
 
@@ -228,6 +230,12 @@ QString resolvePart(const QString &folder, QString target)
     return parts.join(QLatin1Char('/'));
 }
 
+std::atomic_bool &quickScan()
+{
+    static std::atomic_bool on{true};
+    return on;
+}
+
 // Column and row (0-based) of "AB12"; false when the text is no reference.
 bool parseRef(QStringView ref, int &row, int &col)
 {
@@ -345,6 +353,9 @@ public:
         loadShared();
         const QByteArray bytes = m_zip.read(m_parts.at(index));
         checkCancel(cancel);
+        if (quickScan())
+            if (std::optional<Sheet> quick = scanSheet(bytes, m_names.at(index), cancel))
+                return std::move(*quick);
         return parseSheet(bytes, m_names.at(index), cancel);
     }
 
@@ -384,6 +395,231 @@ private:
             if (r.hasError())
                 damaged(m_path, m_stylesPart);
         }
+    }
+
+    // The cells of a plainly written sheet, read straight from the bytes:
+    // several times faster than the XML reader on large sheets. Anything
+    // this scanner does not know for certain (comments, CDATA, prefixes,
+    // rich runs, unknown entities, a document that does not end) gives up
+    // and leaves the sheet to the XML reader, which reads it or says what
+    // is wrong.
+    std::optional<Sheet> scanSheet(const QByteArray &bytes, const QString &name, const std::atomic_bool *cancel)
+    {
+        const char *p = bytes.constData();
+        const char *const end = p + bytes.size();
+        const QByteArrayView all(bytes);
+        // Must be a whole document: a cut one is for the XML reader to report.
+        if (!QByteArrayView(bytes).trimmed().endsWith("</worksheet>") || all.indexOf("<!--") >= 0 || all.indexOf("<![CDATA[") >= 0)
+            return std::nullopt;
+        const qsizetype data = all.indexOf("<sheetData");
+        if (data < 0)
+            return std::nullopt;
+        p += data + 10;
+        SheetBuilder out(m_path, m_limits);
+        auto skipSpace = [&] {
+            while (p < end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t'))
+                ++p;
+        };
+        auto startsWith = [&](const char *lit) {
+            const size_t n = std::strlen(lit);
+            return size_t(end - p) >= n && std::memcmp(p, lit, n) == 0;
+        };
+        // Attributes up to ">" or "/>"; false on anything unexpected.
+        struct Attr {
+            QByteArrayView name, value;
+        };
+        Attr attrs[8];
+        int nAttrs = 0;
+        bool selfClosing = false;
+        auto readAttrs = [&]() -> bool {
+            nAttrs = 0;
+            selfClosing = false;
+            for (;;) {
+                skipSpace();
+                if (p >= end)
+                    return false;
+                if (*p == '>') {
+                    ++p;
+                    return true;
+                }
+                if (*p == '/') {
+                    if (p + 1 >= end || p[1] != '>')
+                        return false;
+                    p += 2;
+                    selfClosing = true;
+                    return true;
+                }
+                const char *n0 = p;
+                while (p < end && *p != '=' && *p != ' ' && *p != '\n' && *p != '\r' && *p != '\t' && *p != '>' && *p != '/')
+                    ++p;
+                const QByteArrayView nm(n0, p - n0);
+                skipSpace();
+                if (p >= end || *p != '=')
+                    return false;
+                ++p;
+                skipSpace();
+                if (p >= end || (*p != '"' && *p != '\''))
+                    return false;
+                const char q = *p++;
+                const char *v0 = p;
+                while (p < end && *p != q) {
+                    if (*p == '<' || *p == '&')
+                        return false;
+                    ++p;
+                }
+                if (p >= end || nm.isEmpty())
+                    return false;
+                if (nAttrs == 8)
+                    return false; // more than cells carry
+                attrs[nAttrs++] = {nm, QByteArrayView(v0, p - v0)};
+                ++p;
+            }
+        };
+        auto attr = [&](const char *nm) -> QByteArrayView {
+            for (int i = 0; i < nAttrs; ++i)
+                if (attrs[i].name == nm)
+                    return attrs[i].value;
+            return {};
+        };
+        // Element text up to "</tag>", entities resolved; false when it holds
+        // markup or an entity this scanner does not know.
+        auto readText = [&](const char *closeTag, QString &text) -> bool {
+            const char *t0 = p;
+            while (p < end && *p != '<')
+                ++p;
+            if (!startsWith(closeTag))
+                return false;
+            QByteArrayView raw(t0, p - t0);
+            p += std::strlen(closeTag);
+            if (raw.contains('\r'))
+                return false; // line ends are the XML reader's to normalise
+            if (!raw.contains('&')) {
+                text = QString::fromUtf8(raw);
+                return true;
+            }
+            QByteArray plain;
+            plain.reserve(raw.size());
+            for (qsizetype i = 0; i < raw.size(); ++i) {
+                if (raw[i] != '&') {
+                    plain += raw[i];
+                    continue;
+                }
+                const qsizetype semi = raw.indexOf(';', i);
+                if (semi < 0)
+                    return false;
+                const QByteArrayView ent = raw.sliced(i + 1, semi - i - 1);
+                if (ent == "amp") plain += '&';
+                else if (ent == "lt") plain += '<';
+                else if (ent == "gt") plain += '>';
+                else if (ent == "quot") plain += '"';
+                else if (ent == "apos") plain += '\'';
+                else if (ent.startsWith('#')) {
+                    bool ok = false;
+                    const uint code = ent.startsWith("#x") ? ent.sliced(2).toByteArray().toUInt(&ok, 16) : ent.sliced(1).toByteArray().toUInt(&ok, 10);
+                    if (!ok || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF) || code == '\r')
+                        return false;
+                    const char32_t c32 = char32_t(code);
+                    plain += QString::fromUcs4(&c32, 1).toUtf8();
+                } else
+                    return false;
+                i = semi;
+            }
+            text = QString::fromUtf8(plain);
+            return true;
+        };
+        skipSpace();
+        if (!readAttrs())
+            return std::nullopt;
+        if (selfClosing)
+            return out.take(name);
+        int row = -1, col = -1;
+        qint64 seen = 0;
+        QString v, inlineText;
+        for (;;) {
+            skipSpace();
+            if (startsWith("</sheetData>"))
+                break;
+            if (!startsWith("<row") || (p + 4 < end && p[4] != ' ' && p[4] != '>' && p[4] != '/'))
+                return std::nullopt;
+            p += 4;
+            if (!readAttrs())
+                return std::nullopt;
+            {
+                const int n = attr("r").toByteArray().toInt();
+                row = n > 0 ? n - 1 : row + 1;
+                col = -1;
+            }
+            if (selfClosing)
+                continue;
+            for (;;) {
+                skipSpace();
+                if (startsWith("</row>")) {
+                    p += 6;
+                    break;
+                }
+                if (!startsWith("<c") || (p + 2 < end && p[2] != ' ' && p[2] != '>' && p[2] != '/'))
+                    return std::nullopt;
+                p += 2;
+                if (!readAttrs())
+                    return std::nullopt;
+                int rr = row, cc = col + 1;
+                const QByteArrayView ref = attr("r");
+                const QString refText = QString::fromLatin1(ref);
+                if (!ref.isEmpty() && !parseRef(refText, rr, cc))
+                    return std::nullopt;
+                row = rr;
+                col = cc;
+                const QString type = QString::fromLatin1(attr("t"));
+                const int style = attr("s").toByteArray().toInt();
+                v.clear();
+                inlineText.clear();
+                bool hasInline = false;
+                if (!selfClosing) {
+                    for (;;) {
+                        skipSpace();
+                        if (startsWith("</c>")) {
+                            p += 4;
+                            break;
+                        }
+                        if (startsWith("<v>")) {
+                            p += 3;
+                            if (!readText("</v>", v))
+                                return std::nullopt;
+                        } else if (startsWith("<v/>")) {
+                            p += 4;
+                        } else if (startsWith("<f") && p + 2 < end && (p[2] == ' ' || p[2] == '>' || p[2] == '/')) {
+                            p += 2;
+                            if (!readAttrs())
+                                return std::nullopt;
+                            QString formula;
+                            if (!selfClosing && !readText("</f>", formula))
+                                return std::nullopt;
+                        } else if (startsWith("<is>")) {
+                            p += 4;
+                            skipSpace();
+                            if (!startsWith("<t"))
+                                return std::nullopt; // rich runs: the XML reader's
+                            p += 2;
+                            if (!readAttrs())
+                                return std::nullopt;
+                            if (!selfClosing && !readText("</t>", inlineText))
+                                return std::nullopt;
+                            skipSpace();
+                            if (!startsWith("</is>"))
+                                return std::nullopt;
+                            p += 5;
+                            hasInline = true;
+                        } else {
+                            return std::nullopt;
+                        }
+                    }
+                }
+                out.set(row, col, value(type, style, v, hasInline, inlineText, refText));
+                if ((++seen & 0xFFF) == 0)
+                    checkCancel(cancel);
+            }
+        }
+        return out.take(name);
     }
 
     Sheet parseSheet(const QByteArray &bytes, const QString &name, const std::atomic_bool *cancel)
@@ -627,6 +863,8 @@ QString fromGb18030(const QByteArray &bytes)
 }
 
 } // namespace
+
+void SetQuickScan(bool on) { quickScan() = on; }
 
 QString DecodeText(const QByteArray &bytes)
 {

@@ -50,6 +50,10 @@ public:
 // damaged or over a limit.
 std::unique_ptr<Workbook> OpenWorkbook(const QString &path, const Limits &limits = {});
 
+// Whether worksheets are first tried with the quick byte scanner (on by
+// default; tests compare it with the XML reader).
+void SetQuickScan(bool on);
+
 // Decodes csv bytes: a byte-order mark decides, else UTF-8 when the bytes
 // are valid UTF-8, else GB18030.
 QString DecodeText(const QByteArray &bytes);

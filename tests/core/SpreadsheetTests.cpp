@@ -194,6 +194,51 @@ private slots:
         }
     }
 
+    // The quick scanner reads what the XML reader reads, cell for cell and
+    // type for type, or leaves the sheet to it.
+    void quickScanAgrees()
+    {
+        Parts parts = handMadeParts();
+        // Entities, self-closing rows and cells, empty values, formulas
+        // with attributes, spaces kept.
+        parts.last().second = QByteArray(R"(<?xml version="1.0"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+                                         R"(<dimension ref="A1:C5"/><sheetData><row r="1" spans="1:3"><c r="A1" t="inlineStr"><is><t>a&amp;b &lt;c&gt; &quot;d&quot; &#x4E2D;&#25991;</t></is></c>)"
+                                         R"(<c r="B1"/><c r="C1" t="inlineStr"><is><t xml:space="preserve">  空格  </t></is></c></row>)"
+                                         R"(<row r="2"/><row r="3"><c r="A3" s="1"><v>45000</v></c><c r="B3"><f t="shared" si="0" ref="B3:B4">A3*2</f><v>90000</v></c>)"
+                                         R"(<c r="C3" t="b"><v>0</v></c></row><row r="5"><c r="C5" t="s"><v>0</v></c><c r="D5"><v/></c></row></sheetData>)"
+                                         R"(<mergeCells count="1"><mergeCell ref="A1:B1"/></mergeCells></worksheet>)");
+        writeZip(path(QStringLiteral("plain.xlsx")), parts);
+        auto all = [&](const QString &file, bool quick) {
+            SetQuickScan(quick);
+            auto book = OpenWorkbook(path(file));
+            QList<Sheet> out;
+            for (int i = 0; i < book->sheetNames().size(); ++i)
+                out << book->read(i);
+            SetQuickScan(true);
+            return out;
+        };
+        for (const char *file : {"plain.xlsx", "hand.xlsx", "openpyxl.xlsx", "lxw.xlsx"}) {
+            const QString f = QString::fromLatin1(file);
+            const QList<Sheet> quick = all(f, true), xml = all(f, false);
+            QCOMPARE(quick.size(), xml.size());
+            for (int i = 0; i < quick.size(); ++i) {
+                QCOMPARE(quick.at(i).usedRows(), xml.at(i).usedRows());
+                QCOMPARE(quick.at(i).columnCount, xml.at(i).columnCount);
+                for (int r = 0; r < xml.at(i).usedRows(); ++r)
+                    for (int c = 0; c < xml.at(i).columnCount; ++c) {
+                        const QVariant a = quick.at(i).cell(r, c), b = xml.at(i).cell(r, c);
+                        QVERIFY2(a.typeId() == b.typeId() && a == b,
+                                 qPrintable(QStringLiteral("%1 sheet %2 cell %3,%4: %5 / %6").arg(f).arg(i).arg(r).arg(c).arg(a.toString(), b.toString())));
+                    }
+            }
+        }
+        const Sheet plain = firstSheet(path(QStringLiteral("plain.xlsx")), 1);
+        QCOMPARE(plain.cell(0, 0).toString(), QStringLiteral("a&b <c> \"d\" 中文"));
+        QCOMPARE(plain.cell(0, 2).toString(), QStringLiteral("  空格  "));
+        QCOMPARE(plain.cell(2, 1).toDouble(), 90000.0);
+        QCOMPARE(plain.cell(4, 2).toString(), QStringLiteral("编号"));
+    }
+
     void sheetsAndUsedRange_data()
     {
         QTest::addColumn<QString>("file");
