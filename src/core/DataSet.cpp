@@ -118,6 +118,9 @@ public:
             m_cursorName = QStringLiteral("qx_rows_%1").arg(++serial);
             run(QStringLiteral("begin"));
             m_open = true;
+            // A list may rest part-read while its window stays open; a
+            // server's idle-transaction timeout must not end its reader.
+            run(QStringLiteral("set local idle_in_transaction_session_timeout = 0"));
             run(QStringLiteral("declare %1 no scroll cursor for %2").arg(m_cursorName, inlineValues(sql, params)));
             fetch(firstRows);
             return;

@@ -79,6 +79,19 @@ private slots:
         addClients(300);
         ExecSql(QStringLiteral("update TClient set ClientName = ? where ClientCode = ?"),
                 {QStringLiteral("O'Brien ? 公司"), QStringLiteral("C00007")});
+        // (Before any reader is made: the setting holds for new sessions.)
+        if (qxtest::isPostgres()) {
+            // A server that ends idle transactions must not end a list left
+            // part-read while its window stays open.
+            Query(QStringLiteral("alter database %1 set idle_in_transaction_session_timeout = '100ms'")
+                      .arg(QueryValue(QStringLiteral("select current_database()")).toString()));
+            auto resting = clients();
+            resting->setBatchSize(10);
+            resting->open();
+            QTest::qWait(400);
+            resting->fetchAll();
+            QCOMPARE(resting->rowCount(), 300);
+        }
         struct Case {
             const char *name;
             QString where;
