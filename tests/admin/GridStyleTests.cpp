@@ -2,6 +2,7 @@
 // transaction, the footer rule, the formula check, conflicts, the colour
 // batches, the two-list dialogs, the administration view and the skins.
 #include "AdminFixture.h"
+#include "support/Mouse.h"
 
 #include "admin/FormStyleFrm.h"
 #include "admin/GridStyle.h"
@@ -657,6 +658,46 @@ private slots:
         QVERIFY(qx::shell::HasCommand(QStringLiteral("TfrmFormStyle")));
     }
 
+    // The grid is chosen as a user does: a click on "选择…", a double
+    // click on its row of the drop-down list. The skin list applies a
+    // style on a click.
+    void chosenWithTheMouse()
+    {
+        TfrmGridStyle w;
+        w.resize(1366, 768);
+        QVERIFY(qxtest::activate(&w));
+        QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("btnChooseGrid")), Qt::LeftButton);
+        qx::admin::TfrmChooseGridID *c = w.chooser();
+        QVERIFY(QTest::qWaitForWindowExposed(c));
+        qx::ui::DataGrid *list = c->grid();
+        int row = -1;
+        for (int r = 0; r < list->model()->rowCount(); ++r)
+            if (list->model()->index(r, 0).data().toInt() == kGrid)
+                row = r;
+        QVERIFY(row >= 0);
+        const QModelIndex at = list->model()->index(row, 1);
+        static_cast<QAbstractItemView *>(list)->scrollTo(at);
+        const QPoint p = list->visualRect(at).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, p);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, p);
+        QTRY_COMPARE(w.gridId(), kGrid);
+        QVERIFY(!c->isVisible());
+
+        const QString before = qx::shell::CurrentSkin();
+        qx::admin::TfrmFormStyle skins;
+        QVERIFY(qxtest::activate(&skins));
+        QVERIFY(skins.styles()->rowCount() > 1);
+        int other = -1;
+        for (int r = 0; r < skins.styles()->rowCount() && other < 0; ++r)
+            if (skins.styles()->value(r, QStringLiteral("StyleName")).toString() != before)
+                other = r;
+        QVERIFY(other >= 0);
+        const QModelIndex cell = skins.grid()->model()->index(other, 0);
+        QTest::mouseClick(skins.grid()->viewport(), Qt::LeftButton, {}, skins.grid()->visualRect(cell).center());
+        QCOMPARE(qx::shell::CurrentSkin(), skins.styles()->value(other, QStringLiteral("StyleName")).toString());
+        QVERIFY(qx::shell::ApplySkin(before));
+    }
+
     // Pictures to look at: QUOVIX_RENDER_DIR=dir.
     void renderForReview()
     {
@@ -686,6 +727,10 @@ private slots:
         d.show();
         QTest::qWait(50);
         QVERIFY(d.grab().save(dir + QStringLiteral("/setgridfield.png")));
+        qx::admin::TfrmFormStyle skins;
+        skins.show();
+        QTest::qWait(50);
+        QVERIFY(skins.grab().save(dir + QStringLiteral("/formstyle.png")));
     }
 };
 QXTEST_REGISTER(GridStyleTests, true);

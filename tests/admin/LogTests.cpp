@@ -1,6 +1,7 @@
 // The operation log: search conditions, deleting and clearing, the
 // authority picker, export and the print button.
 #include "AdminFixture.h"
+#include "support/Mouse.h"
 
 #include "admin/LogFrm.h"
 #include "core/DataSet.h"
@@ -251,6 +252,18 @@ private slots:
         QVERIFY(qx::shell::HasCommand(QStringLiteral("TfrmLog")));
         const qx::shell::ModuleInfo *m = qx::shell::FindModule(QStringLiteral("TsOperatorMng"));
         QVERIFY(m && m->factory);
+    }
+
+    // The operator is picked from the drop-down with the mouse, and the
+    // search narrows to that operator.
+    void operatorPickedWithTheMouse()
+    {
+        seedLog();
+        TfrmLog w;
+        QVERIFY(qxtest::activate(&w));
+        QVERIFY(qxtest::pickWithMouse(w.findChild<qx::ui::LookupCombo *>(QStringLiteral("cbbLogOName")), QStringLiteral("Admin")));
+        atest::click(&w, "btnFind");
+        QCOMPARE(shownNames(w), (QList<int>{1, 4, 6}));
     }
 
     // Pictures to look at: QUOVIX_RENDER_DIR=dir.
