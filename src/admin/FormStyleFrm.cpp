@@ -19,17 +19,7 @@ TfrmFormStyle::TfrmFormStyle(QWidget *parent) : QDialog(parent), m_styles(new Da
     m_grid = new ui::DataGrid(this);
     m_grid->setObjectName(QStringLiteral("dbgrdhStyle"));
     m_grid->setDataSet(m_styles);
-    ui::TDicGrid colours;
-    ui::BuildGrid(colours, m_grid, -1);
-    ui::GridColumn c;
-    c.field = QStringLiteral("StyleCaption");
-    c.caption = QStringLiteral("皮肤列表");
-    c.width = 220;
-    m_grid->setColumns({c});
-    ui::GridOptions o = m_grid->options();
-    o.rowSelect = true;
-    m_grid->setOptions(o);
-    m_grid->setEditable(false);
+    ui::MakePickList(m_grid, {{"StyleCaption", u"皮肤列表", 220}});
     connect(m_grid, &QAbstractItemView::clicked, this, [this](const QModelIndex &i) { applyRow(i.row()); });
 
     auto *close = new QPushButton(QStringLiteral("关闭 (&C)"), this);

@@ -102,22 +102,7 @@ TfrmChooseGridID::TfrmChooseGridID(DataSet *grids, QWidget *parent) : QWidget(pa
     m_grid = new ui::DataGrid(this);
     m_grid->setObjectName(QStringLiteral("dbgrdhGridList"));
     m_grid->setDataSet(grids);
-    ui::TDicGrid colours;
-    ui::BuildGrid(colours, m_grid, -1);
-    QList<ui::GridColumn> cols;
-    for (const auto &[field, caption, width] : {std::tuple{"GridID", u"编号", 50}, {"ShowText", u"网格名称", 170},
-                                                {"TableName", u"表名", 110}, {"FormName", u"所属窗体", 150}}) {
-        ui::GridColumn c;
-        c.field = QLatin1String(field);
-        c.caption = QString::fromUtf16(caption);
-        c.width = width;
-        cols << c;
-    }
-    m_grid->setColumns(cols);
-    ui::GridOptions o = m_grid->options();
-    o.rowSelect = true;
-    m_grid->setOptions(o);
-    m_grid->setEditable(false);
+    ui::MakePickList(m_grid, {{"GridID", u"编号", 50}, {"ShowText", u"网格名称", 170}, {"TableName", u"表名", 110}, {"FormName", u"所属窗体", 150}});
     connect(m_grid, &QAbstractItemView::doubleClicked, this, &TfrmChooseGridID::accept);
 
     auto *bar = new QHBoxLayout;

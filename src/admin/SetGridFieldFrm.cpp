@@ -28,21 +28,7 @@ ui::DataGrid *listGrid(QWidget *parent, const char *name, DataSet *data)
     auto *g = new ui::DataGrid(parent);
     g->setObjectName(QLatin1String(name));
     g->setDataSet(data);
-    ui::TDicGrid colours;
-    ui::BuildGrid(colours, g, -1);
-    QList<ui::GridColumn> cols;
-    for (const auto &[field, caption, width] : {std::tuple{"ShowID", u"序号", 45}, {"FieldName", u"字段名", 125}, {"Caption", u"标题", 120}}) {
-        ui::GridColumn c;
-        c.field = QLatin1String(field);
-        c.caption = QString::fromUtf16(caption);
-        c.width = width;
-        cols << c;
-    }
-    g->setColumns(cols);
-    ui::GridOptions o = g->options();
-    o.rowSelect = true;
-    g->setOptions(o);
-    g->setEditable(false);
+    ui::MakePickList(g, {{"ShowID", u"序号", 45}, {"FieldName", u"字段名", 125}, {"Caption", u"标题", 120}});
     return g;
 }
 

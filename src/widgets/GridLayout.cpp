@@ -30,6 +30,25 @@ QStringList fieldList(const QString &text)
 
 } // namespace
 
+void MakePickList(DataGrid *grid, std::initializer_list<PickColumn> columns)
+{
+    TDicGrid colours;
+    BuildGrid(colours, grid, -1);
+    QList<GridColumn> cols;
+    for (const PickColumn &p : columns) {
+        GridColumn c;
+        c.field = QLatin1String(p.field);
+        c.caption = QString::fromUtf16(p.caption);
+        c.width = p.width;
+        cols << c;
+    }
+    grid->setColumns(cols);
+    GridOptions o = grid->options();
+    o.rowSelect = true;
+    grid->setOptions(o);
+    grid->setEditable(false);
+}
+
 bool LoadGridSettings(TDicGrid &s, int gridId)
 {
     if (gridId < 0)

@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QString>
+#include <initializer_list>
 
 namespace qx::ui {
 
@@ -51,6 +52,14 @@ inline constexpr int kDefaultPacketRecords = 60;
 // gets the banded colouring; GridID -1 gets nothing else. Without a DicGrid
 // row the columns are still built and the grid keeps its own options.
 void BuildGrid(TDicGrid &settings, DataGrid *grid, int gridId);
+// A read-only list to pick rows from, with the system's colouring and
+// whole-row selection: columns are (field, caption, width).
+struct PickColumn {
+    const char *field;
+    const char16_t *caption;
+    int width;
+};
+void MakePickList(DataGrid *grid, std::initializer_list<PickColumn> columns);
 // Fills the settings from the DicGrid row; false (nothing changed) when the
 // id is negative or the row is missing.
 bool LoadGridSettings(TDicGrid &settings, int gridId);
