@@ -61,7 +61,13 @@ void writeCsv(const QString &path)
 // Reads the first sheet and imports it into an empty goods table.
 double importMs(const QString &file)
 {
+    // Every figure starts from the same empty table: rows deleted by the
+    // figure before would otherwise leave work for the search index.
     Query(QStringLiteral("delete from TGoods"));
+    if (Db::backend() == Backend::Sqlite)
+        Query(QStringLiteral("insert into TGoodsFts (TGoodsFts) values ('rebuild')"));
+    else
+        Query(QStringLiteral("vacuum TGoods"));
     QElapsedTimer t;
     t.start();
     const sheet::Sheet s = sheet::OpenWorkbook(file)->read(0);

@@ -2,9 +2,37 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace qx {
+
+double ParseNumber(QStringView s, bool *ok)
+{
+    char buf[48];
+    qsizetype i = 0;
+    if (!s.isEmpty() && s.front() == u'+') // refused by from_chars
+        i = 1;
+    const qsizetype n = s.size() - i;
+    if (n > 0 && n < qsizetype(sizeof buf) && !(i == 1 && (s[1] == u'+' || s[1] == u'-'))) {
+        bool plain = true;
+        for (qsizetype k = 0; k < n && plain; ++k) {
+            const char16_t c = s[i + k].unicode();
+            plain = (c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'+' || c == u'e' || c == u'E';
+            buf[k] = char(c);
+        }
+        double d = 0;
+        if (plain) {
+            const auto r = std::from_chars(buf, buf + n, d);
+            if (r.ec == std::errc() && r.ptr == buf + n) {
+                if (ok)
+                    *ok = true;
+                return d;
+            }
+        }
+    }
+    return s.toDouble(ok);
+}
 
 QString NumberText(double d)
 {

@@ -6,6 +6,10 @@ namespace qx {
 // A number as plain text: no exponent, no trailing zeros.
 QString NumberText(double value);
 
+// The value QString::toDouble gives, reached quickly for the plain digits
+// that make up nearly every number cell of an imported sheet.
+double ParseNumber(QStringView text, bool *ok = nullptr);
+
 // A number by a display format as grids, boxes and reports use them:
 // "0" digits always shown, "#" digits only when needed, "," groups
 // thousands, "%" multiplies by 100; up to three sections for positive,

@@ -3,6 +3,7 @@
 #include "GoodsSearch.h"
 #include "Database.h"
 #include "Error.h"
+#include "Format.h"
 #include "Schema.h"
 
 #include <QDate>
@@ -119,7 +120,7 @@ QVariant convert(const QVariant &cell, ColType type, QString &error)
             d = cell.toDouble();
             ok = std::isfinite(d);
         } else if (isText) {
-            d = text.toDouble(&ok);
+            d = ParseNumber(text, &ok);
             if (!ok) { // thousands separators
                 QString n = text;
                 n.remove(QLatin1Char(',')).remove(QChar(0xFF0C)).remove(QLatin1Char(' '));

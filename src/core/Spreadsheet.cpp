@@ -1,4 +1,5 @@
 #include "Spreadsheet.h"
+#include "Format.h"
 #include "Error.h"
 
 #include <QDate>
@@ -681,9 +682,22 @@ private:
         if (type == u"inlineStr")
             return inlineText;
         if (type == u"s") {
-            bool ok = false;
-            const int i = v.toInt(&ok);
-            if (!ok || i < 0 || i >= m_shared.size())
+            // Digits only: the index of nearly every text cell.
+            qsizetype i = v.isEmpty() || v.size() > 9 ? -1 : 0;
+            for (const QChar ch : v) {
+                if (ch < u'0' || ch > u'9') {
+                    i = -1;
+                    break;
+                }
+                i = i * 10 + (ch.unicode() - u'0');
+            }
+            if (i < 0) {
+                bool ok = false;
+                i = v.toInt(&ok);
+                if (!ok)
+                    i = -1;
+            }
+            if (i < 0 || i >= m_shared.size())
                 damaged(m_path, QStringLiteral("单元格 %1 的共享文字不存在").arg(ref.toString()));
             return m_shared.at(i);
         }
@@ -700,7 +714,7 @@ private:
         if (v.isEmpty())
             return hasInline ? QVariant(inlineText) : QVariant();
         bool ok = false;
-        const double d = v.toDouble(&ok);
+        const double d = ParseNumber(v, &ok);
         if (!ok)
             return v;
         if (style >= 0 && style < m_dateStyle.size() && m_dateStyle.at(style))
@@ -919,6 +933,19 @@ QList<QStringList> ParseCsv(const QString &text)
             } else {
                 field += ch;
             }
+        } else if (!fieldStarted && ch != u'"' && ch != sep && ch != u'\r' && ch != u'\n') {
+            // A field that does not open with a quote runs to the next
+            // separator or line end, quotes and all: taken in one piece.
+            qsizetype j = i + 1;
+            while (j < n) {
+                const char16_t c = text.at(j).unicode();
+                if (c == sep || c == u'\r' || c == u'\n')
+                    break;
+                ++j;
+            }
+            field = text.sliced(i, j - i);
+            fieldStarted = true;
+            i = j - 1;
         } else if (ch == u'"' && !fieldStarted) {
             quoted = fieldStarted = true;
         } else if (ch == sep) {

@@ -4,10 +4,12 @@
 #include "support/TestBackends.h"
 
 #include "core/Error.h"
+#include "core/Format.h"
 #include "core/Spreadsheet.h"
 #include "SpreadsheetFixtures.h"
 
 #include <QProcess>
+#include <cstring>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <xlsxwriter.h>
@@ -277,6 +279,8 @@ private slots:
         QTest::newRow("tabs") << QByteArray("编号\t名称\nA1\t螺丝\n") << plain;
         QTest::newRow("quotes, commas, line breaks")
             << QByteArray("a,b\n\"x,1\",\"say \"\"hi\"\"\nnext\"\n") << QList<QStringList>{{"a", "b"}, {"x,1", "say \"hi\"\nnext"}};
+        QTest::newRow("quote inside a field, text after a closing quote, lone CR")
+            << QByteArray("a\"b,\"c\"d,e\r,,x") << QList<QStringList>{{"a\"b", "cd", "e"}, {"", "", "x"}};
         QTest::newRow("blank line keeps its number") << QByteArray("a\n\nb\n") << QList<QStringList>{{"a"}, {}, {"b"}};
     }
     void csv()
@@ -450,6 +454,29 @@ private slots:
         QFETCH(QString, code);
         QFETCH(bool, date);
         QCOMPARE(IsDateFormat(id, code), date);
+    }
+
+    // Number cells are read by a quick path; it must accept, refuse and
+    // round exactly as QString::toDouble does.
+    void parseNumberAgrees()
+    {
+        const QStringList texts{
+            QStringLiteral("0"), QStringLiteral("-0"), QStringLiteral("12"), QStringLiteral("+12"), QStringLiteral("007"),
+            QStringLiteral("1234.5"), QStringLiteral("-.5"), QStringLiteral("5."), QStringLiteral("0.1"), QStringLiteral("6900000000001"),
+            QStringLiteral("123456789012345678901234567890"), QStringLiteral("1e5"), QStringLiteral("1E-3"), QStringLiteral("2.5e+3"),
+            QStringLiteral("1e400"), QStringLiteral("1e-400"), QStringLiteral("4.9e-324"), QStringLiteral("0.30000000000000004"),
+            QStringLiteral("1.7976931348623157e308"), QString(), QStringLiteral("."), QStringLiteral("-"), QStringLiteral("+"),
+            QStringLiteral("+-1"), QStringLiteral("--1"), QStringLiteral("1-"), QStringLiteral("1e"), QStringLiteral("e5"),
+            QStringLiteral("1.2.3"), QStringLiteral("1,234"), QStringLiteral(" 12 "), QStringLiteral("0x1A"), QStringLiteral("inf"),
+            QStringLiteral("nan"), QStringLiteral("１２"), QStringLiteral("12元"), QString(60, QLatin1Char('9'))};
+        for (const QString &t : texts) {
+            bool okQt = false, okOurs = false;
+            const double want = t.toDouble(&okQt);
+            const double got = ParseNumber(t, &okOurs);
+            QVERIFY2(okOurs == okQt, qPrintable(t));
+            if (okQt)
+                QVERIFY2(std::memcmp(&want, &got, sizeof want) == 0, qPrintable(QStringLiteral("%1: %2 against %3").arg(t).arg(got, 0, 'g', 17).arg(want, 0, 'g', 17)));
+        }
     }
 };
 
