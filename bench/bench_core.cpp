@@ -26,10 +26,11 @@ using namespace qx;
 
 namespace {
 
-// 1,000,000 goods, built once and kept in /tmp for later runs.
+// About 1 GB: 1,000,000 goods with a note of some 700 bytes each, built
+// once and kept in /tmp for later runs.
 QString bigSet()
 {
-    const QString file = QDir::tempPath() + QStringLiteral("/quovix-bench-1m-goods.db");
+    const QString file = QDir::tempPath() + QStringLiteral("/quovix-bench-1gb-set.db");
     if (QFileInfo::exists(file))
         return file;
     ConnectionParams p;
@@ -40,12 +41,14 @@ QString bigSet()
         QSqlDatabase db = Db::open(p, QStringLiteral("benchBuild"));
         Transaction tx(db);
         QSqlQuery q(db);
-        q.prepare(QStringLiteral("insert into TGoods (GoodsCode, GoodsName, GoodsSpec, GoodsModel, GoodsType) values (?, ?, ?, ?, '0101')"));
+        q.prepare(QStringLiteral("insert into TGoods (GoodsCode, GoodsName, GoodsSpec, GoodsModel, GoodsMemo, GoodsType) values (?, ?, ?, ?, ?, '0101')"));
+        const QString note = QStringLiteral("出厂检验合格，包装完好；按合同约定的规格和数量交货，质保期十二个月。").repeated(7);
         for (int i = 0; i < 1000000; ++i) {
             q.bindValue(0, QStringLiteral("G%1").arg(i, 7, 10, QLatin1Char('0')));
             q.bindValue(1, QStringLiteral("商品名称%1").arg(i));
             q.bindValue(2, QStringLiteral("规格 %1×%2 毫米").arg(i % 977).arg(i % 83));
             q.bindValue(3, QStringLiteral("型号-%1").arg(i % 5000));
+            q.bindValue(4, QStringLiteral("%1 批次 %2").arg(note).arg(i));
             q.exec();
         }
         tx.commit();
@@ -79,7 +82,8 @@ void backupFigures(const QString &self)
     QTemporaryDir out;
     int n = 0;
     const double plain = medianMs(3, [&] { accountset::backup(p, out.filePath(QStringLiteral("plain-%1.db").arg(++n))); });
-    figure("core.backup_1m_goods", plain, "ms");
+    figure("core.backup_set_size", double(QFileInfo(set).size()) / (1 << 20), "MB");
+    figure("core.backup_1gb_set", plain, "ms");
 
     QProcess w;
     w.start(self, {QStringLiteral("--writer"), set});
@@ -88,7 +92,7 @@ void backupFigures(const QString &self)
     const double loaded = medianMs(3, [&] { accountset::backup(p, out.filePath(QStringLiteral("loaded-%1.db").arg(++n))); });
     w.kill();
     w.waitForFinished();
-    figure("core.backup_1m_goods_with_writer_50tps", loaded, "ms");
+    figure("core.backup_1gb_set_with_writer_50tps", loaded, "ms");
 
     // Killed half way: the part file stays until the next backup into that folder.
     QProcess b;
