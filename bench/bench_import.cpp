@@ -79,6 +79,23 @@ double importMs(const QString &file)
     return ms;
 }
 
+// PostgreSQL alone writing the same 100,000 goods, made on the server with
+// no client data at all: what any import there must at least take.
+double serverOnlyMs()
+{
+    Query(QStringLiteral("delete from TGoods"));
+    Query(QStringLiteral("vacuum TGoods"));
+    Transaction tx;
+    QElapsedTimer t;
+    t.start();
+    Query(QStringLiteral("insert into TGoods (GoodsCode, GoodsName, GoodsSpec, GoodsModel, GoodsUnits, GoodsQLPrice, GoodsQDPrice, "
+                         "GoodsQHPrice, GoodsBarcode, GoodsMemo) "
+                         "select 'G' || (1000000 + i), '商品' || i || '号', 'DN' || (i % 300), 'M-' || (i % 977), '件', i * 0.5, i * 0.6, "
+                         "i * 0.7, (6900000000000 + i)::text, '出厂检验合格' from generate_series(1, ?) i"),
+          {kGoods});
+    return t.nsecsElapsed() / 1e6; // rolled back
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -108,6 +125,8 @@ int main(int argc, char **argv)
         const QByteArray b(backend);
         figure(QByteArray("import_xlsx_100k_goods_" + b).constData(), importMs(xlsx), "ms");
         figure(QByteArray("import_csv_100k_goods_" + b).constData(), importMs(csv), "ms");
+        if (params.backend == Backend::Postgres)
+            figure("insert_100k_goods_server_only_postgres", serverOnlyMs(), "ms");
         Db::close();
     });
     return 0;

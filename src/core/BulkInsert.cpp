@@ -3,7 +3,10 @@
 
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QScopeGuard>
 #include <QSqlQuery>
+
+#include <future>
 
 #include <sqlite3.h>
 
@@ -138,8 +141,10 @@ bool arrayInsert(QSqlDatabase db, const QString &table, const QStringList &colum
     if (!q.prepare(insertHead(table, columns) + QStringLiteral("select * from unnest(") + arrays.join(QLatin1Char(',')) + QLatin1Char(')')))
         throw BulkError(q.lastError().text(), 0, int(rows.size()) - 1);
     constexpr int kChunk = 1000; // also how often the caller hears of progress
-    for (int start = 0; start < rows.size(); start += kChunk) {
-        const int end = std::min<int>(start + kChunk, int(rows.size()));
+    const int total = int(rows.size());
+    auto arraysOf = [&](int start) {
+        const int end = std::min(start + kChunk, total);
+        QStringList out;
         for (int c = 0; c < columns.size(); ++c) {
             QString a;
             a.reserve((end - start) * 12);
@@ -150,8 +155,23 @@ bool arrayInsert(QSqlDatabase db, const QString &table, const QStringList &colum
                 putElement(a, rows.at(r).at(c), types.at(c));
             }
             a += QLatin1Char('}');
-            q.bindValue(c, a);
+            out << a;
         }
+        return out;
+    };
+    // The next chunk's arrays are written while the server stores this one.
+    std::future<QStringList> next = std::async(std::launch::async, arraysOf, 0);
+    const auto settled = qScopeGuard([&] {
+        if (next.valid())
+            next.wait();
+    });
+    for (int start = 0; start < total; start += kChunk) {
+        const int end = std::min(start + kChunk, total);
+        const QStringList arrays = next.get();
+        if (end < total)
+            next = std::async(std::launch::async, arraysOf, end);
+        for (int c = 0; c < columns.size(); ++c)
+            q.bindValue(c, arrays.at(c));
         if (!q.exec()) {
             const QSqlError e = q.lastError();
             throw BulkError(e.databaseText().isEmpty() ? e.text() : e.databaseText().trimmed(), start, end - 1);

@@ -9,8 +9,11 @@
 #include <QDate>
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
+#include <QThread>
 
+#include <atomic>
 #include <cmath>
 
 namespace qx::import {
@@ -20,6 +23,7 @@ namespace {
 const QString kDefaultOwner = QStringLiteral("系统默认");
 constexpr int kTextLength = 255; // text columns are varchar(255) on PostgreSQL
 const QString kNothingWritten = QStringLiteral("导入已停止，没有写入任何数据。");
+constexpr int kParallelCheckRows = 20000; // below this a second thread costs more than it saves
 
 // Layout rows delivered for a grid but missing from an older account set
 // (the category import came later) are added when first needed.
@@ -71,7 +75,7 @@ QString numberText(double d)
 
 std::optional<QDate> parseDateText(const QString &text)
 {
-    static const QRegularExpression re(QStringLiteral("^(\\d{4})\\s*[-/.年]\\s*(\\d{1,2})\\s*[-/.月]\\s*(\\d{1,2})\\s*日?$"));
+    static thread_local const QRegularExpression re(QStringLiteral("^(\\d{4})\\s*[-/.年]\\s*(\\d{1,2})\\s*[-/.月]\\s*(\\d{1,2})\\s*日?$"));
     const auto m = re.match(text);
     if (!m.hasMatch())
         return std::nullopt;
@@ -332,48 +336,101 @@ Result ImportRows(const sheet::Sheet &sheet, const Target &target, const QList<M
     Result result;
     auto report = [&](int done) { return !progress || progress(done, total); };
 
-    // Checked first, so a bad row stops the import before anything is written.
-    QList<QVariantList> values;
-    QList<int> sheetRow;
-    values.reserve(dataRows);
-    for (int r = 1; r < sheet.usedRows(); ++r) {
-        if ((r & 0x3FF) == 0 && !report(r)) {
-            result.cancelled = true;
-            return result;
-        }
-        QVariantList row(fields.size());
-        QList<int> lineOf(fields.size(), -1);
-        bool any = false;
-        for (int i = 0; i < map.size(); ++i) {
-            const int slot = slotOf.at(i);
-            QString error;
-            const QVariant v = convert(sheet.cell(r, map.at(i).column), types.at(slot), error);
-            if (!error.isEmpty())
-                throw Error(rowColumn(r, map.at(i)) + error + QStringLiteral("。") + kNothingWritten);
-            if (v.isValid()) {
-                any = true;
-                if (!row.at(slot).isValid()) {
-                    row[slot] = v;
+    // Checked first, so a bad row stops the import before anything is
+    // written. Throws for the first bad row of [first, last); false when
+    // stopped.
+    struct Part {
+        QList<QVariantList> values;
+        QList<int> sheetRow;
+        int skipped = 0;
+    };
+    std::atomic_bool stop{false};
+    std::atomic_int otherDone{0};
+    auto check = [&](int first, int last, Part &out, const std::function<bool(int)> &tick) {
+        out.values.reserve(last - first);
+        out.sheetRow.reserve(last - first);
+        for (int r = first; r < last; ++r) {
+            if ((r & 0x3FF) == 0 && (stop.load(std::memory_order_relaxed) || !tick(r - first)))
+                return false;
+            QVariantList row(fields.size());
+            QList<int> lineOf(fields.size(), -1);
+            bool any = false;
+            for (int i = 0; i < map.size(); ++i) {
+                const int slot = slotOf.at(i);
+                QString error;
+                const QVariant v = convert(sheet.cell(r, map.at(i).column), types.at(slot), error);
+                if (!error.isEmpty())
+                    throw Error(rowColumn(r, map.at(i)) + error + QStringLiteral("。") + kNothingWritten);
+                if (v.isValid()) {
+                    any = true;
+                    if (!row.at(slot).isValid()) {
+                        row[slot] = v;
+                        lineOf[slot] = i;
+                    }
+                } else if (lineOf.at(slot) < 0) {
                     lineOf[slot] = i;
                 }
-            } else if (lineOf.at(slot) < 0) {
-                lineOf[slot] = i;
             }
+            if (!any) {
+                ++out.skipped;
+                continue;
+            }
+            for (const auto &d : defaults)
+                if (!row.at(d.first).isValid())
+                    row[d.first] = d.second;
+            for (int slot : required)
+                if (!row.at(slot).isValid() || row.at(slot).toString().isEmpty())
+                    throw Error(rowColumn(r, map.at(lineOf.at(slot))) + QStringLiteral("是必填的“%1”，不能为空。").arg(caption(fields.at(slot))) +
+                                kNothingWritten);
+            out.values << row;
+            out.sheetRow << r;
         }
-        if (!any) {
-            ++result.skippedEmpty;
-            continue;
+        return true;
+    };
+
+    Part own, other;
+    const int end = sheet.usedRows();
+    // A large sheet is checked in two halves at once; the progress bar and
+    // cancelling stay with this thread.
+    const int split = dataRows >= kParallelCheckRows && QThread::idealThreadCount() > 1 ? 1 + dataRows / 2 : end;
+    std::exception_ptr otherError;
+    bool checked = false, otherChecked = split >= end;
+    {
+        std::unique_ptr<QThread> worker;
+        if (split < end) {
+            worker.reset(QThread::create([&] {
+                try {
+                    otherChecked = check(split, end, other, [&](int done) {
+                        otherDone.store(done, std::memory_order_relaxed);
+                        return true;
+                    });
+                } catch (...) {
+                    otherError = std::current_exception();
+                }
+            }));
+            worker->start();
         }
-        for (const auto &d : defaults)
-            if (!row.at(d.first).isValid())
-                row[d.first] = d.second;
-        for (int slot : required)
-            if (!row.at(slot).isValid() || row.at(slot).toString().isEmpty())
-                throw Error(rowColumn(r, map.at(lineOf.at(slot))) + QStringLiteral("是必填的“%1”，不能为空。").arg(caption(fields.at(slot))) +
-                            kNothingWritten);
-        values << row;
-        sheetRow << r;
+        // Waits for the other half however this one ends; stops it early
+        // when this one was cancelled or found a bad row.
+        const auto joined = qScopeGuard([&] {
+            if (!checked)
+                stop = true;
+            if (worker)
+                worker->wait();
+        });
+        checked = check(1, split, own, [&](int done) { return report(1 + done + otherDone.load(std::memory_order_relaxed)); });
     }
+    if (!checked || (!otherChecked && !otherError)) {
+        result.cancelled = true;
+        return result;
+    }
+    if (otherError)
+        std::rethrow_exception(otherError);
+    QList<QVariantList> values = std::move(own.values);
+    QList<int> sheetRow = std::move(own.sheetRow);
+    values.append(std::move(other.values));
+    sheetRow.append(std::move(other.sheetRow));
+    result.skippedEmpty = own.skipped + other.skipped;
 
     // Unique keys: duplicates inside the sheet and against the table.
     for (const QStringList &unique : def->unique) {

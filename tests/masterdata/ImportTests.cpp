@@ -243,6 +243,69 @@ private slots:
         QCOMPARE(import::ImportRows(s, t, map).inserted, 3000);
     }
 
+    // A large sheet is checked in two halves at once: the first bad row of
+    // the sheet is the one named, whichever half holds it, and rows keep
+    // their order.
+    void largeSheetChecked_data()
+    {
+        QTest::addColumn<QList<int>>("badRows"); // sheet rows, 1-based
+        QTest::addColumn<QString>("message");
+        const QString stopped = QStringLiteral("导入已停止，没有写入任何数据。");
+        QTest::newRow("all good") << QList<int>{} << QString();
+        QTest::newRow("bad row in the second half") << QList<int>{20001} << QStringLiteral("第 20001 行 C 列“最低报价”的值“x20001”不是数字。") + stopped;
+        QTest::newRow("bad rows in both halves") << QList<int>{20001, 3000} << QStringLiteral("第 3000 行 C 列“最低报价”的值“x3000”不是数字。") + stopped;
+        QTest::newRow("last row bad") << QList<int>{25001} << QStringLiteral("第 25001 行 C 列“最低报价”的值“x25001”不是数字。") + stopped;
+    }
+    void largeSheetChecked()
+    {
+        QFETCH(QList<int>, badRows);
+        QFETCH(QString, message);
+        constexpr int n = 25000;
+        sheet::Sheet s;
+        s.columnCount = 3;
+        s.rows.reserve(n + 1);
+        s.rows << QVariantList{QStringLiteral("商品编号"), QStringLiteral("商品名称"), QStringLiteral("最低报价")};
+        for (int i = 2; i <= n + 1; ++i)
+            s.rows << QVariantList{QStringLiteral("G%1").arg(i), QStringLiteral("货品%1").arg(i),
+                                   badRows.contains(i) ? QVariant(QStringLiteral("x%1").arg(i)) : QVariant(QString::number(i))};
+        const import::Target t = import::TargetForGrid(4);
+        const auto map = import::BuildMap(import::LoadMapping(4, t.table), s.headers());
+        QString error;
+        try {
+            QCOMPARE(import::ImportRows(s, t, map).inserted, n);
+        } catch (const Error &e) {
+            error = e.message();
+        }
+        QCOMPARE(error, message);
+        if (!message.isEmpty()) {
+            QCOMPARE(count(QStringLiteral("select count(*) from TGoods")), 0);
+            return;
+        }
+        // Keys follow the sheet's order, so do prices.
+        QCOMPARE(count(QStringLiteral("select count(*) from TGoods where GoodsQLPrice = cast(substr(GoodsCode, 2) as integer)")), n);
+        QCOMPARE(QueryValue(QStringLiteral("select GoodsCode from TGoods order by GoodsID desc limit 1")).toString(), QStringLiteral("G25001"));
+    }
+
+    // Cancelling while the two halves are checked stops both.
+    void cancelLargeSheet()
+    {
+        sheet::Sheet s;
+        s.columnCount = 2;
+        s.rows << QVariantList{QStringLiteral("商品编号"), QStringLiteral("商品名称")};
+        for (int i = 0; i < 40000; ++i)
+            s.rows << QVariantList{QStringLiteral("G%1").arg(i), QStringLiteral("货品%1").arg(i)};
+        const import::Target t = import::TargetForGrid(4);
+        const auto map = import::BuildMap(import::LoadMapping(4, t.table), s.headers());
+        int last = 0;
+        const import::Result r = import::ImportRows(s, t, map, [&](int done, int total) {
+            last = done;
+            return done < total / 8;
+        });
+        QVERIFY(r.cancelled);
+        QVERIFY(last > 0);
+        QCOMPARE(count(QStringLiteral("select count(*) from TGoods")), 0);
+    }
+
     // A file that is no workbook never shows the dialog.
     void unreadableFileRefused()
     {
