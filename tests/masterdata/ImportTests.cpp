@@ -265,14 +265,18 @@ private slots:
         s.columnCount = 3;
         s.rows.reserve(n + 1);
         s.rows << QVariantList{QStringLiteral("商品编号"), QStringLiteral("商品名称"), QStringLiteral("最低报价")};
+        const QList<int> empty{5000, 20000}; // one in each half
         for (int i = 2; i <= n + 1; ++i)
-            s.rows << QVariantList{QStringLiteral("G%1").arg(i), QStringLiteral("货品%1").arg(i),
-                                   badRows.contains(i) ? QVariant(QStringLiteral("x%1").arg(i)) : QVariant(QString::number(i))};
+            s.rows << (empty.contains(i) ? QVariantList{}
+                                         : QVariantList{QStringLiteral("G%1").arg(i), QStringLiteral("货品%1").arg(i),
+                                                        badRows.contains(i) ? QVariant(QStringLiteral("x%1").arg(i)) : QVariant(QString::number(i))});
         const import::Target t = import::TargetForGrid(4);
         const auto map = import::BuildMap(import::LoadMapping(4, t.table), s.headers());
         QString error;
         try {
-            QCOMPARE(import::ImportRows(s, t, map).inserted, n);
+            const import::Result r = import::ImportRows(s, t, map);
+            QCOMPARE(r.inserted, n - 2);
+            QCOMPARE(r.skippedEmpty, 2);
         } catch (const Error &e) {
             error = e.message();
         }
@@ -282,7 +286,7 @@ private slots:
             return;
         }
         // Keys follow the sheet's order, so do prices.
-        QCOMPARE(count(QStringLiteral("select count(*) from TGoods where GoodsQLPrice = cast(substr(GoodsCode, 2) as integer)")), n);
+        QCOMPARE(count(QStringLiteral("select count(*) from TGoods where GoodsQLPrice = cast(substr(GoodsCode, 2) as integer)")), n - 2);
         QCOMPARE(QueryValue(QStringLiteral("select GoodsCode from TGoods order by GoodsID desc limit 1")).toString(), QStringLiteral("G25001"));
     }
 
