@@ -7,28 +7,42 @@
 
 namespace qx {
 
+bool ParsePlainNumber(QByteArrayView s, double &value)
+{
+    qsizetype i = 0;
+    if (!s.isEmpty() && s.front() == '+') { // refused by from_chars
+        i = 1;
+        if (s.size() > 1 && (s[1] == '+' || s[1] == '-'))
+            return false;
+    }
+    if (i >= s.size())
+        return false;
+    for (qsizetype k = i; k < s.size(); ++k) {
+        const char c = s[k];
+        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
+            return false;
+    }
+    const char *b = s.data() + i, *e = s.data() + s.size();
+    const auto r = std::from_chars(b, e, value);
+    return r.ec == std::errc() && r.ptr == e;
+}
+
 double ParseNumber(QStringView s, bool *ok)
 {
     char buf[48];
-    qsizetype i = 0;
-    if (!s.isEmpty() && s.front() == u'+') // refused by from_chars
-        i = 1;
-    const qsizetype n = s.size() - i;
-    if (n > 0 && n < qsizetype(sizeof buf) && !(i == 1 && (s[1] == u'+' || s[1] == u'-'))) {
-        bool plain = true;
-        for (qsizetype k = 0; k < n && plain; ++k) {
-            const char16_t c = s[i + k].unicode();
-            plain = (c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'+' || c == u'e' || c == u'E';
+    const qsizetype n = s.size();
+    if (n > 0 && n < qsizetype(sizeof buf)) {
+        bool latin = true;
+        for (qsizetype k = 0; k < n && latin; ++k) {
+            const char16_t c = s[k].unicode();
+            latin = c < 0x80;
             buf[k] = char(c);
         }
         double d = 0;
-        if (plain) {
-            const auto r = std::from_chars(buf, buf + n, d);
-            if (r.ec == std::errc() && r.ptr == buf + n) {
-                if (ok)
-                    *ok = true;
-                return d;
-            }
+        if (latin && ParsePlainNumber(QByteArrayView(buf, n), d)) {
+            if (ok)
+                *ok = true;
+            return d;
         }
     }
     return s.toDouble(ok);

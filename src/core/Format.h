@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArrayView>
 #include <QString>
 
 namespace qx {
@@ -9,6 +10,9 @@ QString NumberText(double value);
 // The value QString::toDouble gives, reached quickly for the plain digits
 // that make up nearly every number cell of an imported sheet.
 double ParseNumber(QStringView text, bool *ok = nullptr);
+// The quick path alone, on ASCII bytes: false where QString::toDouble has to
+// decide (the caller then asks it).
+bool ParsePlainNumber(QByteArrayView text, double &value);
 
 // A number by a display format as grids, boxes and reports use them:
 // "0" digits always shown, "#" digits only when needed, "," groups

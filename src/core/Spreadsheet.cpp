@@ -263,6 +263,64 @@ bool parseRef(QStringView ref, int &row, int &col)
     return true;
 }
 
+// The same for the raw bytes of an attribute; anything but ASCII letters
+// and digits is refused, as above.
+bool parseRef(QByteArrayView ref, int &row, int &col)
+{
+    int c = 0, r = 0, i = 0;
+    const int n = int(ref.size());
+    for (; i < n && ((ref[i] >= 'A' && ref[i] <= 'Z') || (ref[i] >= 'a' && ref[i] <= 'z')); ++i) {
+        if (c > 100000)
+            return false;
+        c = c * 26 + ((ref[i] & ~0x20) - 'A' + 1);
+    }
+    if (i == 0 || i == n)
+        return false;
+    for (; i < n; ++i) {
+        if (ref[i] < '0' || ref[i] > '9' || r > 10000000)
+            return false;
+        r = r * 10 + (ref[i] - '0');
+    }
+    if (r < 1)
+        return false;
+    row = r - 1;
+    col = c - 1;
+    return true;
+}
+
+QString cellName(int row, int col)
+{
+    QString letters;
+    for (int c = col + 1; c > 0; c = (c - 1) / 26)
+        letters.prepend(QChar(u'A' + (c - 1) % 26));
+    return letters + QString::number(row + 1);
+}
+
+// A cell's "t" attribute; an unknown one is read as a number.
+enum class CellKind { Number, Shared, Inline, Text, Bool, Date };
+
+template <typename View, typename Lit>
+CellKind cellKindOf(View t, Lit s, Lit inl, Lit str, Lit e, Lit b, Lit d)
+{
+    if (t == s)
+        return CellKind::Shared;
+    if (t == inl)
+        return CellKind::Inline;
+    if (t == str || t == e)
+        return CellKind::Text;
+    if (t == b)
+        return CellKind::Bool;
+    if (t == d)
+        return CellKind::Date;
+    return CellKind::Number;
+}
+CellKind cellKind(QByteArrayView t) { return cellKindOf<QByteArrayView, const char *>(t, "s", "inlineStr", "str", "e", "b", "d"); }
+CellKind cellKind(QStringView t)
+{
+    return cellKindOf<QStringView, QLatin1StringView>(t, QLatin1StringView("s"), QLatin1StringView("inlineStr"), QLatin1StringView("str"),
+                                                      QLatin1StringView("e"), QLatin1StringView("b"), QLatin1StringView("d"));
+}
+
 // Text of <si>/<is>: the <t> runs, without phonetic guides (<rPh>).
 QString readRichText(QXmlStreamReader &r)
 {
@@ -565,16 +623,16 @@ private:
                     return std::nullopt;
                 int rr = row, cc = col + 1;
                 const QByteArrayView ref = attr("r");
-                const QString refText = QString::fromLatin1(ref);
-                if (!ref.isEmpty() && !parseRef(refText, rr, cc))
+                if (!ref.isEmpty() && !parseRef(ref, rr, cc))
                     return std::nullopt;
                 row = rr;
                 col = cc;
-                const QString type = QString::fromLatin1(attr("t"));
-                const int style = attr("s").toByteArray().toInt();
+                const CellKind kind = cellKind(attr("t"));
+                const int style = attr("s").toInt();
                 v.clear();
                 inlineText.clear();
-                bool hasInline = false;
+                bool hasInline = false, quick = false;
+                double number = 0;
                 if (!selfClosing) {
                     for (;;) {
                         skipSpace();
@@ -584,6 +642,18 @@ private:
                         }
                         if (startsWith("<v>")) {
                             p += 3;
+                            quick = false;
+                            if (kind == CellKind::Number) {
+                                // Plain digits go straight from the bytes to a number.
+                                const char *t0 = p;
+                                const char *t1 = static_cast<const char *>(std::memchr(t0, '<', size_t(end - t0)));
+                                if (t1 && size_t(end - t1) >= 4 && std::memcmp(t1, "</v>", 4) == 0 &&
+                                    ParsePlainNumber(QByteArrayView(t0, t1 - t0), number)) {
+                                    quick = true;
+                                    p = t1 + 4;
+                                    continue;
+                                }
+                            }
                             if (!readText("</v>", v))
                                 return std::nullopt;
                         } else if (startsWith("<v/>")) {
@@ -615,7 +685,7 @@ private:
                         }
                     }
                 }
-                out.set(row, col, value(type, style, v, hasInline, inlineText, refText));
+                out.set(row, col, quick ? numberValue(number, style) : value(kind, style, v, hasInline, inlineText, row, col));
                 if ((++seen & 0xFFF) == 0)
                     checkCancel(cancel);
             }
@@ -647,7 +717,7 @@ private:
                     damaged(m_path, QStringLiteral("单元格位置“%1”无效").arg(ref.toString()));
                 row = rr;
                 col = cc;
-                const QString type = a.value(QLatin1String("t")).toString();
+                const CellKind kind = cellKind(a.value(QLatin1String("t")));
                 const int style = a.value(QLatin1String("s")).toInt();
                 QString v, inlineText;
                 bool hasInline = false;
@@ -665,7 +735,7 @@ private:
                     } else
                         r.skipCurrentElement();
                 }
-                out.set(row, col, value(type, style, v, hasInline, inlineText, ref));
+                out.set(row, col, value(kind, style, v, hasInline, inlineText, row, col));
                 if ((++seen & 0xFFF) == 0)
                     checkCancel(cancel);
             } else if (tag == u"mergeCells" || tag == u"conditionalFormatting" || tag == u"extLst") {
@@ -677,11 +747,11 @@ private:
         return out.take(name);
     }
 
-    QVariant value(const QString &type, int style, const QString &v, bool hasInline, const QString &inlineText, QStringView ref)
+    QVariant value(CellKind kind, int style, const QString &v, bool hasInline, const QString &inlineText, int row, int col)
     {
-        if (type == u"inlineStr")
-            return inlineText;
-        if (type == u"s") {
+        switch (kind) {
+        case CellKind::Inline: return inlineText;
+        case CellKind::Shared: {
             // Digits only: the index of nearly every text cell.
             qsizetype i = v.isEmpty() || v.size() > 9 ? -1 : 0;
             for (const QChar ch : v) {
@@ -698,18 +768,18 @@ private:
                     i = -1;
             }
             if (i < 0 || i >= m_shared.size())
-                damaged(m_path, QStringLiteral("单元格 %1 的共享文字不存在").arg(ref.toString()));
+                damaged(m_path, QStringLiteral("单元格 %1 的共享文字不存在").arg(cellName(row, col)));
             return m_shared.at(i);
         }
-        if (type == u"str" || type == u"e")
-            return hasInline && v.isEmpty() ? inlineText : v;
-        if (type == u"b")
-            return v.isEmpty() ? QVariant() : QVariant(v.trimmed() == u"1" || v.trimmed() == u"true");
-        if (type == u"d") {
+        case CellKind::Text: return hasInline && v.isEmpty() ? inlineText : v;
+        case CellKind::Bool: return v.isEmpty() ? QVariant() : QVariant(v.trimmed() == u"1" || v.trimmed() == u"true");
+        case CellKind::Date: {
             const QDateTime dt = QDateTime::fromString(v, Qt::ISODate);
             if (!dt.isValid())
                 return v;
             return dt.time() == QTime(0, 0) ? QVariant(dt.date()) : QVariant(dt);
+        }
+        case CellKind::Number: break;
         }
         if (v.isEmpty())
             return hasInline ? QVariant(inlineText) : QVariant();
@@ -717,6 +787,12 @@ private:
         const double d = ParseNumber(v, &ok);
         if (!ok)
             return v;
+        return numberValue(d, style);
+    }
+
+    // A number cell, as a date when its style formats it as one.
+    QVariant numberValue(double d, int style) const
+    {
         if (style >= 0 && style < m_dateStyle.size() && m_dateStyle.at(style))
             return DateFromSerial(d, m_date1904);
         return d;

@@ -476,6 +476,12 @@ private slots:
             QVERIFY2(okOurs == okQt, qPrintable(t));
             if (okQt)
                 QVERIFY2(std::memcmp(&want, &got, sizeof want) == 0, qPrintable(QStringLiteral("%1: %2 against %3").arg(t).arg(got, 0, 'g', 17).arg(want, 0, 'g', 17)));
+            // The worksheet scanner's path on the raw bytes: when it decides, it agrees.
+            double quick = 0;
+            if (ParsePlainNumber(t.toUtf8(), quick)) {
+                QVERIFY2(okQt, qPrintable(t));
+                QVERIFY2(std::memcmp(&want, &quick, sizeof want) == 0, qPrintable(t));
+            }
         }
     }
 };
