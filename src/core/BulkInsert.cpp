@@ -1,4 +1,5 @@
 #include "BulkInsert.h"
+#include "GoodsSearch.h"
 #include "RowStream.h"
 
 #include <QSqlDriver>
@@ -139,7 +140,7 @@ bool arrayInsert(QSqlDatabase db, const QString &table, const QStringList &colum
         arrays << QStringLiteral("?::") + pgArrayType(t);
     QSqlQuery q(db);
     if (!q.prepare(insertHead(table, columns) + QStringLiteral("select * from unnest(") + arrays.join(QLatin1Char(',')) + QLatin1Char(')')))
-        throw BulkError(q.lastError().text(), 0, int(rows.size()) - 1);
+        throw BulkError(SqlErrorText(q.lastError()), 0, int(rows.size()) - 1);
     constexpr int kChunk = 1000; // also how often the caller hears of progress
     const int total = int(rows.size());
     auto arraysOf = [&](int start) {
@@ -173,8 +174,7 @@ bool arrayInsert(QSqlDatabase db, const QString &table, const QStringList &colum
         for (int c = 0; c < columns.size(); ++c)
             q.bindValue(c, arrays.at(c));
         if (!q.exec()) {
-            const QSqlError e = q.lastError();
-            throw BulkError(e.databaseText().isEmpty() ? e.text() : e.databaseText().trimmed(), start, end - 1);
+            throw BulkError(SqlErrorText(q.lastError()), start, end - 1);
         }
         if (progress && !progress(end))
             return false;
@@ -189,12 +189,12 @@ bool rowsInsert(QSqlDatabase db, const QString &table, const QStringList &column
     QSqlQuery q(db);
     if (!q.prepare(insertHead(table, columns) + QStringLiteral("values (") + QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(',')) +
                    QLatin1Char(')')))
-        throw BulkError(q.lastError().text(), 0, int(rows.size()) - 1);
+        throw BulkError(SqlErrorText(q.lastError()), 0, int(rows.size()) - 1);
     for (int r = 0; r < rows.size(); ++r) {
         for (int c = 0; c < columns.size(); ++c)
             q.bindValue(c, dialect::bindValue(backend, rows.at(r).at(c)));
         if (!q.exec())
-            throw BulkError(q.lastError().text(), r, r);
+            throw BulkError(SqlErrorText(q.lastError()), r, r);
         if (progress && ((r + 1) % 1000 == 0 || r + 1 == rows.size()) && !progress(r + 1))
             return false;
     }
@@ -209,13 +209,20 @@ bool BulkInsert(const QString &table, const QStringList &columns, const QList<Co
     if (rows.isEmpty() || columns.isEmpty())
         return true;
     const Backend backend = Db::backend(db);
-    if (backend == Backend::Sqlite) {
-        if (sqlite3 *h = SqliteHandle(db))
-            return sqliteInsert(h, table, columns, rows, progress);
-    } else if (backend == Backend::Postgres) {
-        return arrayInsert(db, table, columns, types, rows, progress);
-    }
-    return rowsInsert(db, table, columns, rows, progress);
+    bool done = true;
+    schema::insertInBulk(db, table, [&] {
+        if (backend == Backend::Sqlite) {
+            if (sqlite3 *h = SqliteHandle(db)) {
+                done = sqliteInsert(h, table, columns, rows, progress);
+                return;
+            }
+        } else if (backend == Backend::Postgres) {
+            done = arrayInsert(db, table, columns, types, rows, progress);
+            return;
+        }
+        done = rowsInsert(db, table, columns, rows, progress);
+    });
+    return done;
 }
 
 } // namespace qx

@@ -24,7 +24,8 @@ private:
 // Many rows into one table inside the caller's transaction, by the fastest
 // way each database offers: SQLite's own prepared statement, reused; on
 // PostgreSQL one statement per few thousand rows with a bound array per
-// column. Values are always bound. `progress` gets the rows written so far
+// column. Values are always bound. The goods' search index is kept up once
+// for all the rows (see schema::insertInBulk). `progress` gets the rows written so far
 // and stops the work by returning false (the function then returns false;
 // the caller rolls back). Throws BulkError.
 bool BulkInsert(const QString &table, const QStringList &columns, const QList<ColType> &types, const QList<QVariantList> &rows,

@@ -214,9 +214,9 @@ private:
     }
     [[noreturn]] void fail(const QSqlQuery &q)
     {
-        const QString msg = q.lastError().databaseText().isEmpty() ? q.lastError().text() : q.lastError().databaseText();
+        const QSqlError e = q.lastError();
         finish();
-        throw Error(QStringLiteral("数据库操作失败：%1").arg(msg.trimmed()));
+        ThrowStatementError(e);
     }
     void finish()
     {
@@ -921,8 +921,7 @@ void DataSet::followMaster()
         // A parent not saved yet has no rows to read; the statement still
         // tells the fields.
         const bool saved = mrow >= 0 && m_master->rowStatus(mrow) != RowStatus::Inserted;
-        Reader reader(m_sql, params);
-        Reader &q = reader;
+        Reader q(m_sql, params);
         if (needFields) {
             QStringList fields;
             std::vector<ColType> types;
@@ -1137,16 +1136,14 @@ void DataSet::writePending(QSqlDatabase db)
         if (it == prepared.end()) {
             QSqlQuery q(db);
             if (!q.prepare(sql))
-                throw DbError(QStringLiteral("数据库操作失败：%1").arg(q.lastError().databaseText().trimmed().isEmpty() ? q.lastError().text() : q.lastError().databaseText().trimmed()),
-                              q.lastError().nativeErrorCode(), isUniqueViolation(q.lastError()));
+                ThrowStatementError(q.lastError());
             it = prepared.insert(sql, q);
         }
         QSqlQuery &q = it.value();
         for (int i = 0; i < params.size(); ++i)
             q.bindValue(i, dialect::bindValue(backend, params.at(i)));
         if (!q.exec())
-            throw DbError(QStringLiteral("数据库操作失败：%1").arg(q.lastError().databaseText().trimmed().isEmpty() ? q.lastError().text() : q.lastError().databaseText().trimmed()),
-                          q.lastError().nativeErrorCode(), isUniqueViolation(q.lastError()));
+            ThrowStatementError(q.lastError());
         return q;
     };
     auto whereKey = [&](const Row &r, QVariantList &params) {

@@ -151,14 +151,6 @@ SchemaCache &cacheFor(QSqlDatabase db)
     return c;
 }
 
-QString sqlError(const QSqlError &e)
-{
-    QString t = e.databaseText().trimmed();
-    if (t.isEmpty())
-        t = e.text().trimmed();
-    return t;
-}
-
 } // namespace
 
 QSqlDatabase Db::open(const ConnectionParams &p, const QString &name)
@@ -180,7 +172,7 @@ QSqlDatabase Db::open(const ConnectionParams &p, const QString &name)
                                         : QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
     }
     if (!db.open()) {
-        const QString msg = sqlError(db.lastError());
+        const QString msg = SqlErrorText(db.lastError());
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(name);
         throw Error(QStringLiteral("无法打开数据库 %1：%2").arg(p.describe(), msg));
@@ -230,7 +222,7 @@ QSqlDatabase Db::acquireReader(const QString &name)
     const QString r = QStringLiteral("%1_reader_%2").arg(name).arg(++pool.serial);
     QSqlDatabase db = QSqlDatabase::cloneDatabase(name, r);
     if (!db.open()) {
-        const QString msg = sqlError(db.lastError());
+        const QString msg = SqlErrorText(db.lastError());
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(r);
         throw Error(QStringLiteral("无法打开数据库读取连接：%1").arg(msg));
@@ -350,8 +342,7 @@ QSqlQuery Query(const QString &sql, const QVariantList &params, QSqlDatabase db)
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!run(q, sql, params, Db::backend(db)))
-        throw DbError(QStringLiteral("数据库操作失败：%1").arg(sqlError(q.lastError())), q.lastError().nativeErrorCode(),
-                      isUniqueViolation(q.lastError()));
+        ThrowStatementError(q.lastError());
     return q;
 }
 
@@ -361,7 +352,7 @@ bool NextRow(QSqlQuery &q)
         return true;
     const QSqlError e = q.lastError();
     if (e.isValid() && e.type() != QSqlError::NoError)
-        throw Error(QStringLiteral("读取数据时出错，结果不完整：%1").arg(sqlError(e)));
+        throw Error(QStringLiteral("读取数据时出错，结果不完整：%1").arg(SqlErrorText(e)));
     return false;
 }
 
@@ -467,6 +458,19 @@ QDateTime toDateTime(const QVariant &v)
 
 // ---------------------------------------------------------------- transaction
 
+QString SqlErrorText(const QSqlError &e)
+{
+    QString t = e.databaseText().trimmed();
+    if (t.isEmpty())
+        t = e.text().trimmed();
+    return t;
+}
+
+void ThrowStatementError(const QSqlError &e)
+{
+    throw DbError(QStringLiteral("数据库操作失败：%1").arg(SqlErrorText(e)), e.nativeErrorCode(), isUniqueViolation(e));
+}
+
 bool isUniqueViolation(const QSqlError &e)
 {
     const QString code = e.nativeErrorCode();
@@ -530,7 +534,7 @@ Transaction::Transaction(QSqlDatabase db) : m_db(db)
     }
     QSqlQuery q(m_db);
     if (!q.exec(begin))
-        throw Error(QStringLiteral("无法开始事务：%1").arg(sqlError(q.lastError())));
+        throw Error(QStringLiteral("无法开始事务：%1").arg(SqlErrorText(q.lastError())));
     ++st.depth;
     st.levels.emplace_back();
     m_open = true;
@@ -563,7 +567,7 @@ void Transaction::commit()
     QSqlQuery q(m_db);
     const QString sql = m_savepoint.isEmpty() ? QStringLiteral("commit") : QStringLiteral("release savepoint ") + m_savepoint;
     if (!q.exec(sql))
-        throw Error(QStringLiteral("无法提交事务：%1").arg(sqlError(q.lastError())));
+        throw Error(QStringLiteral("无法提交事务：%1").arg(SqlErrorText(q.lastError())));
     m_open = false;
     TxState &st = transactionStates()[m_db.connectionName()];
     --st.depth;

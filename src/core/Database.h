@@ -89,6 +89,10 @@ public:
 QSqlQuery Query(const QString &sql, const QVariantList &params = {}, QSqlDatabase db = Db::working());
 // True when the error is a duplicate in a unique index.
 bool isUniqueViolation(const QSqlError &e);
+// The database's own words for an error, else the driver's.
+QString SqlErrorText(const QSqlError &e);
+// Throws the qx::DbError that Query throws for a refused statement.
+[[noreturn]] void ThrowStatementError(const QSqlError &e);
 // Steps to the next row: true for a row, false at the end. A query that
 // stopped on an error (a damaged page, a lost server) throws qx::Error, so a
 // read error never passes for a shorter result.

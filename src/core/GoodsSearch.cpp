@@ -124,11 +124,11 @@ void addGoodsSearchIndex(QSqlDatabase db)
     Db::forgetSchemaCache(db);
 }
 
-void insertGoodsInBulk(QSqlDatabase db, const std::function<void()> &insert)
+void insertInBulk(QSqlDatabase db, const QString &table, const std::function<void()> &insert)
 {
     const QString trigger = QStringLiteral("tr_tgoods_fts_ins");
     const QString create =
-        Db::backend(db) == Backend::Sqlite
+        Db::backend(db) == Backend::Sqlite && table.compare(QLatin1String("TGoods"), Qt::CaseInsensitive) == 0
             ? QueryValue(QStringLiteral("select sql from sqlite_master where type = 'trigger' and name = ?"), {trigger}, db).toString()
             : QString();
     if (create.isEmpty()) {

@@ -36,10 +36,11 @@ inline constexpr char kGoodsFts[] = "TGoodsFts";
 // (skipped when the extension cannot be created). Runs inside the caller's
 // transaction.
 void addGoodsSearchIndex(QSqlDatabase db);
-// Runs `insert`, which only adds goods, inside the caller's transaction
-// with the SQLite index filled once afterwards from the new rows instead of
-// row by row by its trigger (several times faster for large imports).
-void insertGoodsInBulk(QSqlDatabase db, const std::function<void()> &insert);
+// Runs `insert`, which only adds rows to `table`, inside the caller's
+// transaction. For the goods the SQLite index is filled once afterwards
+// from the new rows instead of row by row by its trigger (several times
+// faster for large imports); other tables just run `insert`.
+void insertInBulk(QSqlDatabase db, const QString &table, const std::function<void()> &insert);
 // Removes it again, giving the layout of version 1 (tests and measurements).
 void dropGoodsSearchIndex(QSqlDatabase db);
 } // namespace schema

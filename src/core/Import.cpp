@@ -1,6 +1,5 @@
 #include "Import.h"
 #include "BulkInsert.h"
-#include "GoodsSearch.h"
 #include "Database.h"
 #include "Error.h"
 #include "Format.h"
@@ -25,37 +24,9 @@ constexpr int kTextLength = 255; // text columns are varchar(255) on PostgreSQL
 const QString kNothingWritten = QStringLiteral("导入已停止，没有写入任何数据。");
 constexpr int kParallelCheckRows = 20000; // below this a second thread costs more than it saves
 
-// Layout rows delivered for a grid but missing from an older account set
-// (the category import came later) are added when first needed.
-void ensureDeliveredLayout(int gridId)
-{
-    if (QueryValue(QStringLiteral("select count(*) from DicGrid where GridID = ?"), {gridId}).toInt() > 0)
-        return;
-    Transaction tx;
-    for (const DefaultRows &rows : SchemaRegistry::working().rows()) {
-        if (rows.table.compare(QLatin1String("DicGrid"), Qt::CaseInsensitive) != 0 &&
-            rows.table.compare(QLatin1String("DicGrids"), Qt::CaseInsensitive) != 0)
-            continue;
-        const TableDef *def = SchemaRegistry::working().table(rows.table);
-        const int idCol = int(rows.columns.indexOf(QStringLiteral("GridID")));
-        if (!def || idCol < 0)
-            continue;
-        for (const QVariantList &row : rows.rows) {
-            if (row.value(idCol).toInt() != gridId)
-                continue;
-            QVariantMap values;
-            for (int i = 0; i < rows.columns.size() && i < row.size(); ++i)
-                if (const ColumnDef *c = def->column(rows.columns.at(i)))
-                    values.insert(c->name, schema::toColumnValue(c->type, row.at(i)));
-            InsertRow(rows.table, values);
-        }
-    }
-    tx.commit();
-}
-
 QString rowColumn(int row, const MapLine &line)
 {
-    return QStringLiteral("第 %1 行 %2 列“%3”").arg(row + 1).arg(ColumnLetters(line.column), line.header);
+    return QStringLiteral("第 %1 行 %2 列“%3”").arg(row + 1).arg(sheet::ColumnLetters(line.column), line.header);
 }
 
 QString shown(const QVariant &v)
@@ -206,17 +177,8 @@ QString keyOf(const QVariantList &values, const QList<int> &parts)
 
 } // namespace
 
-QString ColumnLetters(int column)
-{
-    QString s;
-    for (int n = column + 1; n > 0; n = (n - 1) / 26)
-        s.prepend(QChar(u'A' + (n - 1) % 26));
-    return s;
-}
-
 Target TargetForGrid(int gridId)
 {
-    ensureDeliveredLayout(gridId);
     Target t;
     t.gridId = gridId;
     t.table = QueryValue(QStringLiteral("select TableName from DicGrid where GridID = ?"), {gridId}).toString().trimmed();
@@ -482,15 +444,7 @@ Result ImportRows(const sheet::Sheet &sheet, const Target &target, const QList<M
     QSqlDatabase db = Db::working();
     Transaction tx(db);
     try {
-        bool done = true;
-        auto insert = [&] {
-            done = BulkInsert(def->name, fields, types, values, [&](int written) { return report(dataRows + sheetRow.at(written - 1)); }, db);
-        };
-        if (def->name.compare(QLatin1String("TGoods"), Qt::CaseInsensitive) == 0)
-            schema::insertGoodsInBulk(db, insert);
-        else
-            insert();
-        if (!done) {
+        if (!BulkInsert(def->name, fields, types, values, [&](int written) { return report(dataRows + sheetRow.at(written - 1)); }, db)) {
             result.cancelled = true;
             return result;
         }

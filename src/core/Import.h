@@ -62,7 +62,4 @@ using Progress = std::function<bool(int done, int total)>;
 Result ImportRows(const sheet::Sheet &sheet, const Target &target, const QList<MapLine> &map,
                   const Progress &progress = {});
 
-// "A", "B" … "AA": the column letters spreadsheets show.
-QString ColumnLetters(int column);
-
 } // namespace qx::import

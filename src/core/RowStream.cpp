@@ -59,7 +59,7 @@ RowStream::RowStream(const QString &sql, const QVariantList &params, Access acce
             d->query->addBindValue(dialect::bindValue(b, v));
         ok = ok && d->query->exec();
         if (!ok)
-            throw Error(QStringLiteral("数据库操作失败：%1").arg(d->query->lastError().text()));
+            ThrowStatementError(d->query->lastError());
         d->record = d->query->record();
         return;
     }

@@ -417,7 +417,7 @@ QVariant toColumnValue(ColType type, const QVariant &v)
     return v;
 }
 
-void insertRows(QSqlDatabase db, const SchemaRegistry &registry, const QStringList &onlyTables)
+void insertRows(QSqlDatabase db, const SchemaRegistry &registry, const QStringList &onlyTables, const RowFilter &keep)
 {
     const Backend b = Db::backend(db);
     for (const DefaultRows &rows : registry.rows()) {
@@ -432,6 +432,8 @@ void insertRows(QSqlDatabase db, const SchemaRegistry &registry, const QStringLi
         if (!q.prepare(sql))
             throw Error(QStringLiteral("无法写入默认数据（%1）：%2").arg(rows.source, q.lastError().text()));
         for (const QVariantList &r : rows.rows) {
+            if (keep && !keep(rows, r))
+                continue;
             for (int i = 0; i < r.size(); ++i)
                 q.bindValue(i, dialect::bindValue(b, r.at(i)));
             if (!q.exec())
@@ -450,23 +452,12 @@ void insertMissingRows(QSqlDatabase db, const SchemaRegistry &registry, const QS
         while (NextRow(q))
             held.insert(q.value(0).toString());
     }
-    for (const DefaultRows &rows : registry.rows()) {
-        if (rows.table.compare(table, Qt::CaseInsensitive) != 0)
-            continue;
-        int key = -1;
-        for (int i = 0; i < rows.columns.size(); ++i)
+    insertRows(db, registry, {table}, [&](const DefaultRows &rows, const QVariantList &row) {
+        for (qsizetype i = 0; i < rows.columns.size(); ++i)
             if (rows.columns.at(i).compare(keyColumn, Qt::CaseInsensitive) == 0)
-                key = i;
-        if (key < 0)
-            continue;
-        const QString sql = QStringLiteral("insert into %1 (%2) values (%3)")
-                                .arg(rows.table, rows.columns.join(QLatin1Char(',')), QStringList(rows.columns.size(), QStringLiteral("?")).join(QLatin1Char(',')));
-        for (const QVariantList &r : rows.rows) {
-            if (held.contains(r.value(key).toString()))
-                continue;
-            Query(sql, r, db);
-        }
-    }
+                return !held.contains(row.value(i).toString());
+        return false;
+    });
 }
 
 } // namespace schema

@@ -91,8 +91,10 @@ void addMissing(QSqlDatabase db, const SchemaRegistry &registry = SchemaRegistry
 // Gives an existing table the generated key its definition has, keeping its rows.
 void addKeyColumn(QSqlDatabase db, const TableDef &table);
 
-// Inserts delivered rows, converting values to their column types.
-void insertRows(QSqlDatabase db, const SchemaRegistry &registry, const QStringList &onlyTables = {});
+// Inserts delivered rows (of `onlyTables` when given; those `keep` accepts
+// when given).
+using RowFilter = std::function<bool(const DefaultRows &rows, const QVariantList &row)>;
+void insertRows(QSqlDatabase db, const SchemaRegistry &registry, const QStringList &onlyTables = {}, const RowFilter &keep = {});
 
 // Inserts the delivered rows of `table` whose `keyColumn` value the table
 // does not hold at all yet (a grid layout added by a newer program: its

@@ -288,13 +288,6 @@ bool parseRef(QByteArrayView ref, int &row, int &col)
     return true;
 }
 
-QString cellName(int row, int col)
-{
-    QString letters;
-    for (int c = col + 1; c > 0; c = (c - 1) / 26)
-        letters.prepend(QChar(u'A' + (c - 1) % 26));
-    return letters + QString::number(row + 1);
-}
 
 // A cell's "t" attribute; an unknown one is read as a number.
 enum class CellKind { Number, Shared, Inline, Text, Bool, Date };
@@ -483,6 +476,21 @@ private:
             const size_t n = std::strlen(lit);
             return size_t(end - p) >= n && std::memcmp(p, lit, n) == 0;
         };
+        // Fixed text such as "</row>": moves past it when it is there.
+        auto take = [&](const char *lit) {
+            if (!startsWith(lit))
+                return false;
+            p += std::strlen(lit);
+            return true;
+        };
+        // "<name" opening an element of exactly that name (not "<name2").
+        auto open = [&](const char *lit) {
+            const size_t n = std::strlen(lit);
+            if (!startsWith(lit) || (size_t(end - p) > n && (p[n] == 0 || !std::strchr(" \t\r\n/>", p[n]))))
+                return false;
+            p += n;
+            return true;
+        };
         // Attributes up to ">" or "/>"; false on anything unexpected.
         struct Attr {
             QByteArrayView name, value;
@@ -598,10 +606,7 @@ private:
             skipSpace();
             if (startsWith("</sheetData>"))
                 break;
-            if (!startsWith("<row") || (p + 4 < end && p[4] != ' ' && p[4] != '>' && p[4] != '/'))
-                return std::nullopt;
-            p += 4;
-            if (!readAttrs())
+            if (!open("<row") || !readAttrs())
                 return std::nullopt;
             {
                 const int n = attr("r").toByteArray().toInt();
@@ -612,14 +617,9 @@ private:
                 continue;
             for (;;) {
                 skipSpace();
-                if (startsWith("</row>")) {
-                    p += 6;
+                if (take("</row>"))
                     break;
-                }
-                if (!startsWith("<c") || (p + 2 < end && p[2] != ' ' && p[2] != '>' && p[2] != '/'))
-                    return std::nullopt;
-                p += 2;
-                if (!readAttrs())
+                if (!open("<c") || !readAttrs())
                     return std::nullopt;
                 int rr = row, cc = col + 1;
                 const QByteArrayView ref = attr("r");
@@ -636,12 +636,9 @@ private:
                 if (!selfClosing) {
                     for (;;) {
                         skipSpace();
-                        if (startsWith("</c>")) {
-                            p += 4;
+                        if (take("</c>"))
                             break;
-                        }
-                        if (startsWith("<v>")) {
-                            p += 3;
+                        if (take("<v>")) {
                             quick = false;
                             if (kind == CellKind::Number) {
                                 // Plain digits go straight from the bytes to a number.
@@ -656,29 +653,22 @@ private:
                             }
                             if (!readText("</v>", v))
                                 return std::nullopt;
-                        } else if (startsWith("<v/>")) {
-                            p += 4;
-                        } else if (startsWith("<f") && p + 2 < end && (p[2] == ' ' || p[2] == '>' || p[2] == '/')) {
-                            p += 2;
+                        } else if (take("<v/>")) {
+                        } else if (open("<f")) {
                             if (!readAttrs())
                                 return std::nullopt;
                             QString formula;
                             if (!selfClosing && !readText("</f>", formula))
                                 return std::nullopt;
-                        } else if (startsWith("<is>")) {
-                            p += 4;
+                        } else if (take("<is>")) {
                             skipSpace();
-                            if (!startsWith("<t"))
+                            if (!open("<t") || !readAttrs())
                                 return std::nullopt; // rich runs: the XML reader's
-                            p += 2;
-                            if (!readAttrs())
-                                return std::nullopt;
                             if (!selfClosing && !readText("</t>", inlineText))
                                 return std::nullopt;
                             skipSpace();
-                            if (!startsWith("</is>"))
+                            if (!take("</is>"))
                                 return std::nullopt;
-                            p += 5;
                             hasInline = true;
                         } else {
                             return std::nullopt;
@@ -768,7 +758,7 @@ private:
                     i = -1;
             }
             if (i < 0 || i >= m_shared.size())
-                damaged(m_path, QStringLiteral("单元格 %1 的共享文字不存在").arg(cellName(row, col)));
+                damaged(m_path, QStringLiteral("单元格 %1 的共享文字不存在").arg(ColumnLetters(col) + QString::number(row + 1)));
             return m_shared.at(i);
         }
         case CellKind::Text: return hasInline && v.isEmpty() ? inlineText : v;
@@ -955,6 +945,14 @@ QString fromGb18030(const QByteArray &bytes)
 } // namespace
 
 void SetQuickScan(bool on) { quickScan() = on; }
+
+QString ColumnLetters(int column)
+{
+    QString s;
+    for (int n = column + 1; n > 0; n = (n - 1) / 26)
+        s.prepend(QChar(u'A' + (n - 1) % 26));
+    return s;
+}
 
 QString DecodeText(const QByteArray &bytes)
 {

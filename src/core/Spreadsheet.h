@@ -61,6 +61,9 @@ QString DecodeText(const QByteArray &bytes);
 // the delimiter is ",", or tab when the first line has tabs and no comma.
 QList<QStringList> ParseCsv(const QString &text);
 
+// "A", "B" … "AA": the letters spreadsheets show for a 0-based column.
+QString ColumnLetters(int column);
+
 // Excel's day number (1900 or 1904 system) as a date or date and time.
 QVariant DateFromSerial(double serial, bool date1904);
 // True when the number format shows a date or a time.

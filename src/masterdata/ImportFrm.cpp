@@ -19,7 +19,22 @@
 
 namespace qx::masterdata {
 
-void refreshOpenLists(const QString &table);
+namespace {
+
+// Open lists of the table show the imported rows without a manual 刷新;
+// a list in the middle of an edit is left alone.
+void refreshOpenLists(const QString &table)
+{
+    for (QWidget *w : QApplication::allWidgets())
+        if (auto *list = qobject_cast<MasterList *>(w))
+            if (list->spec().pager.table.compare(table, Qt::CaseInsensitive) == 0) {
+                const auto editors = list->findChildren<MasterEditor *>();
+                if (std::none_of(editors.cbegin(), editors.cend(), [](MasterEditor *e) { return e->isVisible() && e->isEditing(); }))
+                    ui::Guard(list, [list] { list->firstPage(); });
+            }
+}
+
+} // namespace
 
 QString ImportFailedText()
 {
@@ -236,19 +251,6 @@ void TfrmImport::runImport()
     if (result.inserted > 0)
         refreshOpenLists(m_target.table);
     ui::Info(this, text);
-}
-
-// Open lists of the table show the imported rows without a manual 刷新;
-// a list in the middle of an edit is left alone.
-void refreshOpenLists(const QString &table)
-{
-    for (QWidget *w : QApplication::allWidgets())
-        if (auto *list = qobject_cast<MasterList *>(w))
-            if (list->spec().pager.table.compare(table, Qt::CaseInsensitive) == 0) {
-                const auto editors = list->findChildren<MasterEditor *>();
-                if (std::none_of(editors.cbegin(), editors.cend(), [](MasterEditor *e) { return e->isVisible() && e->isEditing(); }))
-                    ui::Guard(list, [list] { list->firstPage(); });
-            }
 }
 
 void TfrmImport::cancelImport() { m_cancel = true; }

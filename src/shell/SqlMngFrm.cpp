@@ -30,6 +30,9 @@ QString s(const char16_t *t) { return QString::fromUtf16(t); }
 
 constexpr int kMaxRows = 10000; // a result beyond this is cut, and said
 
+// What an example's list item holds besides its title.
+constexpr int kExampleSql = Qt::UserRole, kExampleId = Qt::UserRole + 1, kExampleMemo = Qt::UserRole + 2;
+
 // As the cell shows it and as it is written back.
 QString displayText(const QVariant &v)
 {
@@ -205,15 +208,12 @@ TfrmSqlMng::TfrmSqlMng(QWidget *parent) : QWidget(parent)
     });
     connect(m_fields, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *i) { insertText(i->text() + QLatin1Char(',')); });
     connect(m_examples, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *i) {
-        if (m_exampleEditing)
-            return;
-        m_example->setPlainText(i ? i->data(Qt::UserRole).toString() : QString());
-        m_exampleTitle->setText(i ? i->text() : QString());
-        m_exampleMemo->setPlainText(i ? i->data(Qt::UserRole + 2).toString() : QString());
+        if (!m_exampleEditing)
+            showExample(i);
     });
     connect(m_examples, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *i) {
         if (!m_exampleEditing)
-            m_sql->setPlainText(i->data(Qt::UserRole).toString());
+            m_sql->setPlainText(i->data(kExampleSql).toString());
     });
     setExampleEditing(false);
     setResultEditing(false);
@@ -493,8 +493,9 @@ void TfrmSqlMng::cmdResultSave()
         }
         for (int r = 0; r < m_results->rowCount(); ++r) {
             const int read = m_results->item(r, 0)->data(Qt::UserRole).toInt();
-            QStringList set, names;
+            QStringList set;
             QVariantList params;
+            QVariantMap added;
             for (int c = 0; c < columns.size(); ++c) {
                 if (c == m_keyCol)
                     continue;
@@ -504,8 +505,8 @@ void TfrmSqlMng::cmdResultSave()
                 if (read < 0 && text.isEmpty())
                     continue;
                 set << columns.at(c) + QStringLiteral(" = ?");
-                names << columns.at(c);
                 params << value(c, text);
+                added.insert(columns.at(c), params.last());
             }
             if (set.isEmpty())
                 continue;
@@ -513,9 +514,7 @@ void TfrmSqlMng::cmdResultSave()
                 params << value(m_keyCol, m_original.at(read).at(m_keyCol));
                 Query(QStringLiteral("update %1 set %2 where %3 = ?").arg(m_table, set.join(QStringLiteral(", ")), key), params);
             } else {
-                Query(QStringLiteral("insert into %1 (%2) values (%3)")
-                          .arg(m_table, names.join(QLatin1Char(',')), QStringList(names.size(), QStringLiteral("?")).join(QLatin1Char(','))),
-                      params);
+                InsertRow(m_table, added);
             }
             ++written;
         }
@@ -546,18 +545,22 @@ void TfrmSqlMng::loadExamples(const QVariant &select)
         QSqlQuery e = Query(QStringLiteral("select SmID, SmTitle, SmContent, SmMemo from TStatement order by SmID"));
         while (NextRow(e)) {
             auto *item = new QListWidgetItem(e.value(1).toString(), m_examples);
-            item->setData(Qt::UserRole, e.value(2));
-            item->setData(Qt::UserRole + 1, e.value(0));
-            item->setData(Qt::UserRole + 2, e.value(3));
+            item->setData(kExampleSql, e.value(2));
+            item->setData(kExampleId, e.value(0));
+            item->setData(kExampleMemo, e.value(3));
             item->setToolTip(e.value(3).toString());
             if (select.isValid() && e.value(0).toLongLong() == select.toLongLong())
                 m_examples->setCurrentItem(item);
         }
     });
-    QListWidgetItem *i = m_examples->currentItem();
-    m_example->setPlainText(i ? i->data(Qt::UserRole).toString() : QString());
+    showExample(m_examples->currentItem());
+}
+
+void TfrmSqlMng::showExample(const QListWidgetItem *i)
+{
+    m_example->setPlainText(i ? i->data(kExampleSql).toString() : QString());
     m_exampleTitle->setText(i ? i->text() : QString());
-    m_exampleMemo->setPlainText(i ? i->data(Qt::UserRole + 2).toString() : QString());
+    m_exampleMemo->setPlainText(i ? i->data(kExampleMemo).toString() : QString());
 }
 
 void TfrmSqlMng::setExampleEditing(bool on)
@@ -590,7 +593,7 @@ void TfrmSqlMng::cmdExampleEdit()
     QListWidgetItem *i = m_examples->currentItem();
     if (!i)
         return;
-    m_exampleId = i->data(Qt::UserRole + 1);
+    m_exampleId = i->data(kExampleId);
     setExampleEditing(true);
     m_example->setFocus();
 }
@@ -602,9 +605,7 @@ void TfrmSqlMng::cmdExampleCopy()
         return;
     // The copy is a new example holding the current one's three texts.
     m_exampleId = QVariant();
-    m_exampleTitle->setText(i->text());
-    m_example->setPlainText(i->data(Qt::UserRole).toString());
-    m_exampleMemo->setPlainText(i->data(Qt::UserRole + 2).toString());
+    showExample(i);
     setExampleEditing(true);
     m_example->setFocus();
 }

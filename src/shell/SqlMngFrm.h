@@ -7,6 +7,7 @@
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QPlainTextEdit;
 class QTableWidget;
 
@@ -56,6 +57,7 @@ private:
     bool canEditResult();
     void setResultEditing(bool on);
     void loadExamples(const QVariant &select = QVariant());
+    void showExample(const QListWidgetItem *item);
     void setExampleEditing(bool on);
     QPlainTextEdit *m_sql;
     QTableWidget *m_tables, *m_results;

@@ -23,6 +23,16 @@ using namespace qx::shell;
 
 namespace {
 int count(const QString &sql) { return QueryValue(sql).toInt(); }
+// Two-column rows as "a=b c=d": what a table holds, in one comparable text.
+QString pairs(const QString &sql, QStringView inside, QStringView between)
+{
+    QStringList out;
+    QSqlQuery q = Query(sql);
+    while (NextRow(q))
+        out << q.value(0).toString() + inside + q.value(1).toString();
+    return out.join(between);
+}
+
 } // namespace
 
 class MaintenanceTests : public QObject {
@@ -234,13 +244,7 @@ private slots:
         w.cmdResultSave();
         QVERIFY(!w.resultEditing());
         QVERIFY(w.pending());
-        auto names = [] {
-            QStringList out;
-            QSqlQuery q = Query(QStringLiteral("select ClientCode, ClientName from TClient order by ClientCode"));
-            while (NextRow(q))
-                out << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
-            return out.join(QLatin1Char(' '));
-        };
+        auto names = [] { return pairs(QStringLiteral("select ClientCode, ClientName from TClient order by ClientCode"), u"=", u" "); };
         QCOMPARE(names(), QStringLiteral("C001=甲'改 C003=丙"));
         QCOMPARE(QueryValue(QStringLiteral("select ClientFlag from TClient where ClientID = ?"), {a}).toString(), QStringLiteral("客户"));
         QCOMPARE(w.results()->rowCount(), 2); // read again, with the new key
@@ -262,13 +266,7 @@ private slots:
         TfrmSqlMng w;
         auto title = [&] { return w.findChild<QLineEdit *>(QStringLiteral("edtSmTitle")); };
         auto content = [&] { return w.findChild<QPlainTextEdit *>(QStringLiteral("memoExample")); };
-        auto stored = [] {
-            QStringList out;
-            QSqlQuery q = Query(QStringLiteral("select SmTitle, SmContent from TStatement order by SmID"));
-            while (NextRow(q))
-                out << q.value(0).toString() + QLatin1Char(':') + q.value(1).toString();
-            return out.join(QLatin1Char('|'));
-        };
+        auto stored = [] { return pairs(QStringLiteral("select SmTitle, SmContent from TStatement order by SmID"), u":", u"|"); };
         w.cmdExampleNew();
         QVERIFY(!w.findChild<QPushButton *>(QStringLiteral("btnExampleNew"))->isEnabled());
         title()->setText(QStringLiteral("客户清单"));
