@@ -3,6 +3,7 @@
 
 #include "core/Database.h"
 #include "core/Error.h"
+#include "core/Format.h"
 #include "core/Schema.h"
 #include "widgets/MessageBox.h"
 
@@ -21,6 +22,8 @@
 #include <QSqlRecord>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace qx::shell {
 
@@ -474,11 +477,52 @@ void TfrmSqlMng::cmdResultSave()
     for (int c = 0; c < m_results->columnCount(); ++c)
         columns << def->column(m_results->horizontalHeaderItem(c)->text())->name;
     const QString key = columns.at(m_keyCol);
-    auto value = [&](int c, const QString &text) -> QVariant {
+    // A typed text as its column keeps it; one that does not fit stops the
+    // save with the row and column named, instead of storing 0 or nothing.
+    auto value = [&](int r, int c, const QString &text) -> QVariant {
         const ColType type = def->column(columns.at(c))->type;
         if (type == ColType::Text || type == ColType::Memo)
             return text;
-        return text.isEmpty() ? QVariant() : schema::toColumnValue(type, text);
+        const QString t = text.trimmed();
+        if (t.isEmpty())
+            return QVariant();
+        QVariant v;
+        QString want;
+        bool ok = false;
+        switch (type) {
+        case ColType::Int:
+        case ColType::Auto: {
+            const double d = ParseNumber(t, &ok);
+            ok = ok && d == std::floor(d) && std::fabs(d) < 9.0e15;
+            v = qint64(d);
+            want = s(u"整数");
+            break;
+        }
+        case ColType::Float:
+            v = ParseNumber(t, &ok);
+            ok = ok && std::isfinite(v.toDouble());
+            want = s(u"数字");
+            break;
+        case ColType::Bool:
+            ok = QStringList{QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("true"), QStringLiteral("false")}.contains(t, Qt::CaseInsensitive);
+            v = schema::toColumnValue(type, t.toLower());
+            want = s(u"1、0、true 或 false");
+            break;
+        case ColType::Date:
+            v = schema::toColumnValue(type, t);
+            ok = v.toDate().isValid();
+            want = s(u"日期（yyyy-MM-dd）");
+            break;
+        case ColType::DateTime:
+            v = schema::toColumnValue(type, t);
+            ok = v.toDateTime().isValid();
+            want = s(u"时间（yyyy-MM-dd HH:mm:ss）");
+            break;
+        default: return schema::toColumnValue(type, t);
+        }
+        if (!ok)
+            throw Error(s(u"第 %1 行“%2”的值“%3”不是%4，没有保存。").arg(r + 1).arg(columns.at(c), text, want));
+        return v;
     };
     int written = 0;
     // Written inside the console's transaction, as a step of its own: a
@@ -488,7 +532,7 @@ void TfrmSqlMng::cmdResultSave()
     const bool ok = ui::Guard(this, [&] {
         Transaction step;
         for (const QVariant &k : std::as_const(m_deleted)) {
-            Query(QStringLiteral("delete from %1 where %2 = ?").arg(m_table, key), {value(m_keyCol, k.toString())});
+            Query(QStringLiteral("delete from %1 where %2 = ?").arg(m_table, key), {value(-1, m_keyCol, k.toString())});
             ++written;
         }
         for (int r = 0; r < m_results->rowCount(); ++r) {
@@ -505,13 +549,13 @@ void TfrmSqlMng::cmdResultSave()
                 if (read < 0 && text.isEmpty())
                     continue;
                 set << columns.at(c) + QStringLiteral(" = ?");
-                params << value(c, text);
+                params << value(r, c, text);
                 added.insert(columns.at(c), params.last());
             }
             if (set.isEmpty())
                 continue;
             if (read >= 0) {
-                params << value(m_keyCol, m_original.at(read).at(m_keyCol));
+                params << value(r, m_keyCol, m_original.at(read).at(m_keyCol));
                 Query(QStringLiteral("update %1 set %2 where %3 = ?").arg(m_table, set.join(QStringLiteral(", ")), key), params);
             } else {
                 InsertRow(m_table, added);

@@ -259,6 +259,55 @@ private slots:
         QCOMPARE(names(), QStringLiteral("C001=甲 C002=乙"));
     }
 
+    // A typed value its column cannot keep stops the save with the row and
+    // column named; nothing is written and the typing stays.
+    void sqlConsoleRefusesBadValues_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message"); // empty: saved
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("integer") << 1 << "12" << "" << "12";
+        QTest::newRow("not an integer") << 1 << "1.5" << "第 1 行“ConfigInt”的值“1.5”不是整数，没有保存。" << "7";
+        QTest::newRow("number") << 3 << " 2.25 " << "" << "2.25";
+        QTest::newRow("not a number") << 3 << "abc" << "第 1 行“ConfigFloat”的值“abc”不是数字，没有保存。" << "1.5";
+        QTest::newRow("emptied number") << 3 << "" << "" << "";
+        QTest::newRow("flag") << 2 << "false" << "" << "false";
+        QTest::newRow("not a flag") << 2 << "也许" << "第 1 行“ConfigValue”的值“也许”不是1、0、true 或 false，没有保存。" << "true";
+        QTest::newRow("date") << 4 << "2026-12-31" << "" << "2026-12-31";
+        QTest::newRow("not a date") << 4 << "2026-13-40" << "第 1 行“ConfigDate”的值“2026-13-40”不是日期（yyyy-MM-dd），没有保存。" << "2026-01-02";
+    }
+    void sqlConsoleRefusesBadValues()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        QFETCH(QString, stored);
+        const qint64 id = InsertRow(QStringLiteral("SysConfig"), {{"ConfigCode", "QXTEST"}, {"ConfigInt", 7}, {"ConfigValue", true},
+                                                                 {"ConfigFloat", 1.5}, {"ConfigDate", QDate(2026, 1, 2)}});
+        TfrmSqlMng w;
+        w.editor()->setPlainText(QStringLiteral("select ConfigID, ConfigInt, ConfigValue, ConfigFloat, ConfigDate from SysConfig where ConfigID = %1").arg(id));
+        w.cmdRun();
+        QVERIFY(!w.resultTable().isEmpty());
+        w.cmdResultEdit();
+        w.results()->item(0, column)->setText(typed);
+        m_said.clear();
+        w.cmdResultSave();
+        QCOMPARE(m_said.value(0), message);
+        QCOMPARE(w.resultEditing(), !message.isEmpty());
+        if (!message.isEmpty())
+            QCOMPARE(w.results()->item(0, column)->text(), typed);
+        const QVariant v = QueryValue(QStringLiteral("select %1 from SysConfig where ConfigID = ?").arg(w.results()->horizontalHeaderItem(column)->text()), {id});
+        QString now;
+        if (!v.isNull())
+            now = column == 2 ? (v.toBool() ? QStringLiteral("true") : QStringLiteral("false"))
+                  : column == 4 ? toDate(v).toString(QStringLiteral("yyyy-MM-dd"))
+                  : column == 3 ? QString::number(v.toDouble())
+                                : QString::number(v.toLongLong());
+        QCOMPARE(now, stored);
+        w.cmdRollback();
+    }
+
     // Example statements: new, copy, edit and delete, kept in TStatement.
     void sqlConsoleExamples()
     {
