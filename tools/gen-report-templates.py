@@ -23,6 +23,18 @@ def uniq(prefix):
     return '%s%d' % (prefix, _names[prefix])
 
 
+def name_of(ds):
+    return "IIF(Trim(%s) <> '', %s, %s)" % (f(ds, 'QuosGoodsName'), f(ds, 'QuosGoodsName'), f(ds, 'GoodsName'))
+
+
+def spec_of(ds):
+    return "IIF(Trim(%s) <> '', '　' + %s, '')" % (f(ds, 'GoodsSpec'), f(ds, 'GoodsSpec'))
+
+
+def discount_of(ds):
+    return "IIF((%s = 1) or (Trim(Str(%s)) = ''), '', FormatFloat('0.###', %s))" % ((f(ds, 'QuosDiscount'),) * 3)
+
+
 def attrs(d):
     return ''.join(' %s=%s' % (k, quoteattr(str(v).lower() if isinstance(v, bool) else
                                             ('%g' % v if isinstance(v, float) else str(v))))
@@ -279,41 +291,46 @@ def document(kind):
     else:
         t.append(text('主题：[%s]' % f(head, 'QuoTitle'), 0, y, W, 6, size=10, name='Subject'))
         y += 8
-    cols = [('序号', 10), ('名称及规格', 78), ('数量', 18), ('单价', 24), ('金额', 28), ('备注', 22)]
+    cols = [('序号', 10), ('名称及规格', 66), ('数量', 16), ('单价', 22), ('折扣', 14), ('金额', 28), ('备注', 24)]
     bands = [band('reportTitle', 'ReportTitle', y, t)]
     x = 0
     ch = []
     for c, w in cols:
-        ch.append(text(c, x, 0, w, 8, border='all', fill='#e8edf3', bold=True, align='center', size=9.5))
+        ch.append(text(c, x, 0, w, 8, border='all', fill='#e8edf3', bold=True, align='center', size=9.5,
+                       name='DiscountTitle' if c == '折扣' else None))
         x += w
     bands.append(band('columnHeader', 'ColumnHeader', 8, ch, printOnEveryPage=True))
     row = [
         text('[Line#]', 0, 0, 10, 7, border='all', align='center', growToBottom=True, size=9.5, name='ItemNo'),
-        text('[%s]' % f(items, 'QuosGoodsName'), 10, 0, 78, 7, border='all', stretch=True, growToBottom=True, size=9.5, padding=1,
-             name='ItemName'),
-        text('[%s]' % f(items, 'QuosNumber'), 88, 0, 18, 7, border='all', align='right', format='#,##0.##', growToBottom=True,
+        # The line's own name (the goods' name when it has none), then the specification.
+        text('[%s][%s]' % (name_of(items), spec_of(items)), 10, 0, 66, 7, border='all', stretch=True, growToBottom=True, size=9.5,
+             padding=1, name='ItemName'),
+        text('[%s]' % f(items, 'QuosNumber'), 76, 0, 16, 7, border='all', align='right', format='#,##0.##', growToBottom=True,
              size=9.5, padding=1, name='ItemNumber'),
-        text('[%s]' % f(items, 'QuosPrice'), 106, 0, 24, 7, border='all', align='right', format='#,##0.00', growToBottom=True,
+        text('[%s]' % f(items, 'QuosPrice'), 92, 0, 22, 7, border='all', align='right', format='#,##0.00', growToBottom=True,
              size=9.5, padding=1, name='ItemPrice'),
-        text('[%s]' % f(items, 'QuosMoney'), 130, 0, 28, 7, border='all', align='right', format='#,##0.00', growToBottom=True,
+        # A discount factor other than 1 (no discount) is printed as it is.
+        text('[%s]' % discount_of(items), 114, 0, 14, 7, border='all', align='right', growToBottom=True, size=9.5, padding=1,
+             name='ItemDiscount'),
+        text('[%s]' % f(items, 'QuosMoney'), 128, 0, 28, 7, border='all', align='right', format='#,##0.00', growToBottom=True,
              size=9.5, padding=1, name='ItemMoney'),
-        text('[%s]' % f(items, 'QuosMemo'), 158, 0, 22, 7, border='all', stretch=True, growToBottom=True, size=8.5, padding=1,
+        text('[%s]' % f(items, 'QuosMemo'), 156, 0, 24, 7, border='all', stretch=True, growToBottom=True, size=8.5, padding=1,
              name='ItemMemo'),
     ]
     bands.append(band('masterData', 'Items', 7, row, dataset=items, stretch=True))
     comp = [
         text('', 0, 0, 10, 6, border='left right', growToBottom=True, name='PartNo'),
-        text('└ [%s]' % f(parts, 'QuosGoodsName'), 10, 0, 78, 6, border='all', stretch=True, growToBottom=True, size=8.5,
-             padding=1, color='#444444', name='PartName', fill='#fafafa'),
-        text('[%s]' % f(parts, 'QuosNumber'), 88, 0, 18, 6, border='all', align='right', format='#,##0.##', size=8.5, padding=1,
+        text('└ [%s][%s]' % (name_of(parts), spec_of(parts)), 10, 0, 66, 6, border='all', stretch=True, growToBottom=True,
+             size=8.5, padding=1, color='#444444', name='PartName', fill='#fafafa'),
+        text('[%s]' % f(parts, 'QuosNumber'), 76, 0, 16, 6, border='all', align='right', format='#,##0.##', size=8.5, padding=1,
              growToBottom=True, color='#444444', name='PartNumber', fill='#fafafa'),
-        text('', 106, 0, 74, 6, border='all', growToBottom=True, name='PartRest', fill='#fafafa'),
+        text('', 92, 0, 88, 6, border='all', growToBottom=True, name='PartRest', fill='#fafafa'),
     ]
     bands.append(band('detailData', 'Parts', 6, comp, dataset=parts, stretch=True))
     total = 'SUM(%s, Items)' % f(items, 'QuosMoney')
     bands.append(band('masterFooter', 'Totals', 16, [
-        text('合计', 0, 0, 106, 8, border='all', bold=True, align='center', size=10, fill='#f5f7fa', name='TotalCaption'),
-        text('¥[FormatFloat(\'#,##0.00\', %s)]' % total, 106, 0, 74, 8, border='all', bold=True, align='right', size=10,
+        text('合计', 0, 0, 128, 8, border='all', bold=True, align='center', size=10, fill='#f5f7fa', name='TotalCaption'),
+        text('¥[FormatFloat(\'#,##0.00\', %s)]' % total, 128, 0, 52, 8, border='all', bold=True, align='right', size=10,
              padding=1.5, fill='#f5f7fa', name='TotalMoney'),
         text('合计人民币（大写）：[FloatToCnMoney(%s)]' % total, 0, 8, 180, 8, border='all', bold=True, size=10, padding=1.5,
              name='TotalUpper'),

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 // Descriptions name only what they need.
@@ -268,7 +269,14 @@ void TfrmPact::addSubRecord(const SubRecord &r, int tabIndex)
     // 新建 and 删除 while browsing only.
     for (const QString &cmd : {QStringLiteral("btnNew"), QStringLiteral("btnDel")})
         c->setCondition(cmd + name, [this, c] { return !isEditing() && !c->isBlocked() && !c->isEditing(); });
-    pages()->insertTab(tabIndex, page, r.pageCaption);
+    // Inside the header, which a laptop keeps short: the page scrolls
+    // instead of making the header taller than the screen allows.
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("scr") + name);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(page);
+    pages()->insertTab(tabIndex, scroll, r.pageCaption);
 }
 
 void TfrmPact::cmdAuditPayment()
@@ -304,11 +312,12 @@ TfrmPactWarning::TfrmPactWarning(QWidget *parent) : QDialog(parent)
     auto *pages = new QTabWidget(this);
     pages->setObjectName(QStringLiteral("pgcPactWarning"));
     lay->addWidget(pages);
-    // Due: unfinished warnings whose period has begun, the most urgent first.
+    // Every unfinished warning: those whose period has begun first, the
+    // most urgent first; the ones still to come after them.
     m_due = new DataSet(this);
     m_due->setQuery(QStringLiteral("select w.*, q.QuoTitle from TPactWarning w left join TQuo q on q.QuoACode = w.QuoACode "
-                                   "where (w.PwFinish is null or w.PwFinish = ?) and (w.PwBDate is null or w.PwBDate <= ?) "
-                                   "order by w.PwEDate, w.PwID"),
+                                   "where (w.PwFinish is null or w.PwFinish = ?) "
+                                   "order by case when w.PwBDate is null or w.PwBDate <= ? then 0 else 1 end, w.PwEDate, w.PwBDate, w.PwID"),
                     {false, business()});
 
     auto *details = new QWidget;

@@ -270,6 +270,12 @@ TfrmChooseClientOrSupplier::TfrmChooseClientOrSupplier(QWidget *parent)
                   QStringLiteral("候选内容为空，请通过查询或新建往来单位后再试。"), parent)
 {
     searchLayout(QStringLiteral("edtClientName"), [this](const QString &t) { search(t); });
+    // Every column of the partner, titled as the client and supplier lists title it.
+    ui::Guard(this, [this] {
+        QHash<QString, QString> captions = ui::GetGridCaptions(10);
+        captions.insert(ui::GetGridCaptions(9));
+        m_grid->setAutoCaptions(captions);
+    });
     m_grid->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto *byKey = new QAction(QStringLiteral("合并往来[关键字]"), m_grid);
     byKey->setObjectName(QStringLiteral("mniMergeKeyword"));

@@ -25,6 +25,7 @@
 #include "widgets/GridLayout.h"
 #include "widgets/MessageBox.h"
 #include "widgets/SideGroupBar.h"
+#include "widgets/Splitters.h"
 #include "widgets/ToolButton.h"
 
 #include <QAction>
@@ -35,7 +36,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSplitter>
+#include <QTabBar>
+#include <QTimer>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -213,6 +217,9 @@ ui::LinesSpec itemSpec(const BillKind &k)
     l.pageCaption = s(u"项目清单");
     l.reportDataset = k.itemDataset;
     l.deleteAtOnce = true;
+    l.nameField = QStringLiteral("GoodsName");
+    l.contentFields = {QStringLiteral("BillGoodsCode"), QStringLiteral("QuosGoodsName"), QStringLiteral("QuosPrice"),
+                       QStringLiteral("QuosNumber"), QStringLiteral("QuosMemo")};
     l.firstLineMessage = s(u"当前选择的行已经显示在首行！");
     l.lastLineMessage = s(u"当前选择的行已经显示在最后行！");
     l.commandSuffix = QStringLiteral("QuoItem");
@@ -409,7 +416,11 @@ TfrmQuote::TfrmQuote(const BillKind &kind, QWidget *parent)
     controller()->aroundWrite = [this](const QString &kind, const std::function<void()> &write) {
         const QString code = currentNumber();
         if (kind == s(u"新建")) {
+            // The number is final once written: the creation is kept under it.
+            Transaction tx;
             write();
+            KeepCreation(currentNumber(), kind);
+            tx.commit();
         } else if (kind == s(u"删除")) {
             Transaction tx;
             write();
@@ -458,8 +469,12 @@ TfrmQuote::TfrmQuote(const BillKind &kind, QWidget *parent)
     });
     applyColumnRules();
 
-    if (auto *partner = qobject_cast<ui::LookupCombo *>(editor(QStringLiteral("ClientName"))))
+    if (auto *partner = qobject_cast<ui::LookupCombo *>(editor(QStringLiteral("ClientName")))) {
         connect(partner, &ui::LookupCombo::partnerFound, this, [this](const QString &name) { partnerFound(name); });
+        connect(partner, &QComboBox::activated, this, [this, partner](int i) {
+            showClient(QStringLiteral("ClientName"), partner->itemText(i), true);
+        });
+    }
     // The party's drop-down picker: the party and its contact fields.
     masterdata::AttachPicker(this, QStringLiteral("ClientName"), [] { return masterdata::TfrmChooseClientOrSupplier::instance(); },
                              [this](const QVariantMap &v) {
@@ -593,7 +608,13 @@ void TfrmQuote::buildItemPages()
         pl->addWidget(l);
     }
     d->itemParams->addTab(pictures, s(u"项目图片"));
-    d->itemParams->addTab(partPage(kSheet), s(u"附加费用"));
+    // Eleven rows of charges: they scroll rather than make the window taller than a laptop's screen.
+    auto *sheetArea = new QScrollArea;
+    sheetArea->setObjectName(QStringLiteral("scrPlusCharge"));
+    sheetArea->setWidgetResizable(true);
+    sheetArea->setFrameShape(QFrame::NoFrame);
+    sheetArea->setWidget(partPage(kSheet));
+    d->itemParams->addTab(sheetArea, s(u"附加费用"));
 
     auto *details = new QWidget;
     auto *dv = new QVBoxLayout(details);
@@ -637,8 +658,8 @@ void TfrmQuote::buildComponentPane()
     d->componentTabs = new QTabWidget;
     d->componentTabs->setObjectName(QStringLiteral("pcTQuoItems"));
     d->componentTabs->addTab(partPage(kComponents), s(u"项目构件"));
-    splitter()->insertWidget(2, d->componentTabs);
-    splitter()->setStretchFactor(2, 2);
+    // Beside the item lines: a laptop screen has width to spare, not height.
+    placeBesideLines(d->componentTabs);
 
     ui::EditController *pc = partController(kComponents);
     QToolBar *bar = partBar(kComponents);
@@ -718,11 +739,17 @@ void TfrmQuote::showEvent(QShowEvent *e)
     const bool first = !data()->isOpen();
     DocumentWindow::showEvent(e);
     if (first) {
-        // Header, items and components share the height; the header scrolls.
-        const int h = splitter()->height();
-        // A contract's header also holds its payment records and warnings.
-        const int head = d->kind.contract ? 44 : 34;
-        splitter()->setSizes({h * head / 100, h * (100 - head) * 55 / 10000, h * (100 - head) * 45 / 10000, 0});
+        // The header shows its first three rows (number, party, subject and
+        // the contact); the lines and components beside them get the rest.
+        // The operator's own sizes win once he has moved a splitter.
+        // Once laid out, when the splitters have their real sizes.
+        QTimer::singleShot(0, this, [this] {
+            const int row = editor(QStringLiteral("QuoACode"))->sizeHint().height() + 5;
+            const int head = pages()->tabBar()->sizeHint().height() + 3 * row + 24;
+            ui::RememberSplitter(splitter(), {head, std::max(splitter()->height() - head, 1), 0});
+            const int w = linesSplitter()->width();
+            ui::RememberSplitter(linesSplitter(), {w * 52 / 100, w - w * 52 / 100});
+        });
         Guard(this, [this] {
             d->canPrintComponents = !LacksAuthority(d->kind.partPrintCode, false);
             ui::FillPrintMenu(d->componentPrint, d->kind.partPrintId, this);
@@ -780,7 +807,7 @@ void TfrmQuote::onNewLine()
 
 void TfrmQuote::partnerFound(const QString &name) { showClient(QStringLiteral("ClientName"), name); }
 
-void TfrmQuote::showClient(const QString &column, const QVariant &value)
+void TfrmQuote::showClient(const QString &column, const QVariant &value, bool withContacts)
 {
     if (!isEditing())
         return;
@@ -789,6 +816,12 @@ void TfrmQuote::showClient(const QString &column, const QVariant &value)
         if (!q.next())
             return;
         data()->setField(QStringLiteral("BillClientCode"), q.value(QStringLiteral("ClientCode")));
+        // A party picked from a list brings its contact, as its picker does;
+        // typing its name leaves the quote's own contact fields alone.
+        if (withContacts)
+            for (const auto &[own, client] : {std::pair{"QuoClientContact", "ClientContact"}, std::pair{"QuoClientContactMP", "ClientContactMP"},
+                                              std::pair{"QuoClientTel", "ClientTel"}, std::pair{"QuoClientFax", "ClientFax"}})
+                data()->setField(QLatin1String(own), q.value(QLatin1String(client)));
         data()->setField(QStringLiteral("ClientName"), q.value(QStringLiteral("ClientName")));
         // Shown and printed with the document; its own contact fields stay.
         for (const QString &c : kClientColumns)
@@ -815,6 +848,23 @@ bool TfrmQuote::validate(QString *message)
         if (!message->isEmpty())
             return false;
     }
+    // A discount is a factor (1: none): 0 makes the amount 0, which a clerk
+    // who meant "no discount" would not see until the quote is printed.
+    QStringList zero;
+    const QVariant head = data()->field(QStringLiteral("QuoDiscount"));
+    if (!head.isNull() && head.toDouble() == 0)
+        zero << s(u"业务折扣");
+    if (lines()->state() != DataSet::State::Browse)
+        lines()->post();
+    const int col = lines()->fieldIndex(QStringLiteral("QuosDiscount"));
+    for (int r = 0; col >= 0 && r < lines()->rowCount(); ++r) {
+        const QVariant v = lines()->value(r, col);
+        if (!v.isNull() && v.toDouble() == 0)
+            zero << s(u"第 %1 行项目折扣").arg(r + 1);
+    }
+    if (!zero.isEmpty()
+        && !ui::Ask(this, s(u"%1为 0，金额将为 0（折扣 1 表示不打折）。确定要保存吗？").arg(zero.join(s(u"、")))))
+        return false;
     return true;
 }
 
@@ -879,10 +929,18 @@ void TfrmQuote::openGoodsSelector(bool componentLines)
 void TfrmQuote::appendPicked(bool componentLines, const QVariantMap &values)
 {
     DataSet *target = componentLines ? components() : lines();
-    if (componentLines)
+    // The blank line the picker was opened from takes the first pick.
+    const int row = target->currentRow();
+    const bool blank = row >= 0 && target->rowStatus(row) == DataSet::RowStatus::Inserted
+                       && target->field(QStringLiteral("BillGoodsCode")).toString().isEmpty();
+    if (blank) {
+        if (target->state() == DataSet::State::Browse)
+            target->edit();
+    } else if (componentLines) {
         target->append();
-    else
+    } else {
         cmdAddLine();
+    }
     if (target->state() != DataSet::State::Insert)
         throw Error(s(u"当前不能添加明细行。"));
     try {

@@ -75,7 +75,7 @@ private:
     void pickEnclosure();
     void applyColumnRules();
     void partnerFound(const QString &name);
-    void showClient(const QString &column, const QVariant &value);
+    void showClient(const QString &column, const QVariant &value, bool withContacts = false);
     void appendPicked(bool componentLines, const QVariantMap &values);
     void writeRecalc(const QVariantMap &values);
     void showRecalculated(const QVariantMap &values);

@@ -534,6 +534,23 @@ DocState ReadDocument(const QString &code)
     return st;
 }
 
+namespace {
+
+int storeRevision(const QString &code, const QString &kind, const QString &summary, double totalBefore, double totalAfter,
+                  const QList<TableDelta> &deltas)
+{
+    const QByteArray packed = pack(deltas);
+    const int no = QueryValue(QStringLiteral("select max(RevNo) from TQuoRevision where QuoACode = ?"), {code}).toInt() + 1;
+    const QDateTime now = QDateTime::currentDateTime();
+    Query(QStringLiteral("insert into TQuoRevision (QuoACode, RevNo, RevKind, RevMaker, RevTime, RevSummary, RevTotalBefore, "
+                         "RevTotalAfter, RevBytes, RevDelta) values (?,?,?,?,?,?,?,?,?,?)"),
+          {code, no, kind, session().CurrentOperatorName, now.addMSecs(-now.time().msec()), summary, totalBefore, totalAfter,
+           packed.size(), packed});
+    return no;
+}
+
+} // namespace
+
 int WithRevision(const QString &code, const QString &kind, const std::function<void()> &write)
 {
     Transaction tx;
@@ -594,15 +611,32 @@ int WithRevision(const QString &code, const QString &kind, const std::function<v
     const double totalAfter =
         QueryValue(QStringLiteral("select sum(QuosMoney) from TQuos where QuosACode = ? and ItemID = 0"), {code}).toDouble();
     const double totalBefore = totalAfter - itemMoney(after.lines) + itemMoney(before.lines);
-    const QByteArray packed = pack(deltas);
-    const int no = QueryValue(QStringLiteral("select max(RevNo) from TQuoRevision where QuoACode = ?"), {code}).toInt() + 1;
-    const QDateTime now = QDateTime::currentDateTime();
-    Query(QStringLiteral("insert into TQuoRevision (QuoACode, RevNo, RevKind, RevMaker, RevTime, RevSummary, RevTotalBefore, "
-                         "RevTotalAfter, RevBytes, RevDelta) values (?,?,?,?,?,?,?,?,?,?)"),
-          {code, no, kind, session().CurrentOperatorName, now.addMSecs(-now.time().msec()), Summarize(before, after, totalBefore, totalAfter),
-           totalBefore, totalAfter, packed.size(), packed});
+    const int no = storeRevision(code, kind, Summarize(before, after, totalBefore, totalAfter), totalBefore, totalAfter, deltas);
     tx.commit();
     return no;
+}
+
+int KeepCreation(const QString &code, const QString &kind)
+{
+    // Going back from the first state removes every row the document was
+    // made with: the keys are all a revision needs.
+    QList<TableDelta> deltas;
+    for (const TableSpec *spec : {&kHeader, &kLines, &kSheets}) {
+        TableDelta d;
+        QSqlQuery q = Query(QStringLiteral("select %1 from %2 where %3 = ?")
+                                .arg(QLatin1String(spec->key), QLatin1String(spec->table), QLatin1String(spec->codeColumn)),
+                            {code});
+        while (NextRow(q))
+            d.drop << q.value(0).toLongLong();
+        deltas << d;
+    }
+    if (deltas.first().drop.isEmpty())
+        return 0;
+    QSqlQuery t = Query(QStringLiteral("select count(*), sum(QuosMoney) from TQuos where QuosACode = ? and ItemID = 0"), {code});
+    NextRow(t);
+    const int items = t.value(0).toInt();
+    const double total = t.value(1).toDouble();
+    return storeRevision(code, kind, s(u"新建单据，%1 行项目").arg(items), 0, total, deltas);
 }
 
 QList<RevisionInfo> ListRevisions(const QString &code)
@@ -631,7 +665,7 @@ DocState RevisionState(const QString &code, int no)
         found = found || q.value(0).toInt() == no;
     }
     if (!found)
-        throw Error(s(u"单据“%1”没有第 %2 版。").arg(code).arg(no));
+        throw Error(s(u"单据“%1”没有第 %2 次改动。").arg(code).arg(no));
     return st;
 }
 

@@ -53,6 +53,10 @@ DocState ReadDocument(const QString &code);
 // revision's number, 0 when nothing changed.
 int WithRevision(const QString &code, const QString &kind, const std::function<void()> &write);
 
+// Inside the transaction that wrote a new document: keeps its creation as
+// the first revision, whose earlier state is no document at all.
+int KeepCreation(const QString &code, const QString &kind);
+
 // Revisions of a document, newest first.
 QList<RevisionInfo> ListRevisions(const QString &code);
 // The document as revision `no` kept it.

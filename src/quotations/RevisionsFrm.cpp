@@ -41,7 +41,7 @@ DocumentRows rowsOf(const DocState &st)
     };
     const QList<qint64> head = st.header.keys();
     if (head.isEmpty())
-        throw Error(s(u"该版本没有表头，无法复制。"));
+        throw Error(s(u"这次改动之前单据尚未建立，没有可复制的内容。"));
     out.header = map(st.header, head.first());
     out.code = out.header.value(QStringLiteral("QuoACode")).toString();
     if (out.code.isEmpty())
@@ -111,7 +111,7 @@ PreparedReport PrepareStateReport(const BillKind &kind, const DocState &state, i
 {
     const QList<qint64> head = state.header.keys();
     if (head.isEmpty())
-        throw Error(s(u"该版本没有表头，无法打印。"));
+        throw Error(s(u"这次改动之前单据尚未建立，没有可打印的内容。"));
     const QString code = state.header.value(head.first(), QStringLiteral("QuoACode")).toString();
     // The state stands in for the stored document while the report reads
     // it, and the transaction is then rolled back: every template, join
@@ -168,11 +168,12 @@ TfrmQuoteRevisions::TfrmQuoteRevisions(const BillKind &kind, const QString &code
     bar->addStretch(1);
     button("btnClose", s(u"关闭 &X"), [this] { reject(); });
     lay->addLayout(bar);
-    lay->addWidget(new QLabel(s(u"选中一个版本与当前单据比较，或选中两个版本互相比较。"), this));
+    // Each row is one change; what it keeps is the document before it.
+    lay->addWidget(new QLabel(s(u"每行是一次改动。选中一次改动，比较改动前的单据与当前单据；选中两次改动，比较两次改动前的单据。打印与复制取改动前的单据。"), this));
     m_list = new QTableWidget(this);
     m_list->setObjectName(QStringLiteral("dbgrdhTQuoRevision"));
     m_list->setColumnCount(6);
-    m_list->setHorizontalHeaderLabels({s(u"版本"), s(u"操作"), s(u"操作员"), s(u"时间"), s(u"改动"), s(u"合计（改动前 → 后）")});
+    m_list->setHorizontalHeaderLabels({s(u"改动"), s(u"操作"), s(u"操作员"), s(u"时间"), s(u"改动内容"), s(u"合计（改动前 → 后）")});
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->verticalHeader()->hide();
@@ -217,14 +218,14 @@ void TfrmQuoteRevisions::cmdCompare()
 {
     QList<int> nos = chosen();
     if (nos.isEmpty() || nos.size() > 2) {
-        ui::Info(this, s(u"请选择一个或两个版本进行比较。"));
+        ui::Info(this, s(u"请选择一次或两次改动进行比较。"));
         return;
     }
     ui::Guard(this, [&] {
         const DocState left = RevisionState(m_code, nos.first());
         const DocState right = nos.size() == 2 ? RevisionState(m_code, nos.last()) : ReadDocument(m_code);
-        const QString rightTitle = nos.size() == 2 ? s(u"第 %1 版").arg(nos.last()) : s(u"当前");
-        auto *d = new TfrmCompareRevisions(left, s(u"第 %1 版").arg(nos.first()), right, rightTitle, this);
+        const QString rightTitle = nos.size() == 2 ? s(u"第 %1 次改动前").arg(nos.last()) : s(u"当前");
+        auto *d = new TfrmCompareRevisions(left, s(u"第 %1 次改动前").arg(nos.first()), right, rightTitle, this);
         d->setAttribute(Qt::WA_DeleteOnClose);
         d->show();
     });
@@ -234,7 +235,7 @@ void TfrmQuoteRevisions::cmdPrint(int mniID)
 {
     const QList<int> nos = chosen();
     if (nos.size() != 1) {
-        ui::Info(this, s(u"请选择一个版本。"));
+        ui::Info(this, s(u"请选择一次改动。"));
         return;
     }
     ui::Guard(this, [&] {
@@ -251,7 +252,7 @@ QString TfrmQuoteRevisions::cmdCopy()
 {
     const QList<int> nos = chosen();
     if (nos.size() != 1) {
-        ui::Info(this, s(u"请选择一个版本。"));
+        ui::Info(this, s(u"请选择一次改动。"));
         return {};
     }
     if (LacksAuthority(QuoteKind().newCode, true))

@@ -7,6 +7,7 @@
 #include "core/Config.h"
 #include "core/Session.h"
 #include "widgets/MessageBox.h"
+#include "widgets/RecordWindow.h"
 
 #include <QCloseEvent>
 #include <QDateEdit>
@@ -599,6 +600,10 @@ void TfrmMain::closeTab(int index)
     if (!m_pgc || index < 0 || index >= m_pgc->count())
         return;
     QWidget *page = m_pgc->widget(index);
+    if (!ui::SettleEdits(page)) {
+        m_pgc->setCurrentIndex(index);
+        return;
+    }
     m_pgc->removeTab(index);
     m_pages.remove(page->objectName());
     delete page;
@@ -611,6 +616,17 @@ void TfrmMain::closeTab(int index)
         pgc->deleteLater();
         m_panel->show();
     }
+}
+
+bool TfrmMain::settleAllModules()
+{
+    for (int i = 0; m_pgc && i < m_pgc->count(); ++i) {
+        if (!ui::SettleEdits(m_pgc->widget(i))) {
+            m_pgc->setCurrentIndex(i);
+            return false;
+        }
+    }
+    return true;
 }
 
 void TfrmMain::closeAllModules()
@@ -632,7 +648,7 @@ void TfrmMain::changeOperator()
 {
     bool refused = true;
     ui::Guard(this, [&] { refused = LacksAuthority(QStringLiteral("S01M02"), true); });
-    if (refused)
+    if (refused || !settleAllModules())
         return;
     hide();
     closeAllModules();
@@ -682,6 +698,10 @@ void TfrmMain::keyPressEvent(QKeyEvent *event)
 
 void TfrmMain::closeEvent(QCloseEvent *event)
 {
+    if (!settleAllModules()) {
+        event->ignore();
+        return;
+    }
     event->accept();
     emit exitRequested();
 }

@@ -43,6 +43,8 @@ private slots:
 
 public:
     void closeAllModules();
+    // Asks about unsaved edits of every open module; false: stay.
+    bool settleAllModules();
 
     void toggleNavigation();
     void changeOperator();

@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <QUuid>
 #include <QSqlError>
+#include <QStyle>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <cmath>
@@ -107,7 +108,7 @@ DataGrid::~DataGrid()
         delete m_find;
 }
 
-static QList<GridColumn> autoColumnsFor(const qx::DataSet *data);
+static QList<GridColumn> autoColumnsFor(const qx::DataSet *data, const QHash<QString, QString> &captions);
 
 void DataGrid::setGoodsDropDownFactory(GoodsDropDownFactory factory) { goodsFactory() = std::move(factory); }
 const DataGrid::GoodsDropDownFactory &DataGrid::goodsDropDownFactory() { return goodsFactory(); }
@@ -122,7 +123,7 @@ void DataGrid::setDataSet(qx::DataSet *data)
     GridModel *oldModel = m_model;
     m_source = data ? new qx::DataSetModel(data, this) : nullptr;
     if (m_autoColumns)
-        m_columns = autoColumnsFor(data);
+        m_columns = autoColumnsFor(data, m_autoCaptions);
     m_model = new GridModel(this, m_source);
     setModel(m_model);
     delete oldModel;
@@ -203,14 +204,15 @@ void DataGrid::addColumn(const GridColumn &column)
 void DataGrid::clearColumns() { setColumns({}); }
 
 // One column per field, as wide as its kind of value needs.
-static QList<GridColumn> autoColumnsFor(const qx::DataSet *data)
+static QList<GridColumn> autoColumnsFor(const qx::DataSet *data, const QHash<QString, QString> &captions)
 {
     QList<GridColumn> cols;
     if (!data || !data->isOpen())
         return cols;
     for (const QString &f : data->fieldNames()) {
         GridColumn c;
-        c.field = c.caption = f;
+        c.field = f;
+        c.caption = captions.value(f.toLower(), f);
         switch (data->fieldType(data->fieldIndex(f))) {
         case qx::ColType::Int:
         case qx::ColType::Float: c.width = 80; break;
@@ -223,9 +225,18 @@ static QList<GridColumn> autoColumnsFor(const qx::DataSet *data)
     return cols;
 }
 
+void DataGrid::setAutoCaptions(const QHash<QString, QString> &captions)
+{
+    m_autoCaptions.clear();
+    for (auto it = captions.cbegin(); it != captions.cend(); ++it)
+        m_autoCaptions.insert(it.key().toLower(), it.value());
+    if (m_autoColumns)
+        setAutoColumns();
+}
+
 void DataGrid::setAutoColumns()
 {
-    const QList<GridColumn> cols = autoColumnsFor(m_data);
+    const QList<GridColumn> cols = autoColumnsFor(m_data, m_autoCaptions);
     m_model->beginColumnChange();
     m_columns = cols;
     m_autoColumns = true;
@@ -577,6 +588,10 @@ void DataGrid::syncFrozen()
         m_frozen->setWordWrap(false);
         m_frozen->setCornerButtonEnabled(false);
         m_frozen->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        // Clicks on the frozen columns are clicks on the grid.
+        connect(m_frozen, &QAbstractItemView::doubleClicked, this, &QAbstractItemView::doubleClicked);
+        connect(m_frozen, &QAbstractItemView::clicked, this, &QAbstractItemView::clicked);
+        connect(m_frozen, &QAbstractItemView::activated, this, &QAbstractItemView::activated);
         connect(m_frozen->verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(), &QScrollBar::setValue);
         connect(verticalScrollBar(), &QScrollBar::valueChanged, m_frozen->verticalScrollBar(), &QScrollBar::setValue);
         connect(m_frozenHeader, &GridHeader::titleClicked, this, [this](int l, bool add) {
@@ -655,6 +670,28 @@ void DataGrid::updateGeometries()
     }
     layoutOverlays();
     m_inGeometry = false;
+}
+
+void DataGrid::setMinimumRows(int rows)
+{
+    m_minimumRows = std::max(1, rows);
+    updateGeometry();
+}
+
+int DataGrid::rowsShown() const
+{
+    const int h = verticalHeader()->defaultSectionSize();
+    return h > 0 ? std::max(0, viewport()->height()) / h : 0;
+}
+
+QSize DataGrid::minimumSizeHint() const
+{
+    const QSize base = QTableView::minimumSizeHint();
+    const int titles = horizontalHeader()->isHidden() ? 0 : horizontalHeader()->sizeHint().height();
+    const int footer = m_footer.visible && m_footerBar ? static_cast<FooterBar *>(m_footerBar)->barHeight() : 0;
+    const int scroll = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    const int h = 2 * frameWidth() + titles + m_minimumRows * verticalHeader()->defaultSectionSize() + footer + scroll;
+    return {base.width(), std::max(base.height(), h)};
 }
 
 void DataGrid::resizeEvent(QResizeEvent *event)

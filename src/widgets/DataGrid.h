@@ -132,6 +132,9 @@ public:
     void addColumn(const GridColumn &column);
     void clearColumns();   // a grid without columns
     void setAutoColumns(); // back to one column per field
+    // Titles of automatic columns by field (any letter case); the field's
+    // own name where none is given.
+    void setAutoCaptions(const QHash<QString, QString> &captions);
     bool hasAutoColumns() const { return m_autoColumns; }
     const QList<GridColumn> &columns() const { return m_columns; }
     const GridColumn *column(const QString &field) const;
@@ -196,6 +199,14 @@ public:
     void showFindDialog();
     // Next cell after the current one whose text matches; moves there.
     bool findNext(const QString &text, bool allColumns = true, bool wholeCell = false, bool matchCase = false);
+
+    // ---- size: never shorter than its titles, `rows` whole rows, the
+    // footer and a scroll bar (a grid a few pixels tall shows nothing and
+    // its scroll bars flap).
+    void setMinimumRows(int rows);
+    int minimumRows() const { return m_minimumRows; }
+    int rowsShown() const; // whole rows the viewport holds now
+    QSize minimumSizeHint() const override;
 
     // ---- look
     void setEmptyText(const QString &text);
@@ -278,6 +289,8 @@ private:
     bool m_applyingFilters = false; // the grid itself is setting the data set's row filter
     bool m_syncing = false;
     bool m_inGeometry = false;
+    int m_minimumRows = 3;
+    QHash<QString, QString> m_autoCaptions;
     bool m_fitting = false;
     QList<int> m_fitBase; // widths before auto-fit
 

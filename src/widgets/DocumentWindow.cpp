@@ -49,6 +49,8 @@ DocumentWindow::DocumentWindow(RecordSpec spec, LinesSpec lines, QWidget *parent
     // Header form on top, lines in the middle, the document list below.
     splitter()->insertWidget(1, tabs);
     splitter()->setStretchFactor(1, 2);
+    // No pane dragged down to a few pixels, where it shows nothing.
+    splitter()->setChildrenCollapsible(false);
 
     TDicGrid settings;
     Guard(this, [&] { BuildGrid(settings, m_linesGrid, m_linesSpec.gridId); });
@@ -76,6 +78,21 @@ DocumentWindow::DocumentWindow(RecordSpec spec, LinesSpec lines, QWidget *parent
 
 DocumentWindow::~DocumentWindow() = default;
 
+void DocumentWindow::placeBesideLines(QWidget *pane)
+{
+    if (!m_linesSplit) {
+        m_linesSplit = new QSplitter(Qt::Horizontal);
+        m_linesSplit->setObjectName(QStringLiteral("splLines"));
+        m_linesSplit->setChildrenCollapsible(false);
+        const int at = splitter()->indexOf(m_tabs);
+        splitter()->replaceWidget(at, m_linesSplit);
+        m_linesSplit->addWidget(m_tabs);
+        m_linesSplit->setStretchFactor(0, 1);
+    }
+    m_linesSplit->addWidget(pane);
+    m_linesSplit->setStretchFactor(m_linesSplit->count() - 1, 1);
+}
+
 void DocumentWindow::cmdAddLine()
 {
     if (!isEditing())
@@ -100,7 +117,20 @@ void DocumentWindow::cmdDeleteLine()
     Guard(this, [this] {
         const bool saved = m_lines->rowStatus(m_lines->currentRow()) != DataSet::RowStatus::Inserted;
         if (m_linesSpec.deleteAtOnce && saved) {
-            // Gone from the database now, with what hangs on it.
+            // Gone from the database now, with what hangs on it: the line
+            // is put in view and named before the question.
+            m_tabs->setCurrentIndex(0);
+            const QModelIndex at = m_linesGrid->currentIndex();
+            static_cast<QAbstractItemView *>(m_linesGrid)->scrollTo(at.isValid() ? at : m_linesGrid->model()->index(m_lines->currentRow(), 0));
+            m_linesGrid->selectRow(m_lines->currentRow());
+            QString name;
+            for (const QString &f : {m_linesSpec.nameField, QStringLiteral("GoodsName")})
+                if (!f.isEmpty() && m_lines->hasField(f) && name.isEmpty())
+                    name = m_lines->field(f).toString();
+            const QString line = QStringLiteral("第 %1 行").arg(m_lines->currentRow() + 1)
+                                 + (name.isEmpty() ? QString() : QStringLiteral("“%1”").arg(name));
+            if (!Ask(this, QStringLiteral("删除操作不可恢复，您确定要删除%1吗？").arg(line)))
+                return;
             m_lines->deleteNow();
             return;
         }
@@ -426,6 +456,29 @@ void DocumentWindow::partCancel(const QString &name)
 
 void DocumentWindow::beforeWrite()
 {
+    // A line added but never filled in (增行, then nothing typed) is not
+    // kept as an empty row.
+    if (!m_linesSpec.contentFields.isEmpty()) {
+        if (m_lines->state() != DataSet::State::Browse)
+            m_lines->post();
+        const int keep = m_lines->currentRow();
+        bool removed = false;
+        for (int r = m_lines->rowCount() - 1; r >= 0; --r) {
+            if (m_lines->rowStatus(r) != DataSet::RowStatus::Inserted)
+                continue;
+            bool blank = true;
+            for (const QString &f : std::as_const(m_linesSpec.contentFields))
+                if (m_lines->hasField(f) && !m_lines->value(r, f).toString().trimmed().isEmpty())
+                    blank = false;
+            if (!blank)
+                continue;
+            m_lines->setCurrentRow(r);
+            m_lines->deleteRow();
+            removed = true;
+        }
+        if (removed && m_lines->rowCount() > 0)
+            m_lines->setCurrentRow(std::clamp(keep, 0, m_lines->rowCount() - 1));
+    }
     // The lines keep their order as shown.
     if (!m_linesSpec.orderField.isEmpty())
         m_lines->numberRows(m_linesSpec.orderField);

@@ -24,7 +24,11 @@ struct LinesSpec {
     bool cascade = true;
     // 删行 of a saved line deletes it from the database at once (in its own
     // transaction) instead of with the next 保存.
-    bool deleteAtOnce = false;
+    bool deleteAtOnce = false; // after a question naming the line
+    QString nameField;         // names a line in that question
+    // A new line with none of these filled is blank: the save drops it,
+    // and the goods picker fills it before adding lines after it.
+    QStringList contentFields;
     // Said when 上移 is asked of the first line or 下移 of the last.
     QString firstLineMessage, lastLineMessage;
     // Names of the line commands: btnNew<suffix>, btnDel<suffix>,
@@ -109,6 +113,10 @@ public:
     QToolBar *partBar(const QString &name) const;
     DataGrid *partGrid(const QString &name) const;
     QTabWidget *linesTabs() const { return m_tabs; }
+    // Puts a pane at the right of the lines, in the horizontal splitter
+    // "splLines" (a laptop screen has width to spare, not height).
+    void placeBesideLines(QWidget *pane);
+    QSplitter *linesSplitter() const { return m_linesSplit; }
 
     void partNew(const QString &name);
     void partEdit(const QString &name);
@@ -148,6 +156,7 @@ private:
     LinesSpec m_linesSpec;
     QList<Part> m_parts;
     QTabWidget *m_tabs = nullptr;
+    QSplitter *m_linesSplit = nullptr;
     DataSet *m_lines = nullptr;
     DataGrid *m_linesGrid = nullptr;
     std::unique_ptr<PublishedDataset> m_published;

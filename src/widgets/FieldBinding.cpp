@@ -1,4 +1,5 @@
 #include "FieldBinding.h"
+#include <QWheelEvent>
 #include "core/DataSet.h"
 #include "core/Format.h"
 #include "core/Error.h"
@@ -36,10 +37,21 @@ QDateTime ClockNow()
 DateBox::DateBox(QWidget *parent, bool withTime) : QDateEdit(parent)
 {
     setCalendarPopup(true);
+    // The wheel scrolls the form; it changes a date only in the box being edited.
+    setFocusPolicy(Qt::StrongFocus);
     setMinimumDate(QDate(1900, 1, 1));
     setSpecialValueText(QStringLiteral(" "));
     setDisplayFormat(withTime ? QStringLiteral("yyyy-MM-dd HH:mm") : QStringLiteral("yyyy-MM-dd"));
     setDate(minimumDate());
+}
+
+void DateBox::wheelEvent(QWheelEvent *e)
+{
+    if (!hasFocus()) {
+        e->ignore(); // on to the form that scrolls
+        return;
+    }
+    QDateEdit::wheelEvent(e);
 }
 
 bool DateBox::isEmpty() const { return date() == minimumDate(); }
@@ -146,6 +158,8 @@ LookupCombo::LookupCombo(Source source, const QString &list, QWidget *parent) : 
 {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
+    // The wheel scrolls the form; it changes the value only in the box being edited.
+    setFocusPolicy(Qt::StrongFocus);
     if (source == Source::Fixed) {
         addItems(list.split(QLatin1Char('|')));
     }
@@ -155,6 +169,15 @@ LookupCombo::LookupCombo(Source source, const QString &list, QWidget *parent) : 
                 findPartner();
         });
     }
+}
+
+void LookupCombo::wheelEvent(QWheelEvent *e)
+{
+    if (!hasFocus()) {
+        e->ignore(); // on to the form that scrolls
+        return;
+    }
+    QComboBox::wheelEvent(e);
 }
 
 void LookupCombo::setDistinctSource(const QString &table, const QString &field)

@@ -32,6 +32,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
+    void wheelEvent(QWheelEvent *e) override;
 };
 
 // A number box: edits the plain number, shows it by its display format.
@@ -104,6 +105,7 @@ signals:
 protected:
     void focusInEvent(QFocusEvent *e) override;
     void showPopup() override;
+    void wheelEvent(QWheelEvent *e) override;
 
 private:
     Source m_source;

@@ -302,10 +302,22 @@ void GridHeader::updateFilterEditors(bool force)
 
 IndicatorHeader::IndicatorHeader(DataGrid *grid, QWidget *parent) : QHeaderView(Qt::Vertical, parent), m_grid(grid)
 {
-    setSectionsClickable(false);
+    // A click on a row's number makes it the current row, as a click on a cell does.
+    setSectionsClickable(true);
     setHighlightSections(false);
     setSectionResizeMode(QHeaderView::Fixed);
     setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    connect(this, &QHeaderView::sectionPressed, grid, [grid](int row) {
+        const QModelIndex cur = grid->currentIndex();
+        int col = cur.isValid() ? cur.column() : -1;
+        if (col < 0 || grid->isColumnHidden(col)) {
+            col = grid->horizontalHeader()->logicalIndex(0);
+            for (int v = 0; v < grid->horizontalHeader()->count() && grid->isColumnHidden(col); ++v)
+                col = grid->horizontalHeader()->logicalIndex(v);
+        }
+        if (grid->model() && row < grid->model()->rowCount())
+            grid->setCurrentIndex(grid->model()->index(row, std::max(0, col)));
+    });
 }
 
 QSize IndicatorHeader::sizeHint() const

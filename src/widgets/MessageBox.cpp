@@ -50,6 +50,27 @@ bool AskWarning(QWidget *parent, const QString &text, const QString &title) { re
 void ErrorBox(QWidget *parent, const QString &text) { show(parent, QMessageBox::Critical, QStringLiteral("错误"), text, false); }
 void Warn(QWidget *parent, const QString &text, const QString &title) { show(parent, QMessageBox::Warning, title, text, false); }
 
+SaveAnswer AskSaveChanges(QWidget *parent)
+{
+    const QString text = QStringLiteral("是否保存修改？");
+    if (hook())
+        return hook()({QStringLiteral("询问"), text, BoxIcon::Question}) ? SaveAnswer::Save : SaveAnswer::Cancel;
+    QMessageBox box(QMessageBox::Question, QStringLiteral("询问"), text, QMessageBox::NoButton, parentOr(parent));
+    box.setObjectName(QStringLiteral("msgSaveChanges"));
+    QPushButton *save = box.addButton(QStringLiteral("保存"), QMessageBox::AcceptRole);
+    save->setObjectName(QStringLiteral("btnSaveChanges"));
+    QPushButton *discard = box.addButton(QStringLiteral("不保存"), QMessageBox::DestructiveRole);
+    discard->setObjectName(QStringLiteral("btnDiscardChanges"));
+    QPushButton *cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("btnKeepEditing"));
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == save)
+        return SaveAnswer::Save;
+    return box.clickedButton() == discard ? SaveAnswer::Discard : SaveAnswer::Cancel;
+}
+
 bool Guard(QWidget *parent, const std::function<void()> &command)
 {
     try {

@@ -14,6 +14,11 @@ bool Ask(QWidget *parent, const QString &text);                         // "询�
 bool AskWarning(QWidget *parent, const QString &text,
                 const QString &title = QStringLiteral("提示"));           // warning icon, OK/Cancel, Cancel preselected
 void ErrorBox(QWidget *parent, const QString &text);                    // "错误"
+// "是否保存修改？" before edits would be lost: 保存 / 不保存 / 取消 (the
+// default; Esc and the close button answer it too). With a hook installed
+// the hook is asked: true is 保存, false 取消.
+enum class SaveAnswer { Save, Discard, Cancel };
+SaveAnswer AskSaveChanges(QWidget *parent);
 void Warn(QWidget *parent, const QString &text, const QString &title);  // warning icon, given title
 
 // Runs one command: any qx::Error (or other exception) stops it and is

@@ -6,6 +6,7 @@
 #include "MessageBox.h"
 #include "PublishedDataset.h"
 #include "RecordCount.h"
+#include "Splitters.h"
 #include "TipTicker.h"
 #include "ToolButton.h"
 
@@ -17,12 +18,14 @@
 #include "core/Session.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QTabWidget>
@@ -179,6 +182,7 @@ RecordWindow::RecordWindow(RecordSpec spec, QWidget *parent) : QWidget(parent), 
     add("btnClose", QStringLiteral("关闭 &C"), When::Always, [this] { cmdClose(); });
 
     m_splitter = new QSplitter(Qt::Vertical, this);
+    m_splitter->setObjectName(QStringLiteral("splRecord"));
     m_pages = new QTabWidget(m_splitter);
     m_pages->setObjectName(QStringLiteral("pgc") + m_spec.table);
     m_grid = new DataGrid(m_splitter);
@@ -204,7 +208,8 @@ RecordWindow::RecordWindow(RecordSpec spec, QWidget *parent) : QWidget(parent), 
         outer->addWidget(m_splitter);
         outer->setStretchFactor(0, 0);
         outer->setStretchFactor(1, 1);
-        outer->setSizes({200, 800});
+        outer->setSizes({170, 830});
+        m_sideSplit = outer;
         layout->addWidget(outer, 1);
     }
     if (m_spec.countLine) {
@@ -265,6 +270,8 @@ void RecordWindow::buildForm()
 void RecordWindow::showEvent(QShowEvent *e)
 {
     QWidget::showEvent(e);
+    if (m_sideSplit && !m_sideSplit->property("qxRemembered").toBool())
+        RememberSplitter(m_sideSplit, {170, std::max(m_sideSplit->width() - 170, 1)});
     if (!m_opened) {
         m_opened = true;
         openList();
@@ -329,7 +336,21 @@ void RecordWindow::cmdNew()
 {
     if (!m_data->isOpen())
         openList();
-    m_edit->cmdNew();
+    if (m_edit->cmdNew())
+        showFormStart();
+}
+
+void RecordWindow::showFormStart()
+{
+    // A new record starts at the top of the first page, where its number
+    // and the fields it needs first are.
+    if (m_pages->count() == 0)
+        return;
+    m_pages->setCurrentIndex(0);
+    if (auto *area = qobject_cast<QScrollArea *>(m_pages->widget(0))) {
+        area->verticalScrollBar()->setValue(0);
+        area->horizontalScrollBar()->setValue(0);
+    }
 }
 
 void RecordWindow::cmdCopy() { m_edit->cmdCopy(); }
@@ -392,8 +413,60 @@ void RecordWindow::cmdImport()
 
 void RecordWindow::cmdClose()
 {
+    if (!settleEdits())
+        return;
     emit closeRequested();
     close();
+}
+
+bool RecordWindow::settleEdits()
+{
+    // Parts (a component pane) first: they save within the header's state.
+    QList<EditController *> editing;
+    const QList<EditController *> all = findChildren<EditController *>();
+    for (auto it = all.crbegin(); it != all.crend(); ++it)
+        if ((*it)->isEditing() && (*it)->window() == this)
+            editing << *it;
+    if (editing.isEmpty())
+        return true;
+    switch (AskSaveChanges(this)) {
+    case SaveAnswer::Save:
+        for (EditController *c : std::as_const(editing))
+            if (c->isEditing() && !c->cmdSave())
+                return false;
+        return true;
+    case SaveAnswer::Discard:
+        for (EditController *c : std::as_const(editing))
+            if (c->isEditing())
+                c->cmdCancel();
+        return true;
+    case SaveAnswer::Cancel:
+        break;
+    }
+    return false;
+}
+
+void RecordWindow::closeEvent(QCloseEvent *e)
+{
+    // A window of its own (not a tab page) closed by its title bar.
+    if (isWindow() && !settleEdits()) {
+        e->ignore();
+        return;
+    }
+    QWidget::closeEvent(e);
+}
+
+bool SettleEdits(QWidget *root)
+{
+    if (!root)
+        return true;
+    QList<RecordWindow *> windows = root->findChildren<RecordWindow *>();
+    if (auto *self = qobject_cast<RecordWindow *>(root))
+        windows.prepend(self);
+    for (RecordWindow *w : std::as_const(windows))
+        if (!w->settleEdits())
+            return false;
+    return true;
 }
 
 } // namespace qx::ui

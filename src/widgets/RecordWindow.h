@@ -120,6 +120,10 @@ using ImportProvider = std::function<bool(QWidget *window, int gridId)>;
 void SetImportProvider(ImportProvider provider);
 bool RunImport(QWidget *window, int gridId);
 
+// settleEdits() of every record window inside `root` (itself included);
+// false as soon as one must stay open.
+bool SettleEdits(QWidget *root);
+
 // A record window: tool bar with guarded commands, a form bound to the
 // current row, the list grid, browse and edit states, numbering, audit,
 // delete question, export and print.
@@ -159,6 +163,11 @@ public:
     void cmdImport();
     void cmdClose();
 
+    // Before the window goes: when it or one of its parts edits, asks
+    // whether to save (see AskSaveChanges). False: it must stay open (the
+    // operator cancelled, or the save failed and kept what was typed).
+    bool settleEdits();
+
     // Adds a command of the window's own to the tool bar: enabled in
     // browse state, edit state or both, guarded by an authority code; at
     // the end, or before the command named `before`.
@@ -182,12 +191,14 @@ protected:
     virtual QString nextNumber();
 
     void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
     void updateAuditCaption();
     bool isAudited() const;
     QString currentNumber() const;
     FieldBinder *binder() const { return m_binder; }
     QToolBar *toolBar() const { return m_toolBar; }
     QSplitter *splitter() const { return m_splitter; }
+    void showFormStart(); // first page, scrolled to its top
     void buildForm();
 
 private:
@@ -199,6 +210,7 @@ private:
     QToolBar *m_toolBar = nullptr;
     QTabWidget *m_pages = nullptr;
     QSplitter *m_splitter = nullptr;
+    QSplitter *m_sideSplit = nullptr; // side group | form and lists
     QMenu *m_printMenu = nullptr;
     SideGroupBar *m_side = nullptr;
     TipTicker *m_ticker = nullptr;

@@ -35,9 +35,14 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_bar && event->type() == QEvent::Show && !m_widened) {
-            m_widened = true;
-            widen();
+        if (watched == m_bar && event->type() == QEvent::Show) {
+            // Each command as wide as its caption: the bar then holds every
+            // command at a laptop's width.
+            CompactToolBar(m_bar);
+            if (!m_widened) {
+                m_widened = true;
+                widen();
+            }
         } else if (watched == m_ext && event->type() == QEvent::EnabledChange && !m_ext->isEnabled()) {
             QTimer::singleShot(0, m_ext, [ext = m_ext] { ext->setEnabled(true); });
         } else if (watched == m_ext && event->type() == QEvent::MouseButtonPress) {
@@ -133,8 +138,10 @@ void CompactToolBar(QToolBar *bar)
 {
     for (QPushButton *b : bar->findChildren<QPushButton *>(QString(), Qt::FindDirectChildrenOnly)) {
         const int text = b->fontMetrics().horizontalAdvance(QString(b->text()).remove(QLatin1Char('&')));
-        b->setMinimumWidth(text + (b->menu() ? 36 : 20));
-        b->setMaximumWidth(text + (b->menu() ? 36 : 20));
+        const int icon = b->icon().isNull() ? 0 : b->iconSize().width() + 4;
+        const int width = text + icon + (b->menu() ? 26 : 12);
+        b->setMinimumWidth(width);
+        b->setMaximumWidth(width);
     }
 }
 

@@ -2,6 +2,7 @@
 // transaction, the footer rule, the formula check, conflicts, the colour
 // batches, the two-list dialogs, the administration view and the skins.
 #include "AdminFixture.h"
+#include "support/Fit.h"
 #include "support/Mouse.h"
 
 #include "admin/FormStyleFrm.h"
@@ -97,6 +98,26 @@ private slots:
         // The column list is laid out by layout 1.
         QCOMPARE(w.columnGrid()->columnCaption(QStringLiteral("FieldName")), QStringLiteral("字段名"));
         QCOMPARE(w.windowTitle(), QStringLiteral("网格风格"));
+    }
+
+    // 编辑 of a grid leaves the editor at rest at the laptop's size and at
+    // its own minimum (a preview a few pixels tall flapped its scroll bars).
+    void editingGridAtRest()
+    {
+        TfrmGridStyle w;
+        w.resize(qxtest::workArea());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(w.chooseGrid(5));
+        QTest::mouseClick(child<QPushButton>(&w, "btnEdit"), Qt::LeftButton);
+        QVERIFY(w.isEditing());
+        for (const QSize size : {qxtest::workArea(), w.minimumSizeHint().expandedTo(w.minimumSize())}) {
+            w.resize(size);
+            QString busiest;
+            const int passes = qxtest::idlePasses(1000, &busiest);
+            QVERIFY2(passes < 200, qPrintable(QStringLiteral("%1×%2: %3 layout passes, most in %4")
+                                                  .arg(size.width()).arg(size.height()).arg(passes).arg(busiest)));
+        }
     }
 
     // Without a chosen grid every command that needs one says so.

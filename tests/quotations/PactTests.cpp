@@ -223,7 +223,8 @@ private slots:
         QCOMPARE(toDate(QueryValue(QStringLiteral("select PwUpDate from TPactWarning"))), QDate(2026, 12, 13));
     }
 
-    // The warning window lists what is due: unfinished, begun.
+    // The warning window lists every unfinished warning: the begun ones
+    // first, by their end; one still to come is listed too, after them.
     void warningWindow()
     {
         insertPact(QStringLiteral("HT-W"), {});
@@ -238,7 +239,7 @@ private slots:
         QStringList due;
         for (int r = 0; r < w.due()->rowCount(); ++r)
             due << w.due()->value(r, QStringLiteral("PwACode")).toString();
-        QCOMPARE(due, (QStringList{"YJ-LATE", "YJ-SOON"}));
+        QCOMPARE(due, (QStringList{"YJ-LATE", "YJ-SOON", "YJ-LATER"}));
         // 查询 finds any warning by a fragment of its contract's number, "%" literally.
         auto *text = w.findChild<QLineEdit *>(QStringLiteral("edtFindPw"));
         text->setText(QStringLiteral("T-W"));

@@ -37,6 +37,15 @@ inline bool pickWithMouse(QComboBox *box, const QString &text)
     return QTest::qWaitFor([&] { return !view->isVisible(); }, 2000);
 }
 
+// A double-click as a person makes it: press and release, then the
+// second press (which the window sees as the double-click) and release.
+inline void doubleClick(QWidget *w, QPoint at)
+{
+    QTest::mouseClick(w, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(w, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(w, Qt::LeftButton, {}, at);
+}
+
 // Makes a shown window the active one, as the user's click would.
 inline bool activate(QWidget *w)
 {

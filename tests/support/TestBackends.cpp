@@ -198,13 +198,14 @@ int runRegistered(int argc, char **argv)
     return failures;
 }
 
-void useSmallScreen(QTemporaryDir &folder)
+void useSmallScreen(QTemporaryDir &folder, QSize size)
 {
     if (qgetenv("QT_QPA_PLATFORM") != "offscreen" || !folder.isValid())
         return;
     QFile cfg(folder.filePath(QStringLiteral("screen.json")));
     if (cfg.open(QIODevice::WriteOnly)
-        && cfg.write(R"({"screens":[{"name":"s","x":0,"y":0,"width":1366,"height":768,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})") > 0) {
+        && cfg.write(QStringLiteral(R"({"screens":[{"name":"s","x":0,"y":0,"width":%1,"height":%2,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})")
+                         .arg(size.width()).arg(size.height()).toUtf8()) > 0) {
         cfg.close();
         qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + cfg.fileName().toLocal8Bit());
     }

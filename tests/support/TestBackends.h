@@ -2,6 +2,7 @@
 #include "core/Database.h"
 
 #include <QObject>
+#include <QSize>
 #include <QString>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -59,7 +60,7 @@ int runRegistered(int argc, char **argv);
 // Before the application object: an offscreen run gets the smallest screen
 // the windows must fit, 1366×768, instead of Qt's 800×800. The folder
 // keeps the screen's description for the run.
-void useSmallScreen(QTemporaryDir &folder);
+void useSmallScreen(QTemporaryDir &folder, QSize size = QSize(1366, 768));
 
 } // namespace qxtest
 
