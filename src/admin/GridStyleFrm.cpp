@@ -26,6 +26,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTimer>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QToolBar>
@@ -272,13 +274,31 @@ TfrmGridStyle::TfrmGridStyle(QWidget *parent)
     m_ticker = new ui::TipTicker(m_tips, QStringLiteral("GridStyle"), this);
     m_ticker->setInterval(8000);
 
-    auto *top = new QHBoxLayout;
+    // Settings, field list and preview share the height in one splitter;
+    // the settings scroll when a laptop leaves them little of it.
+    auto *topArea = new QScrollArea(split);
+    topArea->setObjectName(QStringLiteral("scrGridSettings"));
+    topArea->setWidgetResizable(true);
+    topArea->setFrameShape(QFrame::NoFrame);
+    auto *topWidget = new QWidget;
+    auto *top = new QHBoxLayout(topWidget);
+    top->setContentsMargins(0, 0, 0, 0);
     top->addWidget(m_pages, 1);
     top->addWidget(buildColorPanel());
+    topArea->setWidget(topWidget);
+    split->insertWidget(0, topArea);
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
+    split->setStretchFactor(2, 1);
+    split->setChildrenCollapsible(false);
+    QTimer::singleShot(0, split, [split, topArea, topWidget] {
+        const int head = std::min(topWidget->sizeHint().height() + 2, split->height() / 2);
+        const int rest = std::max(split->height() - head, 2);
+        split->setSizes({head, rest / 2, rest - rest / 2});
+    });
     auto *lay = new QVBoxLayout(this);
     lay->addWidget(bar);
     lay->addLayout(chooseRow);
-    lay->addLayout(top);
     lay->addWidget(split, 1);
     lay->addWidget(m_tips);
 

@@ -12,7 +12,8 @@
 #include "widgets/ToolButton.h"
 
 #include <QCheckBox>
-#include <QFormLayout>
+#include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -74,7 +75,21 @@ OperatorPage::OperatorPage(const QString &type, QWidget *parent) : QWidget(paren
     ui::CompactToolBar(bar);
 
     auto *panel = new QWidget(this);
-    auto *form = new QFormLayout(panel);
+    // Two columns of fields: the grid under them keeps its rows on a laptop.
+    auto *form = new QGridLayout(panel);
+    form->setContentsMargins(0, 0, 0, 0);
+    int slot = 0;
+    auto addRow = [form, &slot](const QString &caption, QWidget *w) {
+        const int row = slot / 2, col = (slot % 2) * 2;
+        if (!caption.isEmpty()) {
+            auto *label = new QLabel(caption);
+            label->setBuddy(w);
+            label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            form->addWidget(label, row, col);
+        }
+        form->addWidget(w, row, col + 1);
+        ++slot;
+    };
     m_code = lineEdit("edtOperatorCode");
     m_name = lineEdit("edtOperatorName");
     m_remark = lineEdit("edtOperatorRemark");
@@ -95,22 +110,22 @@ OperatorPage::OperatorPage(const QString &type, QWidget *parent) : QWidget(paren
         m_mail = lineEdit("edtOperatorMail");
         m_im = lineEdit("edtOperatorIM");
         m_mp = lineEdit("edtOperatorMP");
-        form->addRow(QStringLiteral("操作员编号："), m_code);
-        form->addRow(QStringLiteral("操作员名称："), m_name);
-        form->addRow(QStringLiteral("操作员角色："), m_role);
-        form->addRow(QStringLiteral("操作员部门："), m_dept);
-        form->addRow(QStringLiteral("操作员密码："), m_password);
-        form->addRow(QStringLiteral("操作员电话："), m_tel);
-        form->addRow(QStringLiteral("操作员邮箱："), m_mail);
-        form->addRow(QStringLiteral("操作员ＩＭ："), m_im);
-        form->addRow(QStringLiteral("操作员手机："), m_mp);
-        form->addRow(QStringLiteral("注　　　释："), m_remark);
+        addRow(QStringLiteral("操作员编号："), m_code);
+        addRow(QStringLiteral("操作员名称："), m_name);
+        addRow(QStringLiteral("操作员角色："), m_role);
+        addRow(QStringLiteral("操作员部门："), m_dept);
+        addRow(QStringLiteral("操作员密码："), m_password);
+        addRow(QStringLiteral("操作员电话："), m_tel);
+        addRow(QStringLiteral("操作员邮箱："), m_mail);
+        addRow(QStringLiteral("操作员ＩＭ："), m_im);
+        addRow(QStringLiteral("操作员手机："), m_mp);
+        addRow(QStringLiteral("注　　　释："), m_remark);
     } else {
-        form->addRow(QStringLiteral("角色编号："), m_code);
-        form->addRow(QStringLiteral("角色名称："), m_name);
-        form->addRow(QStringLiteral("注　　释："), m_remark);
+        addRow(QStringLiteral("角色编号："), m_code);
+        addRow(QStringLiteral("角色名称："), m_name);
+        addRow(QStringLiteral("注　　释："), m_remark);
     }
-    form->addRow(QString(), m_enabled);
+    addRow(QString(), m_enabled);
 
     m_grid = new ui::DataGrid(this);
     m_grid->setObjectName(op ? QStringLiteral("dbgrdhOperator") : QStringLiteral("dbgrdhRole"));

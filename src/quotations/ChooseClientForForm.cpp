@@ -27,7 +27,7 @@ TfrmChooseClientForForm::TfrmChooseClientForForm(const QString &mode, const QStr
 {
     setObjectName(QStringLiteral("TfrmChooseClientForForm"));
     setWindowTitle(QStringLiteral("选择往来联系人"));
-    // Its caller owns it (on the stack): closing must not free it.
+    setAttribute(Qt::WA_DeleteOnClose);
     d->mode = mode;
     d->chosen = std::move(chosen);
     d->data = new DataSet(this);

@@ -901,7 +901,8 @@ void TfrmQuote::cmdChooseContact()
         ui::Info(this, s(u"请选择往来客商后再试！"));
         return;
     }
-    TfrmChooseClientForForm picker(QStringLiteral("UsedForQuote"), client, [this](const QVariantMap &c) {
+    // The picker frees itself when closed: it lives on the heap, never on the stack.
+    auto *picker = new TfrmChooseClientForForm(QStringLiteral("UsedForQuote"), client, [this](const QVariantMap &c) {
         if (!isEditing())
             return;
         data()->setField(QStringLiteral("QuoClientContact"), c.value(QStringLiteral("ContShowAsName")));
@@ -909,7 +910,7 @@ void TfrmQuote::cmdChooseContact()
         data()->setField(QStringLiteral("QuoClientTel"), c.value(QStringLiteral("ContCorpTel")));
         data()->setField(QStringLiteral("QuoClientFax"), c.value(QStringLiteral("ContCorpFax")));
     }, this);
-    ui::RunDialog(&picker);
+    ui::RunDialog(picker);
 }
 
 // ---------------------------------------------------------------- goods

@@ -101,6 +101,8 @@ private slots:
         QFETCH(QString, tab);
         m_said.clear();
         QCOMPARE(mainWin()->screen()->availableGeometry().size(), kScreen);
+        mainWin()->showMaximized();
+        QTRY_COMPARE(mainWin()->frameGeometry().size(), kScreen);
         mainWin()->openModule(tab);
         QTabWidget *pgc = mainWin()->pgcMain();
         QVERIFY2(pgc && pgc->currentWidget() && pgc->currentWidget()->objectName() == tab, qPrintable(m_said.join(QLatin1Char('|'))));
@@ -119,7 +121,7 @@ private slots:
                     qDebug() << w->metaObject()->className() << w->objectName() << w->minimumSizeHint() << w->minimumSize();
         QVERIFY2(min.height() <= kScreen.height() && min.width() <= kScreen.width(),
                  qPrintable(QStringLiteral("main window minimum %1×%2").arg(min.width()).arg(min.height())));
-        QVERIFY2(mainWin()->height() <= kScreen.height(), qPrintable(QString::number(mainWin()->height())));
+        QVERIFY2(mainWin()->frameGeometry().height() <= kScreen.height(), qPrintable(QString::number(mainWin()->frameGeometry().height())));
         QStringList problems = qxtest::fitProblems(page);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
         QString busiest;

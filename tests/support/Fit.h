@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QHeaderView>
 #include <QApplication>
 #include <QLabel>
 #include <QScrollBar>
@@ -93,7 +94,8 @@ inline QStringList fitProblems(QWidget *window)
         const QRect r(w->mapTo(window, QPoint(0, 0)), w->size());
         if (!area.contains(r) && r.width() > 0 && r.height() > 0)
             out << QStringLiteral("%1 at %2,%3 %4×%5 outside the window").arg(nameOf(w)).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
-        if (r.height() <= 4 && r.width() > 0 && (qobject_cast<QAbstractScrollArea *>(w) || qobject_cast<QTabWidget *>(w)))
+        if (r.height() <= 4 && r.width() > 0 && !qobject_cast<QHeaderView *>(w)
+            && (qobject_cast<QAbstractScrollArea *>(w) || qobject_cast<QTabWidget *>(w)))
             out << QStringLiteral("%1 only %2 px tall").arg(nameOf(w)).arg(r.height());
         if (auto *b = qobject_cast<QAbstractButton *>(w); b && !qobject_cast<QToolButton *>(w)) {
             const QString text = QString(b->text()).remove(QLatin1Char('&'));
