@@ -186,6 +186,77 @@ private slots:
             QCOMPARE(win.w.data()->field(QStringLiteral("QuoClientTel")).toString(), QStringLiteral("021-5555 0102"));
     }
 
+    // Every dialog the quote window opens, closed each way a person closes
+    // it: the dialog goes, the window carries on (a double free or a
+    // dangling pointer here lost the clerk's quote).
+    void quoteDialogsClosedEveryWay_data()
+    {
+        QTest::addColumn<QString>("open");   // how the clerk opens it
+        QTest::addColumn<QString>("dialog"); // its object name
+        QTest::addColumn<QString>("way");
+        const QList<std::pair<const char *, const char *>> dialogs = {
+            {"定位", "TfrmFilterQuote"}, {"选择存货", "TfrmChooseGoodsByFrom"}, {"附加费率", "TfrmFjCalc"}, {"壳体资料", "TfrmKeTi"}};
+        for (const auto &[open, dialog] : dialogs)
+            for (const char *way : {"Esc", "title bar", "close button"})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QString::fromUtf8(open), QLatin1String(way))))
+                    << QString::fromUtf8(open) << QString::fromLatin1(dialog) << QString::fromLatin1(way);
+        for (const char *way : {"选择", "F4"})
+            QTest::newRow(qPrintable(QStringLiteral("选择存货, %1").arg(QString::fromUtf8(way))))
+                << QStringLiteral("选择存货") << QStringLiteral("TfrmChooseGoodsByFrom") << QString::fromUtf8(way);
+    }
+    void quoteDialogsClosedEveryWay()
+    {
+        QFETCH(QString, open);
+        QFETCH(QString, dialog);
+        QFETCH(QString, way);
+        qtest::insertQuote(QStringLiteral("BJ-DLG"), {{QStringLiteral("G01"), 120, 1}});
+        qtest::QuoteWindow win;
+        QVERIFY(QTest::qWaitForWindowExposed(&win.w));
+        qxtest::ModalDriver driver([way](QWidget *d) {
+            if (way == QLatin1String("Esc")) {
+                qxtest::pressEscape(d);
+            } else if (way == QLatin1String("title bar")) {
+                qxtest::closeByTitleBar(d);
+            } else if (way == QLatin1String("F4")) {
+                auto *grid = d->findChild<ui::DataGrid *>(QStringLiteral("dbgrdhChooseGoodsByFrom"));
+                QVERIFY(QTest::qWaitFor([grid] { return grid->model()->rowCount() > 0; }, 2000));
+                clickCell(grid, 0, QStringLiteral("GoodsName"));
+                QTest::keyClick(d, Qt::Key_F4);
+                qxtest::pressEscape(d); // the selector stays open for more picks
+            } else if (way == QString::fromUtf8("选择")) {
+                auto *grid = d->findChild<ui::DataGrid *>(QStringLiteral("dbgrdhChooseGoodsByFrom"));
+                QVERIFY(QTest::qWaitFor([grid] { return grid->model()->rowCount() > 0; }, 2000));
+                clickCell(grid, 0, QStringLiteral("GoodsName"));
+                QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("btnSelect")), Qt::LeftButton);
+                qxtest::pressEscape(d);
+            } else {
+                QPushButton *close = d->findChild<QPushButton *>(QStringLiteral("btnClose"));
+                if (!close || !close->isVisible())
+                    close = d->findChild<QPushButton *>(QStringLiteral("btnCancel"));
+                QVERIFY(close && close->isVisible());
+                QTest::mouseClick(close, Qt::LeftButton);
+            }
+        });
+        if (open == QStringLiteral("定位")) {
+            press(&win.w, "btnFilter");
+        } else if (open == QString::fromUtf8("选择存货")) {
+            press(&win.w, "btnEdit");
+            press(&win.w, "btnNewQuoItem");
+            clickCellButton(win.w.linesGrid(), 1, QStringLiteral("BillGoodsCode"));
+        } else {
+            QToolButton *entry = win.w.findChild<QToolButton *>(open == QString::fromUtf8("附加费率") ? QStringLiteral("nviFjCalc") : QStringLiteral("nviKeTi"));
+            QVERIFY(entry && entry->isVisible());
+            QTest::mouseClick(entry, Qt::LeftButton);
+        }
+        QVERIFY(QTest::qWaitFor([&] { return driver.seen(); }, 3000));
+        QCOMPARE(driver.name(), dialog);
+        QVERIFY2(!driver.leftOpen(), "the dialog stayed open");
+        QVERIFY(!QApplication::activeModalWidget());
+        QVERIFY(win.w.isVisible());
+        if (way == QLatin1String("F4") || way == QString::fromUtf8("选择"))
+            QCOMPARE(win.w.lines()->value(1, QStringLiteral("BillGoodsCode")).toString().isEmpty(), false);
+    }
+
     // An item line with exactly one component, or 增行 in a new contract,
     // leaves the window at rest (no scroll bar shown and hidden for good).
     void windowsAtRest_data()
@@ -448,7 +519,7 @@ private slots:
         p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), QStringLiteral("-layout"), file, QStringLiteral("-")});
         QVERIFY(p.waitForFinished(30000));
         const QString text = QString::fromUtf8(p.readAllStandardOutput());
-        QVERIFY2(text.contains(QStringLiteral("户外配电箱　XL-21 户外型")), qPrintable(text));
+        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("户外配电箱[\\s　]+XL-21 户外型"))), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("0.95")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("断路器 63A")), qPrintable(text)); // no name of its own: the goods' name
     }

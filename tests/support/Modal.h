@@ -36,7 +36,7 @@ public:
             modal->activateWindow();
             QPointer<QWidget> dialog(modal);
             // Laid out and active, as it is when a person first sees it.
-            QTest::qWaitForWindowActive(modal, 1000);
+            (void)QTest::qWaitForWindowActive(modal, 1000);
             QTest::qWait(20);
             if (!dialog)
                 return;
