@@ -11,6 +11,7 @@
 #include "core/DataFolder.h"
 #include "core/DataSet.h"
 #include "core/Session.h"
+#include "contracts/PactFrm.h"
 #include "quotations/ChooseGoodsByFrom.h"
 #include "quotations/QuoteFrm.h"
 #include "quotations/Revisions.h"
@@ -171,6 +172,17 @@ void measureQuote(const char *backend)
     }
     std::sort(opens.begin(), opens.end());
     figure(qPrintable(name("open_1000_items")), opens[opens.size() / 2], "ms");
+
+    // The contract window: built, shown and its first contract read.
+    figure(qPrintable(QStringLiteral("pact_%1_open").arg(QLatin1String(backend))), medianMs(5, [] {
+               auto *w = new contracts::TfrmPact;
+               w->resize(1366, 700);
+               w->show();
+               QApplication::processEvents();
+               checkQuiet("contract open");
+               delete w;
+           }),
+           "ms");
 
     TfrmQuote w;
     w.resize(1366, 700);

@@ -683,6 +683,14 @@ def main():
         for i, (caption, hot, key, memo, secret) in enumerate(entries, 1):
             entry_rows.append([pid, i, caption, hot, key + '.qxr', T[key], memo, secret])
 
+    # Entries written by hand (not made here) are kept as they are.
+    made = {(r[0], r[1]) for r in entry_rows}
+    path = os.path.join(ROOT, 'data', 'rows', 'DicPrints.json')
+    if os.path.exists(path):
+        with open(path, encoding='utf-8') as fh:
+            entry_rows += [r for r in json.load(fh)['rows'] if (r[0], r[1]) not in made]
+    entry_rows.sort(key=lambda r: (r[0], r[1]))
+
     def dump(table, columns, rows):
         lines = ['{', '  "table": "%s",' % table, '  "columns": %s,' % json.dumps(columns), '  "rows": [']
         lines.append(',\n'.join('    ' + json.dumps(r, ensure_ascii=False) for r in rows))

@@ -2,6 +2,22 @@
 
 namespace qx {
 
+// Goods columns shown beside a line; item lines also show the category.
+QString DocumentLinesSql(bool items)
+{
+    const QString goods = QStringLiteral(
+        "g.GoodsName, g.GoodsType, g.GoodsSpec, g.GoodsModel, g.GoodsUnits, g.GoodsBarcode, g.GoodsClientCode, "
+        "g.GoodsSupplier, g.GoodsProduct, g.GoodsMemo, g.GRichView, g.GoodsInPrice");
+    if (items)
+        return QStringLiteral("select TQuos.*, %1, t.TypeName from TQuos left join TGoods g on g.GoodsCode = TQuos.BillGoodsCode "
+                              "left join DicType t on t.TypeCode = g.GoodsType and t.TypeGroup = '商品' "
+                              "where TQuos.QuosACode = ? and TQuos.ItemID = 0 order by TQuos.QuosShowID, TQuos.QuosItemID")
+            .arg(goods);
+    return QStringLiteral("select TQuos.*, %1 from TQuos left join TGoods g on g.GoodsCode = TQuos.BillGoodsCode "
+                          "where TQuos.ItemID = ? and TQuos.QuosACode = ? order by TQuos.QuosShowID, TQuos.QuosItemID")
+        .arg(goods);
+}
+
 namespace {
 
 DatasetDefinition list(const char16_t *name, const QString &sql, const QString &number)
@@ -27,10 +43,9 @@ QList<DatasetDefinition> documentSets(bool contract)
                             "where TQuo.QuoFlag = '%1'")
                  .arg(flag),
              QStringLiteral("TQuo.QuoACode")),
-        lines(items, QStringLiteral("select * from TQuos where QuosACode = ? and ItemID = 0 order by QuosShowID, QuosItemID"), head,
-              {QStringLiteral("QuoACode")}),
-        lines(parts, QStringLiteral("select * from TQuos where QuosACode = ? and ItemID = ? and ItemID > 0 order by QuosShowID, QuosItemID"),
-              items, {QStringLiteral("QuosACode"), QStringLiteral("QuosItemID")}),
+        // The lines as the window shows them, goods columns beside.
+        lines(items, DocumentLinesSql(true), head, {QStringLiteral("QuoACode")}),
+        lines(parts, DocumentLinesSql(false), items, {QStringLiteral("QuosItemID"), QStringLiteral("QuosACode")}),
     };
     if (contract) {
         l << lines(u"合同收付款列表", QStringLiteral("select * from TPactPAndRs where QuoACode = ? order by PprDate, PprID"), head,

@@ -17,6 +17,10 @@ struct DatasetDefinition {
 };
 
 QList<DatasetDefinition> DatasetDefinitions(int PrintID);
+// Lines of a quote or contract with the goods columns shown beside them
+// (item lines also the category): items take the document's number,
+// components their item line's key, then the number.
+QString DocumentLinesSql(bool items);
 // Every dataset name some window offers (for the designer's field list).
 QStringList AllDatasetNames();
 // Name of the dataset a window with print menu PrintID offers its list

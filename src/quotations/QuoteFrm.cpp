@@ -15,6 +15,7 @@
 #include "core/Database.h"
 #include "core/Error.h"
 #include "core/Format.h"
+#include "core/ReportDefinitions.h"
 #include "core/Formula.h"
 #include "core/Session.h"
 #include "shell/ModuleRegistry.h"
@@ -325,21 +326,7 @@ const QStringList kClientColumns = [] {
 
 } // namespace
 
-// Goods columns shown beside a line; item lines also show the category.
-QString LinesSql(bool items)
-{
-    const QString goods = QStringLiteral(
-        "g.GoodsName, g.GoodsType, g.GoodsSpec, g.GoodsModel, g.GoodsUnits, g.GoodsBarcode, g.GoodsClientCode, "
-        "g.GoodsSupplier, g.GoodsProduct, g.GoodsMemo, g.GRichView, g.GoodsInPrice");
-    if (items)
-        return QStringLiteral("select TQuos.*, %1, t.TypeName from TQuos left join TGoods g on g.GoodsCode = TQuos.BillGoodsCode "
-                              "left join DicType t on t.TypeCode = g.GoodsType and t.TypeGroup = '商品' "
-                              "where TQuos.QuosACode = ? and TQuos.ItemID = 0 order by TQuos.QuosShowID, TQuos.QuosItemID")
-            .arg(goods);
-    return QStringLiteral("select TQuos.*, %1 from TQuos left join TGoods g on g.GoodsCode = TQuos.BillGoodsCode "
-                          "where TQuos.ItemID = ? and TQuos.QuosACode = ? order by TQuos.QuosShowID, TQuos.QuosItemID")
-        .arg(goods);
-}
+QString LinesSql(bool items) { return DocumentLinesSql(items); }
 
 
 struct TfrmQuote::Private {

@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -99,20 +100,24 @@ QString HelpDocumentFile()
         return delivered + QStringLiteral("/help/quovix-help.html");
     const QString dir = DataFolder::path() + QStringLiteral("/Help");
     const QString file = dir + QStringLiteral("/帮助文件.html");
-    QFile src(QStringLiteral(":/quovix/shell/help/quovix-help.html"));
-    if (!src.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray text = src.readAll();
-    // Rewritten when the program brings a newer text.
-    QFile cur(file);
-    if (cur.open(QIODevice::ReadOnly) && cur.readAll() == text)
-        return file;
-    cur.close();
-    QDir().mkpath(dir);
-    QFile out(file);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(text) != text.size())
-        return {};
-    return file;
+    // The text and its pictures, each rewritten when the program brings a newer one.
+    const QString from = QStringLiteral(":/quovix/shell/help");
+    for (const QString &name : QDir(from).entryList(QDir::Files)) {
+        QFile src(from + QLatin1Char('/') + name);
+        if (!src.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray bytes = src.readAll();
+        const QString to = name == QLatin1String("quovix-help.html") ? file : dir + QLatin1Char('/') + name;
+        QFile cur(to);
+        if (cur.open(QIODevice::ReadOnly) && cur.readAll() == bytes)
+            continue;
+        cur.close();
+        QDir().mkpath(dir);
+        QFile out(to);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size())
+            return {};
+    }
+    return QFileInfo::exists(file) ? file : QString();
 }
 
 void OpenHelp(QWidget *parent)

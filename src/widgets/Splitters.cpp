@@ -7,14 +7,20 @@
 #include <QSettings>
 #include <QSplitter>
 
+#include <memory>
+
 namespace qx::ui {
 
 namespace {
 
 QSettings &store()
 {
-    static QSettings s(QDir(DataFolder::path()).filePath(QStringLiteral("layout.ini")), QSettings::IniFormat);
-    return s;
+    // The data folder of this run (tests and --data-dir change it).
+    static std::unique_ptr<QSettings> s;
+    const QString file = QDir(DataFolder::path()).filePath(QStringLiteral("layout.ini"));
+    if (!s || s->fileName() != file)
+        s = std::make_unique<QSettings>(file, QSettings::IniFormat);
+    return *s;
 }
 
 QString keyOf(const QSplitter *splitter)

@@ -3,6 +3,7 @@
 // opened in turn. Each must fit (the main window never grows past the
 // screen), show every control, and sit at rest once shown.
 #include "support/Fit.h"
+#include "support/Modal.h"
 #include "support/TestBackends.h"
 
 #include "admin/Register.h"
@@ -24,14 +25,17 @@
 #include "shell/SettingsFrm.h"
 #include "shell/SqlMngFrm.h"
 #include "widgets/MessageBox.h"
+#include "widgets/RecordWindow.h"
 
 #include <QApplication>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabBar>
 #include <QTabWidget>
 
 using namespace qx;
@@ -42,6 +46,13 @@ namespace {
 // The screen's height less a desktop panel (40) and the window's title bar
 // (28), which the offscreen platform does not draw.
 constexpr QSize kScreen{1366, 768 - 40 - 28};
+
+QWidget *closeButtonOf(QTabWidget *tabs, QWidget *page)
+{
+    const int i = tabs->indexOf(page);
+    QWidget *b = tabs->tabBar()->tabButton(i, QTabBar::RightSide);
+    return b ? b : tabs->tabBar()->tabButton(i, QTabBar::LeftSide);
+}
 
 } // namespace
 
@@ -124,9 +135,143 @@ private slots:
         QVERIFY2(mainWin()->frameGeometry().height() <= kScreen.height(), qPrintable(QString::number(mainWin()->frameGeometry().height())));
         QStringList problems = qxtest::fitProblems(page);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
-        QString busiest;
-        const int passes = qxtest::idlePasses(1000, &busiest);
-        QVERIFY2(passes < 200, qPrintable(QStringLiteral("%1 layout passes in a second, most in %2").arg(passes).arg(busiest)));
+        // At rest, maximised and squeezed to its smallest.
+        for (bool smallest : {false, true}) {
+            if (smallest) {
+                mainWin()->showNormal();
+                mainWin()->resize(mainWin()->minimumSizeHint().expandedTo(mainWin()->minimumSize()));
+            }
+            QString busiest;
+            const int passes = qxtest::idlePasses(1000, &busiest);
+            QVERIFY2(passes < 200, qPrintable(QStringLiteral("%1%2 layout passes in a second, most in %3")
+                                                  .arg(smallest ? QStringLiteral("at its minimum size: ") : QString())
+                                                  .arg(passes).arg(busiest)));
+        }
+        mainWin()->showMaximized();
+    }
+
+    // Every dialog of the menus fits the laptop's screen and closes by Esc
+    // and by its title bar's close button, leaving the program as it was.
+    void everyDialogFitsAndCloses_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("way");
+        const QList<std::pair<const char *, QStringList>> commands = {
+            {"TfrmPassWord", {}}, {"TfrmAccount", {}}, {"TfrmBillSet", {}}, {"TfrmAppSet", {}}, {"TfrmClearData", {}},
+            {"TfrmBackupDataBase", {}}, {"TfrmPostalArea", {}}, {"TfrmBankAccount", {}}, {"TfrmCompany", {}},
+            {"TfrmFormStyle", {}}, {"TfrmPactWarning", {}}, {"TfrmFjCalc", {}}, {"TfrmKeTi", {}},
+            {"ShowCategoryEditor", {QStringLiteral("商品")}},
+            {"ShowPickListEditor", {QStringLiteral("商品单位"), QStringLiteral("商品资料管理 - [商品单位]")}}};
+        for (const auto &[command, args] : commands)
+            for (const char *way : {"Esc", "title bar"})
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2 %3").arg(QLatin1String(command), args.value(0), QLatin1String(way))))
+                    << QString::fromLatin1(command) << args << QString::fromLatin1(way);
+    }
+    void everyDialogFitsAndCloses()
+    {
+        QFETCH(QString, command);
+        QFETCH(QStringList, args);
+        QFETCH(QString, way);
+        if (!HasCommand(command))
+            QSKIP("not registered");
+        QStringList problems;
+        QSize size;
+        auto closeIt = [&](QWidget *d) {
+            problems = qxtest::fitProblems(d);
+            size = d->frameGeometry().size();
+            if (way == QLatin1String("Esc"))
+                qxtest::pressEscape(d);
+            else
+                qxtest::closeByTitleBar(d);
+        };
+        const QWidgetList before = QApplication::topLevelWidgets();
+        qxtest::ModalDriver driver(closeIt);
+        RunCommand(command, mainWin(), args);
+        QWidget *own = nullptr;
+        if (!driver.seen()) {
+            // A window of its own rather than a modal dialog.
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->isVisible() && !before.contains(w) && w != mainWin() && !qobject_cast<QMenu *>(w))
+                    own = w;
+            if (!own)
+                QSKIP("opens no window of its own");
+            QVERIFY(QTest::qWaitForWindowExposed(own));
+            QPointer<QWidget> guard(own);
+            closeIt(own);
+            QTRY_VERIFY(!guard || !guard->isVisible());
+        } else {
+            QVERIFY2(!driver.leftOpen(), "the dialog stayed open");
+        }
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+        QVERIFY2(size.width() <= kScreen.width() && size.height() <= kScreen.height(),
+                 qPrintable(QStringLiteral("%1×%2").arg(size.width()).arg(size.height())));
+        QVERIFY(!QApplication::activeModalWidget());
+        QVERIFY(mainWin()->isVisible());
+    }
+
+    // A quote being typed is not thrown away by closing its tab, changing
+    // the operator or closing the program: each asks "是否保存修改？", and
+    // 取消 leaves everything as it was; 不保存 on the tab closes it.
+    void unsavedEditsAskFirst_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("tab's close button") << "tab";
+        QTest::newRow("变更操作员") << "operator";
+        QTest::newRow("program's close button") << "program";
+    }
+    void unsavedEditsAskFirst()
+    {
+        QFETCH(QString, way);
+        mainWin()->openModule(QStringLiteral("TsQuote"));
+        QTabWidget *pgc = mainWin()->pgcMain();
+        QVERIFY(pgc);
+        QPointer<QWidget> page = pgc->currentWidget();
+        auto close = qScopeGuard([this, page] {
+            if (page && mainWin()->pgcMain())
+                if (auto *w = page->findChild<ui::RecordWindow *>(); w && w->isEditing())
+                    w->cmdCancel();
+            if (page && mainWin()->pgcMain())
+                mainWin()->closeTab(mainWin()->pgcMain()->indexOf(page));
+        });
+        auto *quote = page->findChild<ui::RecordWindow *>();
+        QVERIFY(quote);
+        QAbstractButton *add = quote->findChild<QAbstractButton *>(QStringLiteral("btnNew"));
+        QTest::mouseClick(add, Qt::LeftButton);
+        QVERIFY(quote->isEditing());
+        m_said.clear(); // the hook answers 取消
+        if (way == QLatin1String("tab")) {
+            QWidget *x = closeButtonOf(pgc, page);
+            QVERIFY(x);
+            QTest::mouseClick(x, Qt::LeftButton);
+        } else if (way == QLatin1String("operator")) {
+            QAction *change = mainWin()->findChild<QAction *>(QStringLiteral("mniChangeOperator"));
+            QVERIFY(change);
+            change->trigger();
+        } else {
+            QVERIFY(!mainWin()->close());
+        }
+        QCOMPARE(m_said, QStringList{QStringLiteral("是否保存修改？")});
+        QVERIFY(page);
+        QVERIFY(quote->isEditing());
+        QVERIFY(mainWin()->isVisible());
+        QCOMPARE(pgc->currentWidget(), page.data());
+        if (way != QLatin1String("tab"))
+            return;
+        // The real box this time: 不保存 closes the tab, nothing is written.
+        ui::SetMessageHook(nullptr);
+        auto hook = qScopeGuard([this] {
+            ui::SetMessageHook([this](const ui::MessageRecord &m) {
+                m_said << m.text;
+                return false;
+            });
+        });
+        const int quotes = QueryValue(QStringLiteral("select count(*) from TQuo")).toInt();
+        qxtest::ModalDriver driver([](QWidget *box) { QTest::mouseClick(box->findChild<QPushButton *>(QStringLiteral("btnDiscardChanges")), Qt::LeftButton); });
+        QTest::mouseClick(closeButtonOf(pgc, page), Qt::LeftButton);
+        QVERIFY(driver.seen() && !driver.leftOpen());
+        QTRY_VERIFY(!page);
+        QCOMPARE(QueryValue(QStringLiteral("select count(*) from TQuo")).toInt(), quotes);
     }
 };
 

@@ -53,6 +53,7 @@ want=(./usr/bin/quovix ./usr/bin/quovix-admin
       ./usr/share/applications/quovix.desktop
       ./usr/share/man/man1/quovix-admin.1.gz
       ./usr/share/doc/quovix/report-templates.md
+      ./usr/share/quovix/help/quote-window.png
       ./usr/share/quovix/help/quovix-help.html)
 for size in 16 32 48 64 128 256; do want+=("./usr/share/icons/hicolor/${size}x${size}/apps/quovix.png"); done
 for t in "$src"/src/reports/templates/*.qxr; do want+=("./usr/share/quovix/templates/${t##*/}"); done

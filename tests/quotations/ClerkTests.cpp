@@ -21,6 +21,9 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -524,6 +527,40 @@ private slots:
         QVERIFY2(text.contains(QStringLiteral("断路器 63A")), qPrintable(text)); // no name of its own: the goods' name
     }
 
+    // A splitter the clerk drags stays where he left it the next time he
+    // opens the window; another operator keeps his own.
+    void splittersKeptPerOperator()
+    {
+        qtest::insertQuote(QStringLiteral("BJ-SPL"), {{QStringLiteral("G01"), 120, 1}});
+        QList<int> moved, first;
+        {
+            qtest::QuoteWindow win;
+            QVERIFY(QTest::qWaitForWindowExposed(&win.w));
+            auto *split = win.w.findChild<QSplitter *>(QStringLiteral("splLines"));
+            QVERIFY(split);
+            QTRY_VERIFY(split->property("qxRemembered").toBool());
+            first = split->sizes();
+            QSplitterHandle *h = split->handle(1);
+            const QPoint from = h->rect().center(), to = from - QPoint(150, 0);
+            QTest::mousePress(h, Qt::LeftButton, {}, from);
+            QTest::mouseMove(h, to);
+            QTest::mouseRelease(h, Qt::LeftButton, {}, to);
+            moved = split->sizes();
+            QVERIFY2(moved.first() < first.first() - 100, qPrintable(QStringLiteral("%1 → %2").arg(first.first()).arg(moved.first())));
+        }
+        {
+            qtest::QuoteWindow again;
+            auto *split = again.w.findChild<QSplitter *>(QStringLiteral("splLines"));
+            QTRY_VERIFY(split->property("qxRemembered").toBool());
+            QCOMPARE(split->sizes(), moved);
+        }
+        session().CurrentOperatorCode = QStringLiteral("0002");
+        qtest::QuoteWindow other;
+        auto *split = other.w.findChild<QSplitter *>(QStringLiteral("splLines"));
+        QTRY_VERIFY(split->property("qxRemembered").toBool());
+        QCOMPARE(split->sizes(), first);
+    }
+
     // The windows fit a laptop's work area: every control inside, grids
     // showing their rows, no text cut, no command behind "»".
     void fitsTheLaptop_data()
@@ -541,6 +578,12 @@ private slots:
         w->resize(qxtest::workArea().width() - 8, qxtest::workArea().height() - 150);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        // The clerk had scrolled the header down to its last fields.
+        auto *head = qobject_cast<QScrollArea *>(w->pages()->widget(0));
+        QVERIFY(head);
+        QTest::qWait(50);
+        head->verticalScrollBar()->setValue(head->verticalScrollBar()->maximum());
+        QVERIFY(head->verticalScrollBar()->value() > 0);
         press(w.get(), "btnNew");
         QTest::qWait(50);
         QStringList problems = qxtest::fitProblems(w.get());

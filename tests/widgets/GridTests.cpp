@@ -2,6 +2,7 @@
 // option observed on the built grid, the banded colouring, footer, sorting
 // and filtering through the data set, keyboard and cell buttons.
 #include "GridFixture.h"
+#include "support/Fit.h"
 
 #include "core/Error.h"
 #include "core/Session.h"
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QVBoxLayout>
 
 using namespace qx;
 using namespace qx::ui;
@@ -415,6 +417,33 @@ private slots:
         rig.grid->setFilterText(QStringLiteral("SendGoods"), QStringLiteral("电"));
         if (expected.at(1) == QLatin1String("12.50"))
             QCOMPARE(rig.grid->footerText(QStringLiteral("SendShipping")), QStringLiteral("7.00"));
+    }
+
+    // However short a grid with a footer is made, it comes to rest (a few
+    // pixels tall, its scroll bars were shown and hidden for good), and a
+    // layout never makes it shorter than its titles, rows and footer.
+    void shortGridsComeToRest()
+    {
+        gridfx::addLayout(6, {{QStringLiteral("EhSumList"), 0}, {QStringLiteral("EhFootText"), QStringLiteral("合计")}});
+        gridfx::addShipmentColumns(6);
+        Rig rig(6);
+        QVERIFY(rig.grid->footer().visible);
+        for (int h = 60; h >= 4; h -= 4) {
+            rig.grid->resize(300, h);
+            QString busiest;
+            const int passes = qxtest::idlePasses(150, &busiest);
+            QVERIFY2(passes < 60, qPrintable(QStringLiteral("%1 px: %2 layout passes, most in %3").arg(h).arg(passes).arg(busiest)));
+        }
+        rig.grid->setMinimumRows(4);
+        QWidget holder;
+        auto *lay = new QVBoxLayout(&holder);
+        lay->addWidget(rig.grid.get());
+        holder.resize(300, 20);
+        holder.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&holder));
+        QVERIFY2(rig.grid->rowsShown() >= 4, qPrintable(QString::number(rig.grid->rowsShown())));
+        lay->removeWidget(rig.grid.get());
+        rig.grid->setParent(nullptr);
     }
 
     // Odd rows white, even rows pink, a selected cell red with white text; the grid's own background.
