@@ -710,7 +710,8 @@ void DataGrid::paintEvent(QPaintEvent *event)
         QRect r = viewport()->rect();
         r.setLeft(r.left() + frozenWidth());
         r.setHeight(std::min(r.height(), verticalHeader()->defaultSectionSize() * 4));
-        p.drawText(r, Qt::AlignCenter, m_emptyText);
+        // A narrow grid wraps the text rather than cutting both its ends.
+        p.drawText(r.adjusted(8, 0, -8, 0), Qt::AlignCenter | Qt::TextWordWrap, m_emptyText);
     }
 }
 
