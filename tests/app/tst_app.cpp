@@ -68,15 +68,7 @@ private slots:
     void initTestCase()
     {
         m_db = std::make_unique<qxtest::ScratchDb>(qxtest::isPostgres());
-        DataFolder::ensure();
-        if (qxtest::isPostgres()) {
-            LinkRow row = *links::find(QStringLiteral("001"));
-            row.LinksMode = QLatin1String(kLinksModePostgres);
-            row.LinksServer = m_db->params().server();
-            row.LinksDB = m_db->params().database;
-            row.LinksUser = m_db->params().user;
-            links::save(row, m_db->params().password);
-        }
+        qxtest::prepareDataFolderForStart(*m_db);
         ui::SetMessageHook([this](const ui::MessageRecord &m) {
             m_said << m.text;
             return false;

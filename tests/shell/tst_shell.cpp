@@ -141,16 +141,7 @@ private slots:
     void initTestCase()
     {
         m_db = std::make_unique<qxtest::ScratchDb>(qxtest::isPostgres());
-        DataFolder::ensure();
-        if (qxtest::isPostgres()) {
-            // The default account set points at the test server instead.
-            LinkRow row = *links::find(QStringLiteral("001"));
-            row.LinksMode = QLatin1String(kLinksModePostgres);
-            row.LinksServer = m_db->params().server();
-            row.LinksDB = m_db->params().database;
-            row.LinksUser = m_db->params().user;
-            links::save(row, m_db->params().password);
-        }
+        qxtest::prepareDataFolderForStart(*m_db);
     }
     void cleanupTestCase()
     {

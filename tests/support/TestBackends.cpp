@@ -198,6 +198,19 @@ int runRegistered(int argc, char **argv)
     return failures;
 }
 
+void prepareDataFolderForStart(const ScratchDb &db)
+{
+    qx::DataFolder::ensure();
+    if (!isPostgres())
+        return;
+    qx::LinkRow row = *qx::links::find(QStringLiteral("001"));
+    row.LinksMode = QLatin1String(qx::kLinksModePostgres);
+    row.LinksServer = db.params().server();
+    row.LinksDB = db.params().database;
+    row.LinksUser = db.params().user;
+    qx::links::save(row, db.params().password);
+}
+
 void useSmallScreen(QTemporaryDir &folder, QSize size)
 {
     if (qgetenv("QT_QPA_PLATFORM") != "offscreen" || !folder.isValid())

@@ -29,6 +29,10 @@ private:
     qx::ConnectionParams m_params;
 };
 
+// The data folder made ready for the program's own start-up: on
+// PostgreSQL its default account set 001 points at `db` on the test server.
+void prepareDataFolderForStart(const ScratchDb &db);
+
 // Parameters of a new database on the test server (or a new file).
 qx::ConnectionParams newDatabaseParams(const QString &folder);
 void dropDatabase(const qx::ConnectionParams &params);
