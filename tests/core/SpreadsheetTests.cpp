@@ -420,15 +420,18 @@ private slots:
             }
             readAll(file).isEmpty() ? ++read : ++refused;
         }
-        QFile xls(path(QStringLiteral("xlwt.xls")));
-        QVERIFY(xls.open(QIODevice::ReadOnly));
-        const QByteArray original = xls.readAll();
-        for (int round = 0; round < 100; ++round) {
-            QByteArray b = original;
-            for (int k = 0; k < 4; ++k)
-                b[int(rng.bounded(int(b.size())))] = char(rng.bounded(256));
-            writeFile(path(QStringLiteral("fuzz.xls")), b);
-            readAll(path(QStringLiteral("fuzz.xls"))).isEmpty() ? ++read : ++refused;
+        // xlwt's file, and Calc's with formula results and text records.
+        for (const QString &name : {path(QStringLiteral("xlwt.xls")), QStringLiteral(QX_CALC_SHEETS "/fixture.xls")}) {
+            QFile xls(name);
+            QVERIFY(xls.open(QIODevice::ReadOnly));
+            const QByteArray original = xls.readAll();
+            for (int round = 0; round < 100; ++round) {
+                QByteArray b = original;
+                for (int k = 0; k < 4; ++k)
+                    b[int(rng.bounded(int(b.size())))] = char(rng.bounded(256));
+                writeFile(path(QStringLiteral("fuzz.xls")), b);
+                readAll(path(QStringLiteral("fuzz.xls"))).isEmpty() ? ++read : ++refused;
+            }
         }
         QVERIFY(refused > 0);
         QVERIFY(read > 0);

@@ -92,7 +92,7 @@ private slots:
             << 4 << QByteArray("商品编号,商品名称,最低报价\nG1,螺丝,\"1,234.50\"\n") << QStringLiteral("导入数据：1条")
             << QStringLiteral("select count(*) from TGoods where GoodsQLPrice = 1234.5") << 1;
         QTest::newRow("percentages and currency as a spreadsheet shows them")
-            << 4 << QByteArray("商品编号,商品名称,最低报价\nG1,螺丝,13%\nG2,螺母,\"¥12,800.50\"\nG3,垫圈,(1,234.00)\nG4,铆钉,－１２\n")
+            << 4 << QByteArray("商品编号,商品名称,最低报价\nG1,螺丝,13%\nG2,螺母,\"¥12,800.50\"\nG3,垫圈,\"(1,234.00)\"\nG4,铆钉,－１２\n")
             << QStringLiteral("导入数据：4条")
             << QStringLiteral("select count(*) from TGoods where GoodsQLPrice in (0.13, 12800.5, -1234, -12)") << 4;
         QTest::newRow("separators not in threes")

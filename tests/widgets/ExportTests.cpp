@@ -299,10 +299,14 @@ private slots:
         // Memo line breaks stay inside their quoted field in csv and txt.
         QCOMPARE(streamed.count(QStringLiteral("\n")), ExportFormat(format) == ExportFormat::Html ? 129 : 121 + 24);
         QCOMPARE(streamed, readUtf8(path(QStringLiteral("read.") + ext)));
-        QVERIFY(streamed.contains(QStringLiteral("0.13")));
-        QVERIFY(streamed.contains(QStringLiteral("1.01")));
-        QVERIFY(!streamed.contains(QStringLiteral("0.12")));
-        QVERIFY(!streamed.contains(QStringLiteral("1.00")));
+        const auto fieldOf = [](const char *value) {
+            return QRegularExpression(QStringLiteral("(^|[,\\t>])%1($|[,\\t<\\r])").arg(QRegularExpression::escape(QLatin1String(value))),
+                                      QRegularExpression::MultilineOption);
+        };
+        QVERIFY(streamed.contains(fieldOf("0.13")));
+        QVERIFY(streamed.contains(fieldOf("1.01")));
+        QVERIFY(!streamed.contains(fieldOf("0.12")));
+        QVERIFY(!streamed.contains(fieldOf("1.00")));
     }
 
     // Export, then import into the same table: every kind of column comes
