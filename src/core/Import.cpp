@@ -55,8 +55,8 @@ std::optional<QDate> parseDateText(const QString &text)
 }
 
 // The cell as the column's type needs it; an invalid QVariant is empty,
-// `error` says why a value does not fit. `shown` is the cell's text as the
-// spreadsheet displays it by its number format (null: none of its own).
+// `error` says why a value does not fit. `shownText` is the cell's text as
+// the spreadsheet displays it by its number format (null: none of its own).
 QVariant convert(const QVariant &cell, const QString &shownText, ColType type, QString &error)
 {
     if (!cell.isValid())

@@ -35,8 +35,8 @@ struct Sheet {
 
     int usedRows() const { return int(rows.size()); }
     QVariant cell(int row, int column) const; // 0-based; invalid outside
-    // The cell's text as the spreadsheet shows it: its number format
-    // applied to numbers, dates and times; text as it is.
+    // The text the spreadsheet shows for a number, date or time cell by
+    // its number format; a null QString for a cell without one of its own.
     QString shown(int row, int column) const;
     // Texts of row 1, one per used column.
     QStringList headers() const;

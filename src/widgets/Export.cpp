@@ -187,9 +187,10 @@ QString memoLines(const QVariant &v)
     return s;
 }
 
+bool keepsLines(const ExportColumn &c) { return c.type == qx::ColType::Memo && c.drawMemoText; }
+
 // The text a file gets for a cell: the grid's, except that a memo keeps
 // its line breaks.
-bool keepsLines(const ExportColumn &c) { return c.type == qx::ColType::Memo && c.drawMemoText; }
 QString exportText(const CellFormat &f, bool keepLines, const QVariant &v)
 {
     if (keepLines && v.isValid() && !v.isNull())
@@ -551,8 +552,7 @@ void writeXlsx(const QList<ExportColumn> &columns, RowScan &scan, const QString 
                 format_set_num_format(f, c.format.toUtf8().constData());
                 numberFormats.insert(c.format, f);
             }
-        }
-        else if (keepsLines(c)) {
+        } else if (keepsLines(c)) {
             if (!wrap) {
                 wrap = workbook_add_format(wb);
                 format_set_text_wrap(wrap);
