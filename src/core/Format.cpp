@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <string>
+#include <cstring>
 
 namespace qx {
 
@@ -60,56 +60,60 @@ void AppendFixedNumber(QByteArray &out, double d, int decimals)
     // decimal, so a tie of the shown value always goes up in size.
     char sci[40];
     const auto r = std::to_chars(sci, sci + sizeof sci, std::fabs(d), std::chars_format::scientific, 14);
-    std::string digits(1, sci[0]);
-    const char *e = std::find(static_cast<const char *>(sci), static_cast<const char *>(r.ptr), 'e');
-    digits.append(sci + 2, size_t(e - (sci + 2)));
+    char digits[16];
+    int nd = 0;
+    const char *e = sci;
+    for (; e < r.ptr && *e != 'e'; ++e)
+        if (*e != '.')
+            digits[nd++] = *e;
     int exp = 0;
     std::from_chars(e + 1 + (e[1] == '+'), r.ptr, exp);
     // digits[0] stands for 10^exp; keep those down to 10^-decimals.
     const int keep = exp + 1 + decimals;
-    if (keep < 0) {
-        digits = "0";
+    if (keep <= 0) {
+        // Below the last decimal: 0, or one unit of it when it rounds up.
+        const bool up = keep == 0 && digits[0] >= '5';
+        digits[0] = up ? '1' : '0';
+        nd = 1;
         exp = -decimals;
-    } else if (keep < int(digits.size())) {
-        const bool up = digits[size_t(keep)] >= '5';
-        digits.resize(size_t(keep));
+    } else if (keep < nd) {
+        const bool up = digits[keep] >= '5';
+        nd = keep;
         if (up) {
-            int i = keep - 1;
-            for (; i >= 0 && digits[size_t(i)] == '9'; --i)
-                digits[size_t(i)] = '0';
-            if (i >= 0)
-                ++digits[size_t(i)];
-            else {
-                digits.insert(digits.begin(), '1');
+            int i = nd - 1;
+            for (; i >= 0 && digits[i] == '9'; --i)
+                digits[i] = '0';
+            if (i >= 0) {
+                ++digits[i];
+            } else {
+                std::memmove(digits + 1, digits, size_t(nd));
+                digits[0] = '1';
+                ++nd;
                 ++exp;
             }
         }
-        if (digits.empty()) {
-            digits = "0";
-            exp = -decimals;
-        }
     }
-    // Placed on the decimal point: integer digits, then exactly `decimals`.
-    std::string ip, fp;
-    for (int i = 0; i < int(digits.size()); ++i) {
-        const int power = exp - i;
-        (power >= 0 ? ip : fp) += digits[size_t(i)];
-    }
-    if (exp >= int(digits.size()))
-        ip.append(size_t(exp - int(digits.size()) + 1), '0');
-    if (exp < 0)
-        fp.insert(0, size_t(-exp - 1), '0');
-    fp.resize(size_t(decimals), '0');
-    if (ip.empty())
-        ip = "0";
-    const auto nonZero = [](const std::string &s) { return s.find_first_not_of('0') != std::string::npos; };
-    if (d < 0 && (nonZero(ip) || nonZero(fp)))
-        out.append('-');
-    out.append(ip.data(), qsizetype(ip.size()));
+    // Laid on the decimal point: the integer digits, then exactly
+    // `decimals` of them.
+    char text[400];
+    int n = 0;
+    bool nonZero = false;
+    const auto digitAt = [&](int power) {
+        const int i = exp - power;
+        const char c = i >= 0 && i < nd ? digits[i] : '0';
+        nonZero = nonZero || c != '0';
+        return c;
+    };
+    for (int power = std::max(exp, 0); power >= 0; --power)
+        text[n++] = digitAt(power);
     if (decimals > 0) {
-        out.append('.');
-        out.append(fp.data(), qsizetype(fp.size()));
+        text[n++] = '.';
+        for (int power = -1; power >= -decimals; --power)
+            text[n++] = digitAt(power);
     }
+    if (d < 0 && nonZero)
+        out.append('-');
+    out.append(text, n);
 }
 
 QString FixedNumber(double value, int decimals)

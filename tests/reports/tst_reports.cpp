@@ -385,6 +385,7 @@ private slots:
         QTest::newRow("carry adds a digit") << 9.995 << "0.00" << "10.00";
         QTest::newRow("large value") << 123456789012.345 << "#,##0.00" << "123,456,789,012.35";
         QTest::newRow("tiny value") << 0.004 << "0.00" << "0.00";
+        QTest::newRow("tie below the first digit") << 0.005 << "0.00" << "0.01";
     }
     void numberFormats()
     {
