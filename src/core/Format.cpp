@@ -1,9 +1,12 @@
 #include "Format.h"
 
+#include <QByteArray>
+#include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace qx {
 
@@ -48,13 +51,126 @@ double ParseNumber(QStringView s, bool *ok)
     return s.toDouble(ok);
 }
 
+void AppendFixedNumber(QByteArray &out, double d, int decimals)
+{
+    if (!std::isfinite(d))
+        return;
+    decimals = std::clamp(decimals, 0, 30);
+    // The 15 significant digits a spreadsheet keeps, then rounded in
+    // decimal, so a tie of the shown value always goes up in size.
+    char sci[40];
+    const auto r = std::to_chars(sci, sci + sizeof sci, std::fabs(d), std::chars_format::scientific, 14);
+    char digits[16];
+    int nd = 0;
+    const char *e = sci;
+    for (; e < r.ptr && *e != 'e'; ++e)
+        if (*e != '.')
+            digits[nd++] = *e;
+    int exp = 0;
+    std::from_chars(e + 1 + (e[1] == '+'), r.ptr, exp);
+    // digits[0] stands for 10^exp; keep those down to 10^-decimals.
+    const int keep = exp + 1 + decimals;
+    if (keep <= 0) {
+        // Below the last decimal: 0, or one unit of it when it rounds up.
+        const bool up = keep == 0 && digits[0] >= '5';
+        digits[0] = up ? '1' : '0';
+        nd = 1;
+        exp = -decimals;
+    } else if (keep < nd) {
+        const bool up = digits[keep] >= '5';
+        nd = keep;
+        if (up) {
+            int i = nd - 1;
+            for (; i >= 0 && digits[i] == '9'; --i)
+                digits[i] = '0';
+            if (i >= 0) {
+                ++digits[i];
+            } else {
+                std::memmove(digits + 1, digits, size_t(nd));
+                digits[0] = '1';
+                ++nd;
+                ++exp;
+            }
+        }
+    }
+    // Laid on the decimal point: the integer digits, then exactly
+    // `decimals` of them.
+    char text[400];
+    int n = 0;
+    bool nonZero = false;
+    const auto digitAt = [&](int power) {
+        const int i = exp - power;
+        const char c = i >= 0 && i < nd ? digits[i] : '0';
+        nonZero = nonZero || c != '0';
+        return c;
+    };
+    for (int power = std::max(exp, 0); power >= 0; --power)
+        text[n++] = digitAt(power);
+    if (decimals > 0) {
+        text[n++] = '.';
+        for (int power = -1; power >= -decimals; --power)
+            text[n++] = digitAt(power);
+    }
+    if (d < 0 && nonZero)
+        out.append('-');
+    out.append(text, n);
+}
+
+QString FixedNumber(double value, int decimals)
+{
+    QByteArray b;
+    AppendFixedNumber(b, value, decimals);
+    return QString::fromLatin1(b);
+}
+
+bool ParseShownNumber(QStringView text, double &value)
+{
+    QString s;
+    s.reserve(text.size());
+    for (QChar ch : text) {
+        char16_t c = ch.unicode();
+        if (c >= 0xFF01 && c <= 0xFF5E && c != 0xFFE5)
+            c = char16_t(c - 0xFEE0); // full-width forms
+        else if (c == 0x3000 || c == 0x00A0)
+            c = u' ';
+        else if (c == 0x2212)
+            c = u'-';
+        else if (c == 0xFFE5)
+            c = 0x00A5; // full-width yen
+        s += QChar(c);
+    }
+    s = s.trimmed();
+    bool negative = false;
+    if (s.startsWith(QLatin1Char('(')) && s.endsWith(QLatin1Char(')'))) {
+        negative = true;
+        s = s.mid(1, s.size() - 2).trimmed();
+    }
+    static const QRegularExpression re(QStringLiteral(
+        "^([+-]?)\\s*([¥$€]?)\\s*([+-]?)\\s*(\\d{1,3}(?:,\\d{3})+(?:\\.\\d+)?|\\d+(?:\\.\\d*)?(?:[eE][+-]?\\d+)?|\\.\\d+)"
+        "\\s*([¥$€]?)\\s*(%?)$"));
+    const QRegularExpressionMatch m = re.match(s);
+    if (!m.hasMatch())
+        return false;
+    const QString sign = m.captured(1) + m.captured(3);
+    if (sign.size() > 1 || (negative && !sign.isEmpty()) || (!m.captured(2).isEmpty() && !m.captured(5).isEmpty()))
+        return false;
+    bool ok = false;
+    double d = QString(m.captured(4)).remove(QLatin1Char(',')).toDouble(&ok);
+    if (!ok || !std::isfinite(d))
+        return false;
+    if (!m.captured(6).isEmpty())
+        d /= 100;
+    value = negative || sign == u"-" ? -d : d;
+    return true;
+}
+
 QString NumberText(double d)
 {
     if (!std::isfinite(d))
         return QString();
     if (std::fabs(d) < 1e15 && d == std::trunc(d))
         return QString::number(qint64(d));
-    QString s = QString::number(d, 'f', 10);
+    QString s = FixedNumber(d, 10);
     while (s.endsWith(QLatin1Char('0')))
         s.chop(1);
     if (s.endsWith(QLatin1Char('.')))
@@ -100,7 +216,7 @@ QString FormatNumber(double value, const QString &pattern)
     const int minInt = int(intPart.count(QLatin1Char('0')));
     const bool thousands = intPart.contains(QLatin1Char(','));
 
-    QString digits = QString::number(std::fabs(v), 'f', maxFrac);
+    QString digits = FixedNumber(std::fabs(v), maxFrac);
     QString ip = digits, fp;
     if (const int d = int(digits.indexOf(QLatin1Char('.'))); d >= 0) {
         ip = digits.left(d);

@@ -55,12 +55,17 @@ std::optional<QDate> parseDateText(const QString &text)
 }
 
 // The cell as the column's type needs it; an invalid QVariant is empty,
-// `error` says why a value does not fit.
-QVariant convert(const QVariant &cell, ColType type, QString &error)
+// `error` says why a value does not fit. `shownText` is the cell's text as
+// the spreadsheet displays it by its number format (null: none of its own).
+QVariant convert(const QVariant &cell, const QString &shownText, ColType type, QString &error)
 {
     if (!cell.isValid())
         return {};
     const int t = cell.typeId();
+    if (t == qMetaTypeId<sheet::CellError>()) {
+        error = QStringLiteral("是公式的错误结果“%1”，不是数据").arg(cell.value<sheet::CellError>().code);
+        return {};
+    }
     const bool isText = t == QMetaType::QString;
     const QString text = isText ? cell.toString().trimmed() : QString();
     if (isText && text.isEmpty())
@@ -70,7 +75,9 @@ QVariant convert(const QVariant &cell, ColType type, QString &error)
     case ColType::Memo: {
         QString s;
         if (isText)
-            s = text;
+            s = cell.toString(); // spaces around the text are part of it
+        else if (!shownText.isNull())
+            s = shownText;
         else if (t == QMetaType::Double)
             s = numberText(cell.toDouble());
         else if (t == QMetaType::Bool)
@@ -96,12 +103,7 @@ QVariant convert(const QVariant &cell, ColType type, QString &error)
             ok = std::isfinite(d);
         } else if (isText) {
             d = ParseNumber(text, &ok);
-            if (!ok) { // thousands separators
-                QString n = text;
-                n.remove(QLatin1Char(',')).remove(QChar(0xFF0C)).remove(QLatin1Char(' '));
-                d = n.toDouble(&ok);
-            }
-            ok = ok && std::isfinite(d);
+            ok = (ok && std::isfinite(d)) || ParseShownNumber(text, d);
         }
         if (!ok) {
             error = QStringLiteral("的值“%1”不是数字").arg(shown(cell));
@@ -140,7 +142,7 @@ QVariant convert(const QVariant &cell, ColType type, QString &error)
         if (t == QMetaType::Double) {
             const QVariant d = sheet::DateFromSerial(cell.toDouble(), false);
             if (d.typeId() == QMetaType::QDate || d.typeId() == QMetaType::QDateTime)
-                return convert(d, type, error);
+                return convert(d, QString(), type, error);
         }
         if (isText) {
             if (const auto d = parseDateText(text))
@@ -320,7 +322,10 @@ Result ImportRows(const sheet::Sheet &sheet, const Target &target, const QList<M
             for (int i = 0; i < map.size(); ++i) {
                 const int slot = slotOf.at(i);
                 QString error;
-                const QVariant v = convert(sheet.cell(r, map.at(i).column), types.at(slot), error);
+                const int column = map.at(i).column;
+                const ColType type = types.at(slot);
+                const QString shownText = type == ColType::Text || type == ColType::Memo ? sheet.shown(r, column) : QString();
+                const QVariant v = convert(sheet.cell(r, column), shownText, type, error);
                 if (!error.isEmpty())
                     throw Error(rowColumn(r, map.at(i)) + error + QStringLiteral("。") + kNothingWritten);
                 if (v.isValid()) {

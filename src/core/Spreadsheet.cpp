@@ -15,6 +15,7 @@
 #include <zip.h>
 
 #include <optional>
+#include <type_traits>
 #include <cstring>
 #include <cerrno>
 #include <cmath>
@@ -92,9 +93,37 @@ public:
         m_sheet.columnCount = std::max(m_sheet.columnCount, col + 1);
     }
 
+    // Index of a number format among the sheet's; 0 for General.
+    quint16 formatIndex(const QString &code)
+    {
+        if (code.isEmpty() || code.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0)
+            return 0;
+        auto it = m_formatIndex.constFind(code);
+        if (it != m_formatIndex.constEnd())
+            return *it;
+        if (m_sheet.formats.size() >= 0xFFFF)
+            return 0;
+        m_sheet.formats << code;
+        return m_formatIndex.insert(code, quint16(m_sheet.formats.size() - 1)).value();
+    }
+    void setFormat(int row, int col, quint16 index)
+    {
+        if (index == 0 || row < 0 || col < 0 || row >= kMaxRows || col >= kMaxCols)
+            return;
+        if (row >= m_sheet.formatOf.size())
+            m_sheet.formatOf.resize(row + 1);
+        QList<quint16> &r = m_sheet.formatOf[row];
+        if (col >= r.size())
+            r.resize(col + 1);
+        r[col] = index;
+    }
+    void setDate1904(bool on) { m_sheet.date1904 = on; }
+
     Sheet take(const QString &name)
     {
         m_sheet.rows.resize(m_lastRow + 1);
+        if (m_sheet.formatOf.size() > m_sheet.rows.size())
+            m_sheet.formatOf.resize(m_sheet.rows.size());
         m_sheet.name = name;
         return std::move(m_sheet);
     }
@@ -106,6 +135,7 @@ private:
     QString m_path;
     Limits m_limits;
     Sheet m_sheet;
+    QHash<QString, quint16> m_formatIndex;
     qint64 m_cells = 0;
     int m_lastRow = -1;
 };
@@ -290,7 +320,7 @@ bool parseRef(QByteArrayView ref, int &row, int &col)
 
 
 // A cell's "t" attribute; an unknown one is read as a number.
-enum class CellKind { Number, Shared, Inline, Text, Bool, Date };
+enum class CellKind { Number, Shared, Inline, Text, Bool, Date, Error };
 
 template <typename View, typename Lit>
 CellKind cellKindOf(View t, Lit s, Lit inl, Lit str, Lit e, Lit b, Lit d)
@@ -299,8 +329,10 @@ CellKind cellKindOf(View t, Lit s, Lit inl, Lit str, Lit e, Lit b, Lit d)
         return CellKind::Shared;
     if (t == inl)
         return CellKind::Inline;
-    if (t == str || t == e)
+    if (t == str)
         return CellKind::Text;
+    if (t == e)
+        return CellKind::Error;
     if (t == b)
         return CellKind::Bool;
     if (t == d)
@@ -438,7 +470,9 @@ private:
                         inXfs = true;
                     else if (inXfs && r.name() == u"xf") {
                         const int id = r.attributes().value(QLatin1String("numFmtId")).toInt();
-                        m_dateStyle << IsDateFormat(id, codes.value(id));
+                        const QString code = codes.contains(id) ? codes.value(id) : BuiltinFormat(id);
+                        m_dateStyle << IsDateFormat(id, code);
+                        m_styleCode << code;
                     }
                 } else if (t == QXmlStreamReader::EndElement && r.name() == u"cellXfs") {
                     inXfs = false;
@@ -468,6 +502,8 @@ private:
             return std::nullopt;
         p += data + 10;
         SheetBuilder out(m_path, m_limits);
+        out.setDate1904(m_date1904);
+        QList<int> formatCache;
         auto skipSpace = [&] {
             while (p < end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t'))
                 ++p;
@@ -676,6 +712,8 @@ private:
                     }
                 }
                 out.set(row, col, quick ? numberValue(number, style) : value(kind, style, v, hasInline, inlineText, row, col));
+                if (kind == CellKind::Number)
+                    markFormat(out, formatCache, row, col, style);
                 if ((++seen & 0xFFF) == 0)
                     checkCancel(cancel);
             }
@@ -686,6 +724,8 @@ private:
     Sheet parseSheet(const QByteArray &bytes, const QString &name, const std::atomic_bool *cancel)
     {
         SheetBuilder out(m_path, m_limits);
+        out.setDate1904(m_date1904);
+        QList<int> formatCache;
         QXmlStreamReader r(bytes);
         int row = -1, col = -1;
         qint64 seen = 0;
@@ -726,6 +766,8 @@ private:
                         r.skipCurrentElement();
                 }
                 out.set(row, col, value(kind, style, v, hasInline, inlineText, row, col));
+                if (kind == CellKind::Number)
+                    markFormat(out, formatCache, row, col, style);
                 if ((++seen & 0xFFF) == 0)
                     checkCancel(cancel);
             } else if (tag == u"mergeCells" || tag == u"conditionalFormatting" || tag == u"extLst") {
@@ -762,6 +804,7 @@ private:
             return m_shared.at(i);
         }
         case CellKind::Text: return hasInline && v.isEmpty() ? inlineText : v;
+        case CellKind::Error: return v.isEmpty() ? QVariant() : QVariant::fromValue(CellError{v.trimmed()});
         case CellKind::Bool: return v.isEmpty() ? QVariant() : QVariant(v.trimmed() == u"1" || v.trimmed() == u"true");
         case CellKind::Date: {
             const QDateTime dt = QDateTime::fromString(v, Qt::ISODate);
@@ -778,6 +821,19 @@ private:
         if (!ok)
             return v;
         return numberValue(d, style);
+    }
+
+    // Keeps the number format of a number cell for its shown text.
+    void markFormat(SheetBuilder &out, QList<int> &cache, int row, int col, int style) const
+    {
+        if (style < 0 || style >= m_styleCode.size())
+            return;
+        if (cache.size() < m_styleCode.size())
+            cache.resize(m_styleCode.size(), -1);
+        int &index = cache[style];
+        if (index < 0)
+            index = out.formatIndex(m_styleCode.at(style));
+        out.setFormat(row, col, quint16(index));
     }
 
     // A number cell, as a date when its style formats it as one.
@@ -797,9 +853,347 @@ private:
     bool m_sharedLoaded = false;
     QStringList m_shared;
     QList<bool> m_dateStyle;
+    QStringList m_styleCode;
 };
 
 // ---------------------------------------------------------------- xls
+
+// FreeXL reads the texts of an .xls; numbers, formula results, booleans
+// and number formats it leaves out are read here from the BIFF8 records of
+// the "Workbook" stream in the compound file.
+class Biff {
+public:
+    struct Cell {
+        quint32 row = 0;
+        quint16 col = 0, xf = 0;
+        QVariant value; // double, bool, QString (formula text), CellError
+    };
+    struct SheetInfo {
+        QString name;
+        quint32 offset = 0;
+    };
+
+    // False when the file holds no BIFF8 workbook stream this reader knows
+    // (FreeXL then reads the file alone); damaged() when its structure lies.
+    bool open(const QString &path, qint64 maxBytes)
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly) || f.size() > maxBytes)
+            return false;
+        m_path = path;
+        m_file = f.readAll();
+        return readStream() && readGlobals();
+    }
+
+    const QList<SheetInfo> &sheets() const { return m_sheets; }
+    bool date1904() const { return m_date1904; }
+    // Number format id of an XF record, and its code (empty for General).
+    int formatId(quint16 xf) const { return xf < m_xfFormat.size() ? m_xfFormat.at(xf) : 0; }
+    QString formatOf(quint16 xf) const
+    {
+        const int id = formatId(xf);
+        return m_formats.contains(id) ? m_formats.value(id) : BuiltinFormat(id);
+    }
+
+    // Cells of the sheet whose BOF is at `offset`, in stream order.
+    QList<Cell> cells(quint32 offset, const std::atomic_bool *cancel) const
+    {
+        QList<Cell> out;
+        qsizetype at = offset;
+        bool pendingString = false;
+        Cell pending;
+        qint64 seen = 0;
+        if (!at || at >= m_stream.size())
+            damaged(m_path, QStringLiteral("工作表位置无效"));
+        for (;;) {
+            quint16 type = 0;
+            QByteArrayView rec;
+            if (!next(at, type, rec))
+                damaged(m_path, QStringLiteral("工作表没有结束记录"));
+            if ((++seen & 0xFFFF) == 0)
+                checkCancel(cancel);
+            if (type == 0x000A) // EOF
+                break;
+            if (pendingString && type != 0x0207 && type != 0x04BC && type != 0x0221 && type != 0x0236) {
+                pendingString = false; // a string result without its STRING record: empty
+            }
+            switch (type) {
+            case 0x0203: // NUMBER
+                if (rec.size() >= 14)
+                    out.append({u16(rec, 0), u16(rec, 2), u16(rec, 4), f64(rec, 6)});
+                break;
+            case 0x027E: // RK
+                if (rec.size() >= 10)
+                    out.append({u16(rec, 0), u16(rec, 2), u16(rec, 4), rk(u32(rec, 6))});
+                break;
+            case 0x00BD: { // MULRK
+                if (rec.size() < 6)
+                    break;
+                const quint16 row = u16(rec, 0), first = u16(rec, 2);
+                const qsizetype n = (rec.size() - 6) / 6;
+                for (qsizetype i = 0; i < n; ++i)
+                    out.append({row, quint16(first + i), u16(rec, 4 + 6 * i), rk(u32(rec, 6 + 6 * i))});
+                break;
+            }
+            case 0x0205: // BOOLERR
+                if (rec.size() >= 8)
+                    out.append({u16(rec, 0), u16(rec, 2), u16(rec, 4),
+                                rec[7] ? QVariant::fromValue(CellError{errorCode(uchar(rec[6]))}) : QVariant(rec[6] != 0)});
+                break;
+            case 0x0006: { // FORMULA: its cached result
+                if (rec.size() < 20)
+                    break;
+                Cell c{u16(rec, 0), u16(rec, 2), u16(rec, 4), {}};
+                if (uchar(rec[12]) == 0xFF && uchar(rec[13]) == 0xFF) {
+                    switch (uchar(rec[6])) {
+                    case 0: pending = c; pendingString = true; continue; // text in the next STRING record
+                    case 1: c.value = rec[8] != 0; break;
+                    case 2: c.value = QVariant::fromValue(CellError{errorCode(uchar(rec[8]))}); break;
+                    default: break; // empty text
+                    }
+                } else {
+                    c.value = f64(rec, 6);
+                }
+                out.append(c);
+                break;
+            }
+            case 0x0207: // STRING, after a FORMULA with a text result
+                if (pendingString) {
+                    pendingString = false;
+                    pending.value = unicodeString(at, rec);
+                    out.append(pending);
+                }
+                break;
+            default: break;
+            }
+        }
+        return out;
+    }
+
+private:
+    static quint16 u16(QByteArrayView b, qsizetype i) { return quint16(uchar(b[i]) | uchar(b[i + 1]) << 8); }
+    static quint32 u32(QByteArrayView b, qsizetype i) { return quint32(u16(b, i)) | quint32(u16(b, i + 2)) << 16; }
+    static double f64(QByteArrayView b, qsizetype i)
+    {
+        const quint64 bits = quint64(u32(b, i)) | quint64(u32(b, i + 4)) << 32;
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        return d;
+    }
+    static double rk(quint32 v)
+    {
+        double d;
+        if (v & 2) {
+            d = double(qint32(v) >> 2);
+        } else {
+            const quint64 bits = quint64(v & 0xFFFFFFFCu) << 32;
+            std::memcpy(&d, &bits, sizeof d);
+        }
+        return v & 1 ? d / 100 : d;
+    }
+    static QString errorCode(uchar e)
+    {
+        switch (e) {
+        case 0x00: return QStringLiteral("#NULL!");
+        case 0x07: return QStringLiteral("#DIV/0!");
+        case 0x0F: return QStringLiteral("#VALUE!");
+        case 0x17: return QStringLiteral("#REF!");
+        case 0x1D: return QStringLiteral("#NAME?");
+        case 0x24: return QStringLiteral("#NUM!");
+        case 0x2A: return QStringLiteral("#N/A");
+        default: return QStringLiteral("#ERROR!");
+        }
+    }
+
+    // The record at `at`; moves past it. False at the end of the stream.
+    bool next(qsizetype &at, quint16 &type, QByteArrayView &rec) const
+    {
+        if (at + 4 > m_stream.size())
+            return false;
+        type = u16(m_stream, at);
+        const quint16 len = u16(m_stream, at + 2);
+        if (at + 4 + len > m_stream.size())
+            damaged(m_path, QStringLiteral("记录超出文件"));
+        rec = QByteArrayView(m_stream).sliced(at + 4, len);
+        at += 4 + len;
+        return true;
+    }
+
+    // An XLUnicodeString (2-byte length) starting in `rec`, continued in
+    // CONTINUE records after `at` when it is long.
+    QString unicodeString(qsizetype &at, QByteArrayView rec, qsizetype pos = 0, bool shortLength = false) const
+    {
+        if (rec.size() < pos + (shortLength ? 2 : 3))
+            return QString();
+        qsizetype left = shortLength ? uchar(rec[pos]) : u16(rec, pos);
+        pos += shortLength ? 1 : 2;
+        uchar flags = uchar(rec[pos++]);
+        if (flags & 0x08)
+            pos += 2;
+        if (flags & 0x04)
+            pos += 4;
+        QString out;
+        for (;;) {
+            const bool wide = flags & 0x01;
+            const qsizetype fit = std::min<qsizetype>(left, std::max<qsizetype>(0, (rec.size() - pos) / (wide ? 2 : 1)));
+            for (qsizetype i = 0; i < fit; ++i)
+                out += wide ? QChar(u16(rec, pos + 2 * i)) : QChar(uchar(rec[pos + i]));
+            left -= fit;
+            if (left <= 0)
+                return out;
+            quint16 type = 0;
+            qsizetype peek = at;
+            if (!next(peek, type, rec) || type != 0x003C || rec.isEmpty())
+                return out;
+            at = peek;
+            flags = uchar(rec[0]);
+            pos = 1;
+        }
+    }
+
+    bool readGlobals()
+    {
+        qsizetype at = 0;
+        quint16 type = 0;
+        QByteArrayView rec;
+        if (!next(at, type, rec) || type != 0x0809 || rec.size() < 4 || u16(rec, 0) != 0x0600)
+            return false; // not BIFF8
+        while (next(at, type, rec)) {
+            switch (type) {
+            case 0x000A: return true;
+            case 0x0022:
+                if (rec.size() >= 2)
+                    m_date1904 = u16(rec, 0) == 1;
+                break;
+            case 0x0085: // BOUNDSHEET
+                if (rec.size() >= 8)
+                    m_sheets.append({unicodeString(at, rec, 6, true), u32(rec, 0)});
+                break;
+            case 0x041E: // FORMAT
+                if (rec.size() >= 5)
+                    m_formats.insert(u16(rec, 0), unicodeString(at, rec, 2));
+                break;
+            case 0x00E0: // XF
+                if (rec.size() >= 4)
+                    m_xfFormat << u16(rec, 2);
+                break;
+            default: break;
+            }
+        }
+        return true;
+    }
+
+    // The compound file's "Workbook" stream into m_stream.
+    bool readStream()
+    {
+        const QByteArrayView f(m_file);
+        if (f.size() < 512 || !f.startsWith(QByteArrayView("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)))
+            return false;
+        const int shift = u16(f, 0x1E), miniShift = u16(f, 0x20);
+        if (shift < 7 || shift > 16 || miniShift > shift)
+            damaged(m_path);
+        const qsizetype sector = qsizetype(1) << shift;
+        const qsizetype sectors = (f.size() + sector - 1) / sector;
+        const auto sectorAt = [&](quint32 n) -> QByteArrayView {
+            const qsizetype start = (qsizetype(n) + 1) * sector;
+            if (n >= 0xFFFFFFFA || start + sector > f.size() + (sector - 1))
+                damaged(m_path);
+            return f.sliced(start, std::min(sector, f.size() - start));
+        };
+        // The allocation table, its sectors named by the header and the
+        // DIFAT chain.
+        QList<quint32> fatSectors;
+        for (int i = 0; i < 109; ++i) {
+            const quint32 s = u32(f, 0x4C + 4 * i);
+            if (s < 0xFFFFFFFA)
+                fatSectors << s;
+        }
+        quint32 difat = u32(f, 0x44);
+        for (qsizetype guard = 0; difat < 0xFFFFFFFA; ++guard) {
+            if (guard > sectors)
+                damaged(m_path);
+            const QByteArrayView d = sectorAt(difat);
+            for (qsizetype i = 0; i + 4 < sector && i + 4 <= d.size(); i += 4) {
+                const quint32 s = u32(d, i);
+                if (s < 0xFFFFFFFA)
+                    fatSectors << s;
+            }
+            difat = sector <= d.size() ? u32(d, sector - 4) : 0xFFFFFFFE;
+        }
+        QList<quint32> fat;
+        for (quint32 s : fatSectors) {
+            const QByteArrayView d = sectorAt(s);
+            for (qsizetype i = 0; i + 4 <= d.size(); i += 4)
+                fat << u32(d, i);
+        }
+        const auto chain = [&](quint32 start, const QList<quint32> &table, qsizetype limit) {
+            QList<quint32> out;
+            for (quint32 s = start; s < 0xFFFFFFFA; s = table.at(s)) {
+                if (s >= quint32(table.size()) || out.size() > limit)
+                    damaged(m_path);
+                out << s;
+            }
+            return out;
+        };
+        QByteArray dir;
+        for (quint32 s : chain(u32(f, 0x30), fat, sectors))
+            dir += sectorAt(s).toByteArray();
+        quint32 start = 0;
+        quint64 size = 0;
+        bool found = false;
+        for (qsizetype e = 0; e + 128 <= dir.size(); e += 128) {
+            const QByteArrayView entry = QByteArrayView(dir).sliced(e, 128);
+            const int nameBytes = std::min<int>(64, u16(entry, 64));
+            QString name;
+            for (int i = 0; i + 2 < nameBytes; i += 2)
+                name += QChar(u16(entry, i));
+            if (uchar(entry[66]) == 2 && name.compare(QLatin1String("Workbook"), Qt::CaseInsensitive) == 0) {
+                start = u32(entry, 116);
+                size = u32(entry, 120);
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            return false;
+        if (size > quint64(f.size()))
+            damaged(m_path);
+        if (size >= u32(f, 0x38)) {
+            for (quint32 s : chain(start, fat, sectors))
+                m_stream += sectorAt(s).toByteArray();
+        } else {
+            // A small stream lives in the mini stream, in 64-byte pieces.
+            QList<quint32> miniFat;
+            for (quint32 s : chain(u32(f, 0x3C), fat, sectors)) {
+                const QByteArrayView d = sectorAt(s);
+                for (qsizetype i = 0; i + 4 <= d.size(); i += 4)
+                    miniFat << u32(d, i);
+            }
+            QByteArray mini;
+            for (quint32 s : chain(u32(dir, 116), fat, sectors))
+                mini += sectorAt(s).toByteArray();
+            const qsizetype piece = qsizetype(1) << miniShift;
+            for (quint32 s : chain(start, miniFat, mini.size() / std::max<qsizetype>(1, piece))) {
+                if ((qsizetype(s) + 1) * piece > mini.size())
+                    damaged(m_path);
+                m_stream += mini.mid(qsizetype(s) * piece, piece);
+            }
+        }
+        if (quint64(m_stream.size()) < size)
+            damaged(m_path);
+        m_stream.truncate(qsizetype(size));
+        m_file.clear();
+        return true;
+    }
+
+    QString m_path;
+    QByteArray m_file, m_stream;
+    QList<SheetInfo> m_sheets;
+    QHash<int, QString> m_formats;
+    QList<quint16> m_xfFormat;
+    bool m_date1904 = false;
+};
+
 
 class XlsWorkbook : public Workbook {
 public:
@@ -828,6 +1222,7 @@ public:
         }
         if (m_names.isEmpty())
             fail(QStringLiteral("工作簿“%1”中没有工作表。").arg(fileLabel(path)));
+        m_biffRead = m_biff.open(path, limits.maxFileBytes);
     }
     ~XlsWorkbook() override
     {
@@ -850,6 +1245,11 @@ public:
         if (qint64(rows) * cols > m_limits.maxCells * 4)
             tooLarge(m_path, QStringLiteral("的工作表过大"));
         SheetBuilder out(m_path, m_limits);
+        quint32 offset = 0;
+        if (m_biffRead)
+            for (const Biff::SheetInfo &s : m_biff.sheets())
+                if (s.name == m_names.at(index))
+                    offset = s.offset;
         for (unsigned int r = 0; r < rows; ++r) {
             if ((r & 0x3FF) == 0)
                 checkCancel(cancel);
@@ -857,7 +1257,30 @@ public:
                 FreeXL_CellValue v;
                 if (freexl_get_cell_value(m_handle, r, c, &v) != FREEXL_OK)
                     damaged(m_path);
+                // With the records read, FreeXL gives only the texts.
+                if (offset && v.type != FREEXL_CELL_TEXT && v.type != FREEXL_CELL_SST_TEXT)
+                    continue;
                 out.set(int(r), int(c), value(v));
+            }
+        }
+        if (offset) {
+            out.setDate1904(m_biff.date1904());
+            // Per XF: the format's index among the sheet's (0: General), and
+            // whether it shows a date.
+            QHash<quint16, QPair<quint16, bool>> formats;
+            for (const Biff::Cell &c : m_biff.cells(offset, cancel)) {
+                auto it = formats.constFind(c.xf);
+                if (it == formats.constEnd()) {
+                    const QString code = m_biff.formatOf(c.xf);
+                    it = formats.insert(c.xf, {out.formatIndex(code), IsDateFormat(m_biff.formatId(c.xf), code)});
+                }
+                QVariant v = c.value;
+                if (v.typeId() == QMetaType::Double) {
+                    if (it->second)
+                        v = DateFromSerial(v.toDouble(), m_biff.date1904());
+                    out.setFormat(int(c.row), c.col, it->first);
+                }
+                out.set(int(c.row), c.col, std::move(v));
             }
         }
         return out.take(m_names.at(index));
@@ -885,6 +1308,8 @@ private:
     Limits m_limits;
     const void *m_handle = nullptr;
     QStringList m_names;
+    Biff m_biff;
+    bool m_biffRead = false;
 };
 
 // ---------------------------------------------------------------- csv
@@ -913,8 +1338,14 @@ public:
         SheetBuilder out(m_path, m_limits);
         for (int r = 0; r < rows.size(); ++r) {
             const QStringList &fields = rows.at(r);
-            for (int c = 0; c < fields.size(); ++c)
-                out.set(r, c, fields.at(c));
+            for (int c = 0; c < fields.size(); ++c) {
+                const QString &f = fields.at(c);
+                // The "'" our export puts before text that looks like a formula.
+                if (f.startsWith(QLatin1Char('\'')) && NeedsFormulaGuard(QStringView(f).mid(1)))
+                    out.set(r, c, f.mid(1));
+                else
+                    out.set(r, c, f);
+            }
         }
         return out.take(sheetNames().first());
     }
@@ -945,6 +1376,42 @@ QString fromGb18030(const QByteArray &bytes)
 } // namespace
 
 void SetQuickScan(bool on) { quickScan() = on; }
+
+namespace {
+template <typename View>
+bool needsGuard(View s)
+{
+    const auto at = [&](qsizetype i) -> char32_t {
+        if constexpr (std::is_same_v<View, QStringView>)
+            return s[i].unicode();
+        else
+            return char32_t(uchar(s[i]));
+    };
+    qsizetype i = 0;
+    while (i < s.size() && at(i) == U'\'')
+        ++i;
+    if (i >= s.size())
+        return false;
+    const char32_t first = at(i);
+    if (first == U'=')
+        return true;
+    if (first != U'+' && first != U'-' && first != U'@')
+        return false;
+    // A sign or "@" starts a formula only with a name or reference after
+    // it, or with a call, a link to another program or a comparison.
+    if (i + 1 < s.size() && ((at(i + 1) | 0x20) >= U'a' && (at(i + 1) | 0x20) <= U'z'))
+        return true;
+    for (qsizetype k = i + 1; k < s.size(); ++k) {
+        const char32_t c = at(k);
+        if (c == U'(' || c == U'|' || c == U'!' || c == U'=')
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+bool NeedsFormulaGuard(QStringView text) { return needsGuard(text); }
+bool NeedsFormulaGuard(QByteArrayView utf8) { return needsGuard(utf8); }
 
 QString ColumnLetters(int column)
 {
@@ -1038,6 +1505,286 @@ QList<QStringList> ParseCsv(const QString &text)
     if (fieldStarted || !field.isEmpty() || !row.isEmpty())
         endRow();
     return rows;
+}
+
+QString BuiltinFormat(int id)
+{
+    // 0 is General: no code.
+    static const QHash<int, QString> codes = [] {
+        QHash<int, QString> c;
+        const char *const table[][2] = {
+            {"1", "0"}, {"2", "0.00"}, {"3", "#,##0"}, {"4", "#,##0.00"}, {"5", "¥#,##0;¥-#,##0"}, {"6", "¥#,##0;[Red]¥-#,##0"},
+            {"7", "¥#,##0.00;¥-#,##0.00"}, {"8", "¥#,##0.00;[Red]¥-#,##0.00"}, {"9", "0%"}, {"10", "0.00%"}, {"11", "0.00E+00"},
+            {"12", "# ?/?"}, {"13", "# \?\?/\?\?"}, {"14", "yyyy/m/d"}, {"15", "d-mmm-yy"}, {"16", "d-mmm"}, {"17", "mmm-yy"},
+            {"18", "h:mm AM/PM"}, {"19", "h:mm:ss AM/PM"}, {"20", "h:mm"}, {"21", "h:mm:ss"}, {"22", "yyyy/m/d h:mm"},
+            {"27", "yyyy\"年\"m\"月\""}, {"28", "m\"月\"d\"日\""}, {"29", "m\"月\"d\"日\""}, {"30", "m-d-yy"},
+            {"31", "yyyy\"年\"m\"月\"d\"日\""}, {"32", "h\"时\"mm\"分\""}, {"33", "h\"时\"mm\"分\"ss\"秒\""},
+            {"34", "上午/下午h\"时\"mm\"分\""}, {"35", "上午/下午h\"时\"mm\"分\"ss\"秒\""}, {"36", "yyyy\"年\"m\"月\""},
+            {"37", "#,##0 ;(#,##0)"}, {"38", "#,##0 ;[Red](#,##0)"}, {"39", "#,##0.00;(#,##0.00)"}, {"40", "#,##0.00;[Red](#,##0.00)"},
+            {"45", "mm:ss"}, {"46", "[h]:mm:ss"}, {"47", "mm:ss.0"}, {"48", "##0.0E+0"}, {"49", "@"},
+            {"50", "yyyy\"年\"m\"月\""}, {"51", "m\"月\"d\"日\""}, {"52", "yyyy\"年\"m\"月\""}, {"53", "m\"月\"d\"日\""},
+            {"54", "m\"月\"d\"日\""}, {"55", "上午/下午h\"时\"mm\"分\""}, {"56", "上午/下午h\"时\"mm\"分\"ss\"秒\""},
+            {"57", "yyyy\"年\"m\"月\""}, {"58", "m\"月\"d\"日\""}};
+        for (const auto &row : table)
+            c.insert(QByteArray(row[0]).toInt(), QString::fromUtf8(row[1]));
+        return c;
+    }();
+    return codes.value(id);
+}
+
+namespace {
+
+// The sections of a format code, split at ";" outside quotes and brackets.
+QStringList formatSections(const QString &code)
+{
+    QStringList out;
+    QString cur;
+    bool quote = false;
+    int bracket = 0;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar ch = code.at(i);
+        if (ch == u'\\' && !quote && i + 1 < code.size()) {
+            cur += ch;
+            cur += code.at(++i);
+            continue;
+        }
+        if (ch == u'"')
+            quote = !quote;
+        else if (!quote && ch == u'[')
+            ++bracket;
+        else if (!quote && ch == u']')
+            bracket = std::max(0, bracket - 1);
+        else if (!quote && !bracket && ch == u';') {
+            out << cur;
+            cur.clear();
+            continue;
+        }
+        cur += ch;
+    }
+    out << cur;
+    return out;
+}
+
+// A date or time by its format section.
+QString showDate(double serial, const QString &fmt, bool date1904)
+{
+    const QVariant v = DateFromSerial(serial, date1904);
+    QDateTime dt;
+    if (v.typeId() == QMetaType::QDate)
+        dt = v.toDate().startOfDay();
+    else if (v.typeId() == QMetaType::QDateTime)
+        dt = v.toDateTime();
+    else
+        return NumberText(serial);
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    const QString lower = fmt.toLower();
+    const bool twelve = lower.contains(QLatin1String("am/pm")) || lower.contains(QLatin1String("a/p")) || fmt.contains(QStringLiteral("上午/下午"));
+    static const char16_t *const weekdays[] = {u"一", u"二", u"三", u"四", u"五", u"六", u"日"};
+    QString out;
+    bool lastHour = false; // "m" after an hour is minutes
+    const auto two = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
+    for (qsizetype i = 0; i < fmt.size();) {
+        const QChar ch = fmt.at(i);
+        const char16_t c = ch.toLower().unicode();
+        qsizetype n = 1;
+        while (i + n < fmt.size() && fmt.at(i + n).toLower() == ch.toLower())
+            ++n;
+        if (ch == u'"') {
+            const qsizetype end = fmt.indexOf(QLatin1Char('"'), i + 1);
+            out += fmt.mid(i + 1, (end < 0 ? fmt.size() : end) - i - 1);
+            i = end < 0 ? fmt.size() : end + 1;
+            continue;
+        }
+        if (ch == u'\\' && i + 1 < fmt.size()) {
+            out += fmt.at(i + 1);
+            i += 2;
+            continue;
+        }
+        if (ch == u'_' || ch == u'*') {
+            i += 2;
+            continue;
+        }
+        if (ch == u'[') {
+            const qsizetype end = fmt.indexOf(QLatin1Char(']'), i);
+            const QString inner = fmt.mid(i + 1, (end < 0 ? fmt.size() : end) - i - 1).toLower();
+            const qint64 secs = qint64(std::llround(serial * 86400.0));
+            if (!inner.isEmpty() && inner.count(u'h') == inner.size()) {
+                out += inner.size() > 1 ? two(int(secs / 3600)) : QString::number(secs / 3600);
+                lastHour = true;
+            } else if (!inner.isEmpty() && inner.count(u'm') == inner.size()) {
+                out += inner.size() > 1 ? two(int(secs / 60)) : QString::number(secs / 60);
+            } else if (!inner.isEmpty() && inner.count(u's') == inner.size()) {
+                out += QString::number(secs);
+            }
+            i = end < 0 ? fmt.size() : end + 1;
+            continue;
+        }
+        if (lower.mid(i).startsWith(QLatin1String("am/pm"))) {
+            out += t.hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM");
+            i += 5;
+            continue;
+        }
+        if (lower.mid(i).startsWith(QLatin1String("a/p"))) {
+            out += t.hour() < 12 ? QStringLiteral("A") : QStringLiteral("P");
+            i += 3;
+            continue;
+        }
+        if (fmt.mid(i).startsWith(QStringLiteral("上午/下午"))) {
+            out += t.hour() < 12 ? QStringLiteral("上午") : QStringLiteral("下午");
+            i += 5;
+            continue;
+        }
+        switch (c) {
+        case u'y':
+        case u'e':
+            out += n <= 2 && c == u'y' ? two(d.year() % 100) : QString::number(d.year());
+            lastHour = false;
+            break;
+        case u'm': {
+            // Minutes after an hour or before seconds; the month otherwise.
+            qsizetype k = i + n;
+            while (k < fmt.size() && !QStringLiteral("yemdhs").contains(fmt.at(k).toLower()))
+                ++k;
+            const bool minutes = n <= 2 && (lastHour || (k < fmt.size() && fmt.at(k).toLower() == u's'));
+            if (minutes)
+                out += n == 2 ? two(t.minute()) : QString::number(t.minute());
+            else if (n >= 3)
+                out += QStringLiteral("%1月").arg(d.month());
+            else
+                out += n == 2 ? two(d.month()) : QString::number(d.month());
+            lastHour = false;
+            break;
+        }
+        case u'd':
+            if (n >= 4)
+                out += QStringLiteral("星期") + QStringView(weekdays[d.dayOfWeek() - 1]);
+            else if (n == 3)
+                out += QStringLiteral("周") + QStringView(weekdays[d.dayOfWeek() - 1]);
+            else
+                out += n == 2 ? two(d.day()) : QString::number(d.day());
+            lastHour = false;
+            break;
+        case u'a':
+            if (n >= 3) {
+                out += (n >= 4 ? QStringLiteral("星期") : QStringLiteral("周")) + QStringView(weekdays[d.dayOfWeek() - 1]);
+                break;
+            }
+            out += QString(n, ch);
+            break;
+        case u'h': {
+            int h = t.hour();
+            if (twelve)
+                h = h % 12 == 0 ? 12 : h % 12;
+            out += n >= 2 ? two(h) : QString::number(h);
+            lastHour = true;
+            break;
+        }
+        case u's':
+            out += n >= 2 ? two(t.second()) : QString::number(t.second());
+            lastHour = false;
+            if (i + n < fmt.size() && fmt.at(i + n) == u'.') {
+                qsizetype z = 0;
+                while (i + n + 1 + z < fmt.size() && fmt.at(i + n + 1 + z) == u'0')
+                    ++z;
+                if (z > 0) {
+                    out += QLatin1Char('.') + QString::number(t.msec()).rightJustified(3, u'0').left(int(z));
+                    n += 1 + z;
+                }
+            }
+            break;
+        default: out += QString(n, ch); break;
+        }
+        i += n;
+    }
+    return out;
+}
+
+// An Excel number section as FormatNumber reads patterns: quoted text and
+// escapes made plain, colours and fills dropped, the currency of a locale
+// bracket kept.
+QString numberPattern(const QString &fmt)
+{
+    QString out;
+    for (qsizetype i = 0; i < fmt.size(); ++i) {
+        const QChar ch = fmt.at(i);
+        if (ch == u'"') {
+            const qsizetype end = fmt.indexOf(QLatin1Char('"'), i + 1);
+            out += fmt.mid(i + 1, (end < 0 ? fmt.size() : end) - i - 1);
+            i = end < 0 ? fmt.size() : end;
+        } else if (ch == u'\\' && i + 1 < fmt.size()) {
+            out += fmt.at(++i);
+        } else if (ch == u'_' && i + 1 < fmt.size()) {
+            out += QLatin1Char(' ');
+            ++i;
+        } else if (ch == u'*' && i + 1 < fmt.size()) {
+            ++i;
+        } else if (ch == u'[') {
+            const qsizetype end = fmt.indexOf(QLatin1Char(']'), i);
+            const QString inner = fmt.mid(i + 1, (end < 0 ? fmt.size() : end) - i - 1);
+            if (inner.startsWith(QLatin1Char('$')))
+                out += inner.mid(1).section(QLatin1Char('-'), 0, 0);
+            i = end < 0 ? fmt.size() : end;
+        } else if (ch == u'?') {
+            out += QLatin1Char('#');
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+QString ShowNumber(double value, const QString &code, bool date1904)
+{
+    if (code.isEmpty() || code.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0 || code == u"@")
+        return NumberText(value);
+    const QStringList sections = formatSections(code);
+    QString fmt = sections.at(0);
+    bool ownSign = false; // the negative section shows the sign itself
+    if (value < 0 && sections.size() > 1 && !sections.at(1).isEmpty()) {
+        fmt = sections.at(1);
+        ownSign = true;
+    } else if (value == 0 && sections.size() > 2 && !sections.at(2).isEmpty()) {
+        fmt = sections.at(2);
+    }
+    if (fmt.contains(QLatin1String("General"), Qt::CaseInsensitive))
+        return NumberText(ownSign ? std::fabs(value) : value);
+    if (IsDateFormat(0, fmt))
+        return showDate(value, fmt, date1904);
+    const QString pattern = numberPattern(fmt);
+    if (pattern.contains(QLatin1Char('E'), Qt::CaseInsensitive) && pattern.contains(QLatin1Char('0')))
+        return NumberText(value); // scientific notation: shown plainly
+    if (pattern.contains(QLatin1Char('@')))
+        return QString(pattern).replace(QLatin1Char('@'), NumberText(value));
+    return FormatNumber(ownSign ? std::fabs(value) : value, pattern);
+}
+
+QString Sheet::shown(int row, int column) const
+{
+    if (row < 0 || row >= formatOf.size() || column < 0 || column >= formatOf.at(row).size())
+        return QString();
+    const quint16 index = formatOf.at(row).at(column);
+    if (index == 0 || index >= formats.size())
+        return QString();
+    const QVariant v = cell(row, column);
+    double serial = 0;
+    // Dates went to QDate/QDateTime by the same day count; back to it.
+    const auto daySerial = [&](const QDate &d) -> double {
+        if (date1904)
+            return double(QDate(1904, 1, 1).daysTo(d));
+        return d < QDate(1900, 3, 1) ? double(QDate(1899, 12, 31).daysTo(d)) : double(QDate(1899, 12, 30).daysTo(d));
+    };
+    if (v.typeId() == QMetaType::Double)
+        serial = v.toDouble();
+    else if (v.typeId() == QMetaType::QDate)
+        serial = daySerial(v.toDate());
+    else if (v.typeId() == QMetaType::QDateTime)
+        serial = daySerial(v.toDateTime().date()) + v.toDateTime().time().msecsSinceStartOfDay() / 86400000.0;
+    else
+        return QString();
+    return ShowNumber(serial, formats.at(index), date1904);
 }
 
 QVariant DateFromSerial(double serial, bool date1904)

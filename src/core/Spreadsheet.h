@@ -5,25 +5,49 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QMetaType>
 #include <QVariant>
 #include <atomic>
 #include <memory>
 
 namespace qx::sheet {
 
+// The result of a formula that failed ("#DIV/0!", "#N/A"): never a value.
+struct CellError {
+    QString code;
+    bool operator==(const CellError &o) const { return code == o.code; }
+};
+
 // One worksheet read whole. A cell is a QString (text), double (number),
-// bool, QDate or QDateTime (numbers formatted as dates), or an invalid
-// QVariant (empty). rows[0] is row 1; a row may be shorter than columnCount.
+// bool, QDate or QDateTime (numbers formatted as dates), a CellError, or an
+// invalid QVariant (empty). rows[0] is row 1; a row may be shorter than
+// columnCount.
 struct Sheet {
     QString name;
     QList<QVariantList> rows; // up to the last row holding a value
     int columnCount = 0;      // up to the last column holding a value
+    // Number formats of the cells that show a number other than plainly
+    // ("00000", "h:mm", "yyyy年m月d日"): formatOf[row][column] indexes
+    // formats (0, or past the end of a row: as General).
+    QStringList formats{QString()};
+    QList<QList<quint16>> formatOf;
+    bool date1904 = false;
 
     int usedRows() const { return int(rows.size()); }
     QVariant cell(int row, int column) const; // 0-based; invalid outside
+    // The text the spreadsheet shows for a number, date or time cell by
+    // its number format; a null QString for a cell without one of its own.
+    QString shown(int row, int column) const;
     // Texts of row 1, one per used column.
     QStringList headers() const;
 };
+
+// A number as a spreadsheet shows it in a cell of the given format code
+// (Excel's codes: sections, "0" "#" "," "." "%", quoted text, dates and
+// times); an empty code or "General" shows the number plainly.
+QString ShowNumber(double value, const QString &formatCode, bool date1904 = false);
+// The code of a built-in number format id (Chinese locale), empty if none.
+QString BuiltinFormat(int numFmtId);
 
 // Guards against files that would take the machine down (zip bombs, huge
 // sheets); a file over a limit is refused with a message, never read on.
@@ -61,6 +85,14 @@ QString DecodeText(const QByteArray &bytes);
 // the delimiter is ",", or tab when the first line has tabs and no comma.
 QList<QStringList> ParseCsv(const QString &text);
 
+// Whether a spreadsheet opening a csv file would take this text for a
+// formula ("=…", "+A1", "-2+cmd|…", "@SUM(…)"), looking past leading "'".
+// Such text is written with one more "'" in front, and read back without
+// it, so export and import give back the same text; "-20~80℃" or
+// "+86 21 5555 0123" start no formula and are written as they are.
+bool NeedsFormulaGuard(QStringView text);
+bool NeedsFormulaGuard(QByteArrayView utf8);
+
 // "A", "B" … "AA": the letters spreadsheets show for a 0-based column.
 QString ColumnLetters(int column);
 
@@ -70,3 +102,5 @@ QVariant DateFromSerial(double serial, bool date1904);
 bool IsDateFormat(int numFmtId, const QString &formatCode);
 
 } // namespace qx::sheet
+
+Q_DECLARE_METATYPE(qx::sheet::CellError)

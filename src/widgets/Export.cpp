@@ -7,6 +7,7 @@
 #include "core/Database.h"
 #include "core/Error.h"
 #include "core/RowStream.h"
+#include "core/Spreadsheet.h"
 
 #include <QAction>
 #include <QDir>
@@ -147,34 +148,54 @@ private:
     QByteArray m_buf;
 };
 
-// Text that a spreadsheet would take for a formula gets a leading quote, so
-// an exported name cannot run anything when the file is opened.
-QString defuse(const QString &s, qx::ColType type)
+// One field of a delimited file. Text a spreadsheet would take for a
+// formula gets a leading "'" (our import takes it off again); a field is
+// quoted where the separator, a quote or a line break would split it, so
+// memo line breaks stay inside their field.
+template <typename View>
+bool quoteField(View s, bool csv)
 {
-    if (s.isEmpty() || isNumber(type))
+    if (s.isEmpty())
+        return false;
+    if (s[0] == '"' || (csv && (s[0] == ' ' || s[s.size() - 1] == ' ')))
+        return true;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const auto c = s[i];
+        if (c == '\n' || c == '\r' || (csv ? (c == ',' || c == '"') : c == '\t'))
+            return true;
+    }
+    return false;
+}
+
+QString delimitedField(const QString &text, bool csv)
+{
+    QString s = qx::sheet::NeedsFormulaGuard(text) ? QLatin1Char('\'') + text : text;
+    if (!quoteField(QStringView(s), csv))
         return s;
-    const QChar c = s.at(0);
-    if (c == QLatin1Char('=') || c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('@')
-        || c == QLatin1Char('\t') || c == QLatin1Char('\r'))
-        return QLatin1Char('\'') + s;
+    s.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + s + QLatin1Char('"');
+}
+
+// A memo's line breaks as spreadsheets keep them inside a cell.
+QString memoLines(const QVariant &v)
+{
+    QString s = v.toString();
+    if (s.contains(QLatin1Char('\r'))) {
+        s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    }
     return s;
 }
 
-QString csvField(const QString &s)
+bool keepsLines(const ExportColumn &c) { return c.type == qx::ColType::Memo && c.drawMemoText; }
+
+// The text a file gets for a cell: the grid's, except that a memo keeps
+// its line breaks.
+QString exportText(const CellFormat &f, bool keepLines, const QVariant &v)
 {
-    bool quote = false;
-    for (QChar c : s)
-        if (c == QLatin1Char(',') || c == QLatin1Char('"') || c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
-            quote = true;
-            break;
-        }
-    if (!quote && (s.startsWith(QLatin1Char(' ')) || s.endsWith(QLatin1Char(' '))))
-        quote = true;
-    if (!quote)
-        return s;
-    QString q = s;
-    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
+    if (keepLines && v.isValid() && !v.isNull())
+        return memoLines(v);
+    return f.text(v);
 }
 
 QString rtfText(const QString &s)
@@ -209,26 +230,14 @@ void appendNumberText(QByteArray &out, double d)
         out.append(buf, r.ptr - buf);
         return;
     }
-    const auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed, 10);
-    char *end = r.ptr;
-    while (end > buf && end[-1] == '0')
+    const qsizetype start = out.size();
+    qx::AppendFixedNumber(out, d, 10);
+    qsizetype end = out.size();
+    while (end > start && out.at(end - 1) == '0')
         --end;
-    if (end > buf && end[-1] == '.')
+    if (end > start && out.at(end - 1) == '.')
         --end;
-    out.append(buf, end - buf);
-}
-
-void appendFixed(QByteArray &out, double d, int decimals)
-{
-    char buf[400];
-    const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(d), std::chars_format::fixed, decimals);
-    if (d < 0)
-        for (const char *c = buf; c < r.ptr; ++c)
-            if (*c >= '1' && *c <= '9') {
-                out.append('-');
-                break;
-            }
-    out.append(buf, r.ptr - buf);
+    out.truncate(end);
 }
 
 bool digits(const char *s, int n)
@@ -245,30 +254,20 @@ bool isoTimeAt(const char *s, int len)
            && digits(s + 17, 2);
 }
 
-// One text cell of a delimited file: the formula guard, then quoting (csv)
-// or blanks for separators and line ends (txt).
+// One text cell of a delimited file, from the database's UTF-8 bytes, as
+// delimitedField writes it.
 void appendTextCell(QByteArray &out, const char *s, int len, bool csv)
 {
-    const bool guard = len > 0 && (s[0] == '=' || s[0] == '+' || s[0] == '-' || s[0] == '@' || s[0] == '\t' || s[0] == '\r');
-    if (!csv) {
-        if (guard)
-            out.append('\'');
-        for (int i = 0; i < len; ++i)
-            out.append(s[i] == '\t' || s[i] == '\n' || s[i] == '\r' ? ' ' : s[i]);
-        return;
-    }
-    bool quote = len > 0 && ((guard ? false : s[0] == ' ') || s[len - 1] == ' ');
-    for (int i = 0; i < len && !quote; ++i)
-        quote = s[i] == ',' || s[i] == '"' || s[i] == '\n' || s[i] == '\r';
+    const QByteArrayView text(s, len);
+    const bool quote = quoteField(text, csv);
+    if (quote)
+        out.append('"');
+    if (qx::sheet::NeedsFormulaGuard(text))
+        out.append('\'');
     if (!quote) {
-        if (guard)
-            out.append('\'');
         out.append(s, len);
         return;
     }
-    out.append('"');
-    if (guard)
-        out.append('\'');
     for (int i = 0; i < len; ++i) {
         if (s[i] == '"')
             out.append('"');
@@ -323,7 +322,7 @@ bool streamDelimitedRaw(const QList<ExportColumn> &columns, qx::DataSet *data, O
             const bool number = t == Kind::Integer || t == Kind::Real;
             if ((p.type == ColType::Int || p.type == ColType::Float) && number && p.fixed != -2) {
                 if (p.fixed >= 0)
-                    appendFixed(line, st.real(p.at), p.fixed);
+                    qx::AppendFixedNumber(line, st.real(p.at), p.fixed);
                 else if (t == Kind::Integer)
                     appendNumberText(line, double(st.integer(p.at)));
                 else if (p.type == ColType::Float)
@@ -350,7 +349,7 @@ bool streamDelimitedRaw(const QList<ExportColumn> &columns, qx::DataSet *data, O
                 } else if (p.type == ColType::Memo && !p.drawMemo) {
                     if (len > 0)
                         line.append("(备注)");
-                } else if (p.type == ColType::Memo && (memchr(s, '\n', size_t(len)) || memchr(s, '\r', size_t(len)))) {
+                } else if (p.type == ColType::Memo && memchr(s, '\r', size_t(len))) {
                     goto general;
                 } else {
                     appendTextCell(line, s, len, csv);
@@ -360,12 +359,8 @@ bool streamDelimitedRaw(const QList<ExportColumn> &columns, qx::DataSet *data, O
         general: {
             // Anything unusual goes the ordinary way.
             const QVariant raw = st.value(p.at);
-            const QString text = p.format.text(qx::DataSet::normalise(p.type, raw));
-            const QByteArray utf8 = text.toUtf8();
-            if (isNumber(p.type) || p.type == ColType::Bool || p.type == ColType::Date || p.type == ColType::DateTime)
-                line.append(csv ? csvField(text).toUtf8() : utf8);
-            else
-                appendTextCell(line, utf8.constData(), int(utf8.size()), csv);
+            const QVariant v = qx::DataSet::normalise(p.type, raw);
+            line.append(delimitedField(exportText(p.format, p.type == ColType::Memo && p.drawMemo, v), csv).toUtf8());
         }
         }
         line.append("\r\n");
@@ -428,21 +423,13 @@ void writeDelimited(const QList<ExportColumn> &columns, RowScan &scan, const QSt
 {
     const std::vector<CellFormat> fmt = formatsOf(columns);
     const QChar sep = csv ? QLatin1Char(',') : QLatin1Char('\t');
-    const auto field = [csv](QString s) {
-        if (csv)
-            return csvField(s);
-        for (QChar &c : s)
-            if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
-                c = QLatin1Char(' ');
-        return s;
-    };
     Output out(path);
     out.add(QByteArray("\xEF\xBB\xBF"));
     QString line;
     for (int i = 0; i < columns.size(); ++i) {
         if (i)
             line += sep;
-        line += field(columns.at(i).title);
+        line += delimitedField(columns.at(i).title, csv);
     }
     line += QLatin1String("\r\n");
     out.add(line);
@@ -455,7 +442,7 @@ void writeDelimited(const QList<ExportColumn> &columns, RowScan &scan, const QSt
         for (size_t i = 0; i < fmt.size(); ++i) {
             if (i)
                 line += sep;
-            line += field(defuse(fmt[i].text(v[i]), fmt[i].type()));
+            line += delimitedField(exportText(fmt[i], keepsLines(columns.at(int(i))), v[i]), csv);
         }
         line += QLatin1String("\r\n");
         out.add(line);
@@ -548,6 +535,7 @@ void writeXlsx(const QList<ExportColumn> &columns, RowScan &scan, const QString 
     lxw_format *dateTime = workbook_add_format(wb);
     format_set_num_format(dateTime, "yyyy-mm-dd hh:mm:ss");
     QHash<QString, lxw_format *> numberFormats;
+    lxw_format *wrap = nullptr;
     std::vector<lxw_format *> colFormat;
     const std::vector<CellFormat> fmt = formatsOf(columns);
     for (int i = 0; i < columns.size(); ++i) {
@@ -564,9 +552,17 @@ void writeXlsx(const QList<ExportColumn> &columns, RowScan &scan, const QString 
                 format_set_num_format(f, c.format.toUtf8().constData());
                 numberFormats.insert(c.format, f);
             }
+        } else if (keepsLines(c)) {
+            if (!wrap) {
+                wrap = workbook_add_format(wb);
+                format_set_text_wrap(wrap);
+                format_set_align(wrap, LXW_ALIGN_VERTICAL_TOP);
+            }
+            f = wrap;
         }
         colFormat.push_back(f);
-        worksheet_set_column(ws, lxw_col_t(i), lxw_col_t(i), std::max(6.0, c.width / 7.0 + 1), nullptr);
+        // The grid's width in pixels at 96 dpi, as the spreadsheet measures them.
+        worksheet_set_column_pixels(ws, lxw_col_t(i), lxw_col_t(i), uint32_t(std::max(16, c.width)), nullptr);
     }
     for (int i = 0; i < columns.size(); ++i)
         worksheet_write_string(ws, 0, lxw_col_t(i), columns.at(i).title.toUtf8().constData(), title);
@@ -605,11 +601,11 @@ void writeXlsx(const QList<ExportColumn> &columns, RowScan &scan, const QString 
                     break;
                 }
                 default: {
-                    QString s = fmt[i].text(v[i]);
+                    QString s = exportText(fmt[i], colFormat[i] && colFormat[i] == wrap, v[i]);
                     if (s.size() > kXlsxMaxString)
                         s.truncate(kXlsxMaxString);
                     utf8 = s.toUtf8();
-                    worksheet_write_string(ws, out, col, utf8.constData(), nullptr);
+                    worksheet_write_string(ws, out, col, utf8.constData(), colFormat[i]);
                     break;
                 }
                 }

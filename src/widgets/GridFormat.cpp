@@ -24,18 +24,6 @@ CellFormat::CellFormat(qx::ColType type, const QString &displayFormat, bool draw
         m_fixedDecimals = -2; // anything else goes through the kernel's formatter
 }
 
-static QString fixedNumber(double v, int decimals)
-{
-    QString s = QString::number(std::fabs(v), 'f', decimals);
-    if (v < 0)
-        for (QChar ch : std::as_const(s))
-            if (ch >= u'1' && ch <= u'9') {
-                s.prepend(QLatin1Char('-'));
-                break;
-            }
-    return s;
-}
-
 static QString isoDate(const QDate &d)
 {
     if (!d.isValid())
@@ -54,7 +42,7 @@ QString CellFormat::text(const QVariant &value) const
     case qx::ColType::Auto:
     case qx::ColType::Float:
         if (m_fixedDecimals >= 0)
-            return fixedNumber(value.toDouble(), m_fixedDecimals);
+            return qx::FixedNumber(value.toDouble(), m_fixedDecimals);
         if (m_fixedDecimals == -1)
             return m_type == qx::ColType::Float ? qx::NumberText(value.toDouble()) : QString::number(value.toLongLong());
         return qx::FormatNumber(value.toDouble(), m_format);

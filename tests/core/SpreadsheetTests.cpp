@@ -169,7 +169,7 @@ private slots:
         QTest::newRow("cell without reference") << "hand.xlsx" << 0 << 1 << 0 << QVariant(7.0);
         QTest::newRow("formula string") << "hand.xlsx" << 0 << 1 << 1 << QVariant(QStringLiteral("7x"));
         QTest::newRow("boolean") << "hand.xlsx" << 0 << 1 << 2 << QVariant(true);
-        QTest::newRow("error value") << "hand.xlsx" << 0 << 1 << 3 << QVariant(QStringLiteral("#N/A"));
+        QTest::newRow("error value") << "hand.xlsx" << 0 << 1 << 3 << QVariant::fromValue(CellError{QStringLiteral("#N/A")});
         QTest::newRow("1904 date, custom format") << "hand.xlsx" << 0 << 3 << 0 << QVariant(QDate(1904, 1, 1));
         QTest::newRow("quoted letters are no date") << "hand.xlsx" << 0 << 3 << 1 << QVariant(3.25);
         QTest::newRow("inline rich runs") << "hand.xlsx" << 0 << 3 << 2 << QVariant(QStringLiteral(" a b"));
@@ -420,15 +420,18 @@ private slots:
             }
             readAll(file).isEmpty() ? ++read : ++refused;
         }
-        QFile xls(path(QStringLiteral("xlwt.xls")));
-        QVERIFY(xls.open(QIODevice::ReadOnly));
-        const QByteArray original = xls.readAll();
-        for (int round = 0; round < 100; ++round) {
-            QByteArray b = original;
-            for (int k = 0; k < 4; ++k)
-                b[int(rng.bounded(int(b.size())))] = char(rng.bounded(256));
-            writeFile(path(QStringLiteral("fuzz.xls")), b);
-            readAll(path(QStringLiteral("fuzz.xls"))).isEmpty() ? ++read : ++refused;
+        // xlwt's file, and Calc's with formula results and text records.
+        for (const QString &name : {path(QStringLiteral("xlwt.xls")), QStringLiteral(QX_CALC_SHEETS "/fixture.xls")}) {
+            QFile xls(name);
+            QVERIFY(xls.open(QIODevice::ReadOnly));
+            const QByteArray original = xls.readAll();
+            for (int round = 0; round < 100; ++round) {
+                QByteArray b = original;
+                for (int k = 0; k < 4; ++k)
+                    b[int(rng.bounded(int(b.size())))] = char(rng.bounded(256));
+                writeFile(path(QStringLiteral("fuzz.xls")), b);
+                readAll(path(QStringLiteral("fuzz.xls"))).isEmpty() ? ++read : ++refused;
+            }
         }
         QVERIFY(refused > 0);
         QVERIFY(read > 0);
@@ -483,6 +486,186 @@ private slots:
                 QVERIFY2(std::memcmp(&want, &quick, sizeof want) == 0, qPrintable(t));
             }
         }
+    }
+
+    // Workbooks LibreOffice Calc wrote from tests/core/sheets/fixture.fods
+    // (make-fixtures.sh), read cell by cell against the csv Calc wrote of
+    // the same sheet "as shown": every value and its displayed text come
+    // through, formula results of .xls files included.
+    void madeByCalc_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("sheet");
+        QTest::addColumn<QString>("shownCsv");
+        QTest::newRow("xlsx") << "fixture.xlsx" << 0 << "goods.csv";
+        QTest::newRow("xls") << "fixture.xls" << 0 << "goods.csv";
+        QTest::newRow("xlsx, merged cells") << "fixture.xlsx" << 1 << "second.csv";
+        QTest::newRow("xls, merged cells") << "fixture.xls" << 1 << "second.csv";
+        QTest::newRow("csv utf-8") << "goods.csv" << 0 << "goods.csv";
+        QTest::newRow("csv gb18030") << "goods-gb18030.csv" << 0 << "goods.csv";
+    }
+    void madeByCalc()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, sheet);
+        QFETCH(QString, shownCsv);
+        const QString dir = QStringLiteral(QX_CALC_SHEETS);
+        QFile f(dir + QLatin1Char('/') + shownCsv);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QList<QStringList> expected = ParseCsv(DecodeText(f.readAll()));
+        const Sheet s = OpenWorkbook(dir + QLatin1Char('/') + file)->read(sheet);
+        QCOMPARE(s.usedRows(), int(expected.size()) - (expected.last().join(QString()).isEmpty() ? 1 : 0));
+        for (int r = 0; r < expected.size(); ++r)
+            for (int c = 0; c < expected.at(r).size(); ++c) {
+                const QVariant v = s.cell(r, c);
+                QString shown = s.shown(r, c);
+                if (shown.isNull()) {
+                    if (v.typeId() == QMetaType::Bool)
+                        shown = v.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+                    else if (v.typeId() == QMetaType::Double)
+                        shown = NumberText(v.toDouble());
+                    else if (v.canConvert<CellError>() && v.typeId() == qMetaTypeId<CellError>())
+                        shown = v.value<CellError>().code;
+                    else
+                        shown = v.toString();
+                }
+                QVERIFY2(shown == expected.at(r).at(c), qPrintable(QStringLiteral("%1%2: “%3”, Calc shows “%4”")
+                                                                   .arg(ColumnLetters(c)).arg(r + 1).arg(shown, expected.at(r).at(c))));
+            }
+    }
+
+    // Formula cells keep their cached result, typed, in both workbook kinds.
+    void calcFormulaResults_data()
+    {
+        QTest::addColumn<QString>("cellRef");
+        QTest::addColumn<QVariant>("expected");
+        QTest::newRow("number") << "E2" << QVariant(37.5);
+        QTest::newRow("text") << "A3" << QVariant(QStringLiteral("A-001-X"));
+        QTest::newRow("true") << "L2" << QVariant(true);
+        QTest::newRow("false") << "L3" << QVariant(false);
+        QTest::newRow("error") << "E3" << QVariant::fromValue(CellError{QStringLiteral("#DIV/0!")});
+        QTest::newRow("number next to them") << "C2" << QVariant(12.5);
+        QTest::newRow("date") << "G2" << QVariant(QDate(2024, 1, 15));
+        QTest::newRow("time of day") << "H2" << QVariant(QDateTime(QDate(1899, 12, 31), QTime(8, 15)));
+    }
+    void calcFormulaResults()
+    {
+        QFETCH(QString, cellRef);
+        QFETCH(QVariant, expected);
+        const int col = cellRef.at(0).unicode() - u'A', row = cellRef.mid(1).toInt() - 1;
+        for (const char *file : {"fixture.xls", "fixture.xlsx"}) {
+            const Sheet s = OpenWorkbook(QStringLiteral(QX_CALC_SHEETS "/") + QLatin1String(file))->read(0);
+            const QVariant v = s.cell(row, col);
+            QVERIFY2(v.typeId() == expected.typeId() && v == expected, file);
+        }
+    }
+
+    void shownNumbers_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("leading zeros") << 124.0 << "00000" << "00124";
+        QTest::newRow("general") << 0.1 << "General" << "0.1";
+        QTest::newRow("two decimals, tie") << 1.005 << "0.00" << "1.01";
+        QTest::newRow("percent") << 0.125 << "0%" << "13%";
+        QTest::newRow("currency, own negative") << -1234.0 << "[$¥]#,##0.00;\\-[$¥]#,##0.00" << "-¥1,234.00";
+        QTest::newRow("locale currency") << 12800.5 << "[$¥-804]#,##0.00" << "¥12,800.50";
+        QTest::newRow("parentheses") << -1234.0 << "#,##0.00;\\(#,##0.00\\)" << "(1,234.00)";
+        QTest::newRow("quoted text") << 3.25 << "\"No.\"0.00" << "No.3.25";
+        QTest::newRow("chinese date") << 45306.0 << "yyyy\\年m\\月d\\日" << "2024年1月15日";
+        QTest::newRow("quoted chinese date") << 45306.0 << "yyyy\"年\"m\"月\"d\"日\"" << "2024年1月15日";
+        QTest::newRow("iso date") << 45291.0 << "yyyy-mm-dd" << "2023-12-31";
+        QTest::newRow("time of day") << 0.34375 << "hh:mm" << "08:15";
+        QTest::newRow("minutes before seconds") << 0.999652777777778 << "h:mm:ss" << "23:59:30";
+        QTest::newRow("afternoon") << 0.75 << "h:mm AM/PM" << "6:00 PM";
+        QTest::newRow("chinese afternoon") << 0.75 << "上午/下午h\"时\"mm\"分\"" << "下午6时00分";
+        QTest::newRow("elapsed hours") << 1.5 << "[h]:mm" << "36:00";
+        QTest::newRow("month and day") << 45306.0 << "m\"月\"d\"日\"" << "1月15日";
+        QTest::newRow("date and time") << 45306.5 << "yyyy/m/d h:mm" << "2024/1/15 12:00";
+        QTest::newRow("zero section") << 0.0 << "0.00;-0.00;\"-\"" << "-";
+    }
+    void shownNumbers()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, code);
+        QFETCH(QString, expected);
+        QCOMPARE(ShowNumber(value, code), expected);
+    }
+
+    // Numbers as a spreadsheet shows them in a csv or a text cell.
+    void shownNumberText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<double>("value");
+        QTest::newRow("percent") << "13%" << true << 0.13;
+        QTest::newRow("percent with decimals") << "12.5%" << true << 0.125;
+        QTest::newRow("yen, grouped") << "¥12,800.50" << true << 12800.5;
+        QTest::newRow("full-width yen") << "￥128" << true << 128.0;
+        QTest::newRow("dollar") << "$3.5" << true << 3.5;
+        QTest::newRow("euro after") << "7,50 €" << false << 0.0;
+        QTest::newRow("euro after, plain") << "750 €" << true << 750.0;
+        QTest::newRow("sign before currency") << "-¥1,234.00" << true << -1234.0;
+        QTest::newRow("sign after currency") << "¥-1,234.00" << true << -1234.0;
+        QTest::newRow("parentheses") << "(1,234.00)" << true << -1234.0;
+        QTest::newRow("full-width digits and sign") << "－１２３．５" << true << -123.5;
+        QTest::newRow("full-width percent") << "１３％" << true << 0.13;
+        QTest::newRow("groups of three only") << "1,23,456" << false << 0.0;
+        QTest::newRow("group after the point") << "1.234,5" << false << 0.0;
+        QTest::newRow("two signs") << "--5" << false << 0.0;
+        QTest::newRow("sign in parentheses") << "(-5)" << false << 0.0;
+        QTest::newRow("two currencies") << "¥5$" << false << 0.0;
+        QTest::newRow("words") << "约12元" << false << 0.0;
+        QTest::newRow("empty") << "" << false << 0.0;
+    }
+    void shownNumberText()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        QFETCH(double, value);
+        double got = 0;
+        QCOMPARE(ParseShownNumber(text, got), ok);
+        if (ok)
+            QCOMPARE(got, value);
+    }
+
+    // Only text a spreadsheet would start a formula with is guarded; the
+    // csv reader takes the guard off again, so the text comes back as it was.
+    void formulaGuard_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("guarded");
+        QTest::newRow("formula") << "=1+2" << true;
+        QTest::newRow("call after a sign") << "@SUM(A1)" << true;
+        QTest::newRow("link to a program") << "-2+3+cmd|' /C calc'!A0" << true;
+        QTest::newRow("reference after a sign") << "+A1" << true;
+        QTest::newRow("temperature range") << "-20~80℃" << false;
+        QTest::newRow("phone number") << "+86 21 5555 0123" << false;
+        QTest::newRow("negative number") << "-5" << false;
+        QTest::newRow("mail name") << "@张三" << false;
+        QTest::newRow("plain") << "螺丝" << false;
+        QTest::newRow("quote before a formula") << "'=1+2" << true;
+        QTest::newRow("quote before text") << "'abc" << false;
+    }
+    void formulaGuard()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, guarded);
+        QCOMPARE(NeedsFormulaGuard(QStringView(text)), guarded);
+        QCOMPARE(NeedsFormulaGuard(QByteArrayView(text.toUtf8())), guarded);
+        const QString file = path(QStringLiteral("guard.csv"));
+        writeFile(file, (QStringLiteral("h\n") + (guarded ? QStringLiteral("'") : QString()) + text + QStringLiteral("\n")).toUtf8());
+        QCOMPARE(firstSheet(file).cell(1, 0).toString(), text);
+    }
+
+    // Another writer's .xls (xlwt): numbers and their formats come from the
+    // records as well.
+    void xlsRecordsOfAnotherWriter()
+    {
+        const Sheet s = firstSheet(path(QStringLiteral("xlwt.xls")));
+        QCOMPARE(s.cell(1, 2), QVariant(12.5));
+        QCOMPARE(s.shown(1, 3), QStringLiteral("2023-12-31"));
     }
 };
 

@@ -91,6 +91,13 @@ private slots:
         QTest::newRow("numbers with thousands separators")
             << 4 << QByteArray("商品编号,商品名称,最低报价\nG1,螺丝,\"1,234.50\"\n") << QStringLiteral("导入数据：1条")
             << QStringLiteral("select count(*) from TGoods where GoodsQLPrice = 1234.5") << 1;
+        QTest::newRow("percentages and currency as a spreadsheet shows them")
+            << 4 << QByteArray("商品编号,商品名称,最低报价\nG1,螺丝,13%\nG2,螺母,\"¥12,800.50\"\nG3,垫圈,\"(1,234.00)\"\nG4,铆钉,－１２\n")
+            << QStringLiteral("导入数据：4条")
+            << QStringLiteral("select count(*) from TGoods where GoodsQLPrice in (0.13, 12800.5, -1234, -12)") << 4;
+        QTest::newRow("separators not in threes")
+            << 4 << QByteArray("商品编号,商品名称,最低报价\nG1,螺丝,\"1,23,456\"\n")
+            << QStringLiteral("第 2 行 C 列“最低报价”的值“1,23,456”不是数字。") + stopped + failed << goods << 0;
         QTest::newRow("empty rows are skipped and counted")
             << 4 << QByteArray("商品编号,商品名称\nG1,螺丝\n,\n\nG2,螺母\n")
             << QStringLiteral("导入数据：2条\r\n跳过 2 个空行（对应的各列都没有值）。") << goods << 2;
@@ -308,6 +315,71 @@ private slots:
         QVERIFY(r.cancelled);
         QVERIFY(last > 0);
         QCOMPARE(count(QStringLiteral("select count(*) from TGoods")), 0);
+    }
+
+    // The sheets LibreOffice Calc wrote (tests/core/sheets) import alike
+    // from .xlsx, .xls and its csv files: formula results, codes kept as
+    // shown, percentages and currency as numbers, dates and times in text
+    // columns as the spreadsheet shows them, spaces and line breaks kept.
+    void calcWorkbooks_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("xlsx") << "fixture.xlsx";
+        QTest::newRow("xls") << "fixture.xls";
+        QTest::newRow("csv as shown") << "goods.csv";
+        QTest::newRow("csv in GB18030") << "goods-gb18030.csv";
+    }
+    void calcWorkbooks()
+    {
+        QFETCH(QString, file);
+        const sheet::Sheet s = sheet::OpenWorkbook(QStringLiteral(QX_CALC_SHEETS "/") + file)->read(0);
+        import::Target t;
+        t.table = QStringLiteral("TGoods");
+        const QStringList fields{"GoodsCode", "GoodsName", "GoodsQLPrice", "GoodsQDPrice", "GoodsTax", "GoodsText01",
+                                 "GoodsText02", "GoodsMemo", "GoodsText03", "GoodsOutPrice", "GoodsParent", "GoodsInPrice"};
+        const QStringList headers{"编号", "名称", "单价", "数量", "税率", "日期", "时间", "备注", "代码", "价格", "有货", "盈亏"};
+        QList<import::MapLine> map;
+        for (int i = 0; i < fields.size(); ++i)
+            map << import::MapLine{fields.at(i), int(s.headers().indexOf(headers.at(i))), headers.at(i)};
+        const import::Result r = import::ImportRows(s, t, map);
+        QCOMPARE(r.inserted, 3);
+        QCOMPARE(r.skippedEmpty, 1);
+        const QList<QVariantList> expected{
+            {"00124", "螺丝𠮷", 12.5, 3.0, 0.13, "2024年1月15日", "08:15", "第一行\n第二行", "00124", 12800.5, true, 1234.0},
+            {"A-001-X", " 前后空格 ", 100.0, 0.0, 0.06, "2023-12-31", "23:59:30", "-20~80℃", "00007", -1234.0, false, -1234.0}};
+        QSqlQuery q = Query(QStringLiteral("select %1 from TGoods order by GoodsID").arg(fields.join(QLatin1Char(','))));
+        for (const QVariantList &want : expected) {
+            QVERIFY(NextRow(q));
+            for (int i = 0; i < fields.size(); ++i) {
+                const QVariant got = q.value(i);
+                const bool same = want.at(i).typeId() == QMetaType::Double ? qFuzzyCompare(got.toDouble(), want.at(i).toDouble())
+                                  : want.at(i).typeId() == QMetaType::Bool ? got.toInt() == int(want.at(i).toBool())
+                                                                          : got.toString() == want.at(i).toString();
+                QVERIFY2(same, qPrintable(QStringLiteral("%1: %2, expected %3").arg(fields.at(i), got.toString(), want.at(i).toString())));
+            }
+        }
+        QVERIFY(NextRow(q));
+        QCOMPARE(q.value(0).toString(), QStringLiteral("+86 21 5555 0123"));
+        QCOMPARE(q.value(1).toString(), QStringLiteral("=SUM(A1)"));
+        QVERIFY(!NextRow(q));
+    }
+
+    // A formula whose result is an error stops the import at its cell.
+    void formulaErrorRefused()
+    {
+        for (const char *file : {"fixture.xlsx", "fixture.xls"}) {
+            const sheet::Sheet s = sheet::OpenWorkbook(QStringLiteral(QX_CALC_SHEETS "/") + QLatin1String(file))->read(0);
+            import::Target t;
+            t.table = QStringLiteral("TGoods");
+            QString error;
+            try {
+                import::ImportRows(s, t, {{QStringLiteral("GoodsCode"), 0, QStringLiteral("编号")}, {QStringLiteral("GoodsQHPrice"), 4, QStringLiteral("金额")}});
+            } catch (const Error &e) {
+                error = e.message();
+            }
+            QCOMPARE(error, QStringLiteral("第 3 行 E 列“金额”是公式的错误结果“#DIV/0!”，不是数据。导入已停止，没有写入任何数据。"));
+            QCOMPARE(count(QStringLiteral("select count(*) from TGoods")), 0);
+        }
     }
 
     // A file that is no workbook never shows the dialog.

@@ -377,6 +377,15 @@ private slots:
         QTest::newRow("zero section") << 0.0 << "0.00;-0.00;—" << "—";
         QTest::newRow("rounds to zero: no minus") << -0.001 << "0.00" << "0.00";
         QTest::newRow("leading zeros") << 7.0 << "000" << "007";
+        // Ties of the shown decimal value go away from zero, as in a spreadsheet.
+        QTest::newRow("tie rounds up") << 0.125 << "0.00" << "0.13";
+        QTest::newRow("negative tie rounds down") << -0.125 << "0.00" << "-0.13";
+        QTest::newRow("tie just below in binary") << 1.005 << "0.00" << "1.01";
+        QTest::newRow("tie in a grouped format") << 2.675 << "#,##0.00" << "2.68";
+        QTest::newRow("carry adds a digit") << 9.995 << "0.00" << "10.00";
+        QTest::newRow("large value") << 123456789012.345 << "#,##0.00" << "123,456,789,012.35";
+        QTest::newRow("tiny value") << 0.004 << "0.00" << "0.00";
+        QTest::newRow("tie below the first digit") << 0.005 << "0.00" << "0.01";
     }
     void numberFormats()
     {

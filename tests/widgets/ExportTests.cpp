@@ -4,6 +4,8 @@
 #include "GridFixture.h"
 
 #include "core/Error.h"
+#include "core/Import.h"
+#include "core/Spreadsheet.h"
 #include "widgets/Export.h"
 #include "widgets/MessageBox.h"
 
@@ -261,7 +263,11 @@ private slots:
             QVariantMap row{{QStringLiteral("SendCode"), QStringLiteral("Y%1").arg(i, 3, 10, QLatin1Char('0'))},
                             {QStringLiteral("SendGoods"), texts.at(i % texts.size())},
                             {QStringLiteral("SendNumber"), i % 4 == 0 ? QVariant() : QVariant(i * 1.5 - 30)},
-                            {QStringLiteral("SendPrice"), i % 3 == 0 ? QVariant(-0.001) : QVariant(i / 7.0)},
+                            // Ties of the shown value: 0.13 and 1.01 whichever way the rows come.
+                            {QStringLiteral("SendPrice"), i % 3 == 0   ? QVariant(-0.001)
+                                                          : i % 5 == 1 ? QVariant(0.125)
+                                                          : i % 5 == 2 ? QVariant(1.005)
+                                                                       : QVariant(i / 7.0)},
                             {QStringLiteral("SendShipping"), 1e6 + i},
                             {QStringLiteral("SendRemark"), i % 5 == 0 ? QVariant(QStringLiteral("第一行\n第二行")) : QVariant()}};
             if (i % 6)
@@ -290,8 +296,75 @@ private slots:
             WriteHtml(cols, &data, path(QStringLiteral("read.") + ext), {}, QStringLiteral("streamed"));
         QVERIFY(!data.canFetchMore());
         const QString streamed = readUtf8(path(QStringLiteral("streamed.") + ext));
-        QCOMPARE(streamed.count(QStringLiteral("\n")), ExportFormat(format) == ExportFormat::Html ? 129 : 121);
+        // Memo line breaks stay inside their quoted field in csv and txt.
+        QCOMPARE(streamed.count(QStringLiteral("\n")), ExportFormat(format) == ExportFormat::Html ? 129 : 121 + 24);
         QCOMPARE(streamed, readUtf8(path(QStringLiteral("read.") + ext)));
+        const auto fieldOf = [](const char *value) {
+            return QRegularExpression(QStringLiteral("(^|[,\\t>])%1($|[,\\t<\\r])").arg(QRegularExpression::escape(QLatin1String(value))),
+                                      QRegularExpression::MultilineOption);
+        };
+        QVERIFY(streamed.contains(fieldOf("0.13")));
+        QVERIFY(streamed.contains(fieldOf("1.01")));
+        QVERIFY(!streamed.contains(fieldOf("0.12")));
+        QVERIFY(!streamed.contains(fieldOf("1.00")));
+    }
+
+    // Export, then import into the same table: every kind of column comes
+    // back as it was, formula guards, separators, spaces, leading zeros and
+    // memo line breaks included.
+    void importedBack_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::newRow("xlsx") << int(ExportFormat::Xlsx);
+        QTest::newRow("csv") << int(ExportFormat::Csv);
+        QTest::newRow("txt") << int(ExportFormat::Text);
+    }
+    void importedBack()
+    {
+        QFETCH(int, format);
+        const QStringList texts{QStringLiteral("-20~80℃"), QStringLiteral("+86 21 5555 0123"), QStringLiteral("'=x"),
+                                QStringLiteral(" 空格 "), QStringLiteral("00124"), QStringLiteral("@SUM(A1)"), QStringLiteral("制表\t符"),
+                                QStringLiteral("\"引号\"开头")};
+        for (int i = 0; i < texts.size(); ++i)
+            InsertRow(QStringLiteral("TSend"), {{QStringLiteral("SendCode"), QStringLiteral("R%1").arg(i)},
+                                                {QStringLiteral("SendGoods"), texts.at(i)},
+                                                {QStringLiteral("SendDate"), QDate(2024, 2, 29).addDays(i)},
+                                                {QStringLiteral("SendNumber"), 0.0 - 1.5 * i},
+                                                {QStringLiteral("SendPrice"), 0.13 * i},
+                                                {QStringLiteral("SendRemark"), i % 2 ? QVariant(QStringLiteral("一\n\n三,\"四\"")) : QVariant()}});
+        gridfx::addLayout(6);
+        gridfx::addShipmentColumns(6);
+        const QString columns = QStringLiteral("SendCode, SendDate, SendGoods, SendNumber, SendPrice, SendShipping, SendRemark");
+        const auto rows = [&] {
+            QStringList out;
+            QSqlQuery q = Query(QStringLiteral("select %1 from TSend order by SendCode").arg(columns));
+            while (NextRow(q)) {
+                QStringList r{q.value(0).toString(), toDate(q.value(1)).toString(Qt::ISODate), q.value(2).toString()};
+                for (int i = 3; i < 6; ++i)
+                    r << (q.value(i).isNull() ? QString() : QString::number(q.value(i).toDouble(), 'g', 12));
+                r << q.value(6).toString();
+                out << r.join(QLatin1Char('|'));
+            }
+            return out;
+        };
+        const QStringList before = rows();
+        const QString file = path(QStringLiteral("back.") + ExportExtension(ExportFormat(format)));
+        QList<ExportColumn> cols;
+        {
+            gridfx::Rig r(6);
+            cols = ExportColumns(r.grid.get());
+            ExportGridTo(r.grid.get(), file, ExportFormat(format));
+        }
+        Query(QStringLiteral("delete from TSend"));
+        const sheet::Sheet s = sheet::OpenWorkbook(file)->read(0);
+        QCOMPARE(s.headers().size(), cols.size());
+        QList<import::MapLine> map;
+        for (int i = 0; i < cols.size(); ++i)
+            map << import::MapLine{cols.at(i).field, i, s.headers().at(i)};
+        import::Target t;
+        t.table = QStringLiteral("TSend");
+        QCOMPARE(import::ImportRows(s, t, map).inserted, before.size());
+        QCOMPARE(rows(), before);
     }
 
     void html()
@@ -356,6 +429,17 @@ private slots:
         QVERIFY(styles.contains(QStringLiteral("formatCode=\"yyyy\\-mm\\-dd\"")) || styles.contains(QStringLiteral("formatCode=\"yyyy-mm-dd\"")));
         QVERIFY(styles.contains(QStringLiteral("formatCode=\"0.00\"")) || styles.contains(QStringLiteral("numFmtId=\"2\"")));
         QVERIFY(!cells.contains(QStringLiteral("A7")));
+        // Columns as wide as in the grid: a width in the file is the pixels
+        // over 7, the digit width of the default font.
+        QList<int> widths;
+        QXmlStreamReader x(sheet);
+        while (!x.atEnd())
+            if (x.readNext() == QXmlStreamReader::StartElement && x.name() == QLatin1String("col"))
+                widths << qRound(x.attributes().value(QLatin1String("width")).toDouble() * 7);
+        QList<int> grid;
+        for (const ExportColumn &c : ExportColumns(r->grid.get()))
+            grid << c.width;
+        QCOMPARE(widths, grid);
     }
 
     void writeErrors_data()
