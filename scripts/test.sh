@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test through ctest:
-# database tests on SQLite and on a throw-away PostgreSQL cluster.
+# Installs what is missing, builds the tests with the address and
+# undefined-behaviour sanitizers into build-test/ (scripts/run.sh keeps the
+# optimised build/), and runs every test through ctest: database tests on
+# SQLite and on a throw-away PostgreSQL cluster.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 scripts/deps.sh test
-scripts/build.sh
+scripts/build.sh --sanitized
 
 cluster=""
 if [ -z "${QUOVIX_TEST_PG:-}" ]; then
@@ -18,5 +20,5 @@ if [ -z "${QUOVIX_TEST_PG:-}" ]; then
   fi
 fi
 export QT_QPA_PLATFORM=offscreen
-cd build
+cd build-test
 ctest --output-on-failure --timeout 1200 "$@"

@@ -805,9 +805,11 @@ class XlsWorkbook : public Workbook {
 public:
     XlsWorkbook(const QString &path, const Limits &limits) : m_path(path), m_limits(limits)
     {
-        const int rc = freexl_open(QFile::encodeName(path).constData(), &m_handle);
+        const void *handle = nullptr;
+        const int rc = freexl_open(QFile::encodeName(path).constData(), &handle);
+        // Some failures still hand back the half-read workbook: closed too.
+        m_handle.reset(handle);
         if (rc != FREEXL_OK) {
-            m_handle = nullptr;
             if (rc == FREEXL_FILE_NOT_FOUND)
                 fail(QStringLiteral("无法打开文件“%1”。").arg(fileLabel(path)));
             if (rc == FREEXL_BIFF_WORKBOOK_NOT_FOUND)
@@ -815,37 +817,31 @@ public:
             damaged(path);
         }
         unsigned int info = 0;
-        if (freexl_get_info(m_handle, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED)
+        if (freexl_get_info(m_handle.get(), FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED)
             encrypted(path);
         unsigned int count = 0;
-        if (freexl_get_info(m_handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK)
+        if (freexl_get_info(m_handle.get(), FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK)
             damaged(path);
         for (unsigned int i = 0; i < count; ++i) {
             const char *name = nullptr;
-            if (freexl_get_worksheet_name(m_handle, static_cast<unsigned short>(i), &name) != FREEXL_OK)
+            if (freexl_get_worksheet_name(m_handle.get(), static_cast<unsigned short>(i), &name) != FREEXL_OK)
                 damaged(path);
             m_names << QString::fromUtf8(name ? name : "");
         }
         if (m_names.isEmpty())
             fail(QStringLiteral("工作簿“%1”中没有工作表。").arg(fileLabel(path)));
     }
-    ~XlsWorkbook() override
-    {
-        if (m_handle)
-            freexl_close(m_handle);
-    }
-
     QStringList sheetNames() const override { return m_names; }
 
     Sheet read(int index, const std::atomic_bool *cancel) override
     {
         if (index < 0 || index >= m_names.size())
             fail(QStringLiteral("工作簿中没有第 %1 张工作表。").arg(index + 1));
-        if (freexl_select_active_worksheet(m_handle, static_cast<unsigned short>(index)) != FREEXL_OK)
+        if (freexl_select_active_worksheet(m_handle.get(), static_cast<unsigned short>(index)) != FREEXL_OK)
             damaged(m_path);
         unsigned int rows = 0;
         unsigned short cols = 0;
-        if (freexl_worksheet_dimensions(m_handle, &rows, &cols) != FREEXL_OK)
+        if (freexl_worksheet_dimensions(m_handle.get(), &rows, &cols) != FREEXL_OK)
             damaged(m_path);
         if (qint64(rows) * cols > m_limits.maxCells * 4)
             tooLarge(m_path, QStringLiteral("的工作表过大"));
@@ -855,7 +851,7 @@ public:
                 checkCancel(cancel);
             for (unsigned short c = 0; c < cols; ++c) {
                 FreeXL_CellValue v;
-                if (freexl_get_cell_value(m_handle, r, c, &v) != FREEXL_OK)
+                if (freexl_get_cell_value(m_handle.get(), r, c, &v) != FREEXL_OK)
                     damaged(m_path);
                 out.set(int(r), int(c), value(v));
             }
@@ -881,9 +877,14 @@ private:
         }
     }
 
+    // Closed also when the constructor refuses the file after opening it.
+    struct Close {
+        void operator()(const void *h) const { freexl_close(h); }
+    };
+
     QString m_path;
     Limits m_limits;
-    const void *m_handle = nullptr;
+    std::unique_ptr<const void, Close> m_handle;
     QStringList m_names;
 };
 
