@@ -117,25 +117,20 @@ public:
     ZipArchive(const QString &path, const Limits &limits) : m_path(path), m_limits(limits)
     {
         int err = 0;
-        m_zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+        m_zip.reset(zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err));
         if (!m_zip) {
             if (err == ZIP_ER_NOENT || err == ZIP_ER_OPEN || err == ZIP_ER_READ)
                 fail(QStringLiteral("无法打开文件“%1”。").arg(fileLabel(path)));
             damaged(path);
         }
-        const zip_int64_t n = zip_get_num_entries(m_zip, 0);
+        const zip_int64_t n = zip_get_num_entries(m_zip.get(), 0);
         if (n > m_limits.maxEntries)
             tooLarge(path, QStringLiteral("包含的部件超过 %1 个").arg(m_limits.maxEntries));
         for (zip_int64_t i = 0; i < n; ++i) {
-            const char *name = zip_get_name(m_zip, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+            const char *name = zip_get_name(m_zip.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS);
             if (name)
                 m_index.insert(QString::fromUtf8(name).toLower(), i);
         }
-    }
-    ~ZipArchive()
-    {
-        if (m_zip)
-            zip_discard(m_zip);
     }
     ZipArchive(const ZipArchive &) = delete;
     ZipArchive &operator=(const ZipArchive &) = delete;
@@ -150,7 +145,7 @@ public:
             damaged(m_path, QStringLiteral("缺少部件 %1").arg(name));
         zip_stat_t st;
         zip_stat_init(&st);
-        if (zip_stat_index(m_zip, zip_uint64_t(*it), 0, &st) != 0)
+        if (zip_stat_index(m_zip.get(), zip_uint64_t(*it), 0, &st) != 0)
             damaged(m_path);
         if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
             encrypted(m_path);
@@ -165,9 +160,9 @@ public:
         if (m_total > m_limits.maxTotalBytes)
             tooLarge(m_path, QStringLiteral("解压后总计超过 %1 MB").arg(m_limits.maxTotalBytes >> 20));
 
-        zip_file_t *f = zip_fopen_index(m_zip, zip_uint64_t(*it), 0);
+        zip_file_t *f = zip_fopen_index(m_zip.get(), zip_uint64_t(*it), 0);
         if (!f) {
-            if (zip_error_code_zip(zip_get_error(m_zip)) == ZIP_ER_NOPASSWD)
+            if (zip_error_code_zip(zip_get_error(m_zip.get())) == ZIP_ER_NOPASSWD)
                 encrypted(m_path);
             damaged(m_path);
         }
@@ -190,9 +185,14 @@ public:
     }
 
 private:
+    // Discarded also when the constructor refuses the archive after opening it.
+    struct Discard {
+        void operator()(zip_t *z) const { zip_discard(z); }
+    };
+
     QString m_path;
     Limits m_limits;
-    zip_t *m_zip = nullptr;
+    std::unique_ptr<zip_t, Discard> m_zip;
     QHash<QString, zip_int64_t> m_index;
     qint64 m_total = 0;
 };
