@@ -147,25 +147,20 @@ public:
     ZipArchive(const QString &path, const Limits &limits) : m_path(path), m_limits(limits)
     {
         int err = 0;
-        m_zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+        m_zip.reset(zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err));
         if (!m_zip) {
             if (err == ZIP_ER_NOENT || err == ZIP_ER_OPEN || err == ZIP_ER_READ)
                 fail(QStringLiteral("无法打开文件“%1”。").arg(fileLabel(path)));
             damaged(path);
         }
-        const zip_int64_t n = zip_get_num_entries(m_zip, 0);
+        const zip_int64_t n = zip_get_num_entries(m_zip.get(), 0);
         if (n > m_limits.maxEntries)
             tooLarge(path, QStringLiteral("包含的部件超过 %1 个").arg(m_limits.maxEntries));
         for (zip_int64_t i = 0; i < n; ++i) {
-            const char *name = zip_get_name(m_zip, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+            const char *name = zip_get_name(m_zip.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS);
             if (name)
                 m_index.insert(QString::fromUtf8(name).toLower(), i);
         }
-    }
-    ~ZipArchive()
-    {
-        if (m_zip)
-            zip_discard(m_zip);
     }
     ZipArchive(const ZipArchive &) = delete;
     ZipArchive &operator=(const ZipArchive &) = delete;
@@ -180,7 +175,7 @@ public:
             damaged(m_path, QStringLiteral("缺少部件 %1").arg(name));
         zip_stat_t st;
         zip_stat_init(&st);
-        if (zip_stat_index(m_zip, zip_uint64_t(*it), 0, &st) != 0)
+        if (zip_stat_index(m_zip.get(), zip_uint64_t(*it), 0, &st) != 0)
             damaged(m_path);
         if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
             encrypted(m_path);
@@ -195,9 +190,9 @@ public:
         if (m_total > m_limits.maxTotalBytes)
             tooLarge(m_path, QStringLiteral("解压后总计超过 %1 MB").arg(m_limits.maxTotalBytes >> 20));
 
-        zip_file_t *f = zip_fopen_index(m_zip, zip_uint64_t(*it), 0);
+        zip_file_t *f = zip_fopen_index(m_zip.get(), zip_uint64_t(*it), 0);
         if (!f) {
-            if (zip_error_code_zip(zip_get_error(m_zip)) == ZIP_ER_NOPASSWD)
+            if (zip_error_code_zip(zip_get_error(m_zip.get())) == ZIP_ER_NOPASSWD)
                 encrypted(m_path);
             damaged(m_path);
         }
@@ -220,9 +215,14 @@ public:
     }
 
 private:
+    // Discarded also when the constructor refuses the archive after opening it.
+    struct Discard {
+        void operator()(zip_t *z) const { zip_discard(z); }
+    };
+
     QString m_path;
     Limits m_limits;
-    zip_t *m_zip = nullptr;
+    std::unique_ptr<zip_t, Discard> m_zip;
     QHash<QString, zip_int64_t> m_index;
     qint64 m_total = 0;
 };
@@ -1199,9 +1199,11 @@ class XlsWorkbook : public Workbook {
 public:
     XlsWorkbook(const QString &path, const Limits &limits) : m_path(path), m_limits(limits)
     {
-        const int rc = freexl_open(QFile::encodeName(path).constData(), &m_handle);
+        const void *handle = nullptr;
+        const int rc = freexl_open(QFile::encodeName(path).constData(), &handle);
+        // Some failures still hand back the half-read workbook: closed too.
+        m_handle.reset(handle);
         if (rc != FREEXL_OK) {
-            m_handle = nullptr;
             if (rc == FREEXL_FILE_NOT_FOUND)
                 fail(QStringLiteral("无法打开文件“%1”。").arg(fileLabel(path)));
             if (rc == FREEXL_BIFF_WORKBOOK_NOT_FOUND)
@@ -1209,14 +1211,14 @@ public:
             damaged(path);
         }
         unsigned int info = 0;
-        if (freexl_get_info(m_handle, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED)
+        if (freexl_get_info(m_handle.get(), FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED)
             encrypted(path);
         unsigned int count = 0;
-        if (freexl_get_info(m_handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK)
+        if (freexl_get_info(m_handle.get(), FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK)
             damaged(path);
         for (unsigned int i = 0; i < count; ++i) {
             const char *name = nullptr;
-            if (freexl_get_worksheet_name(m_handle, static_cast<unsigned short>(i), &name) != FREEXL_OK)
+            if (freexl_get_worksheet_name(m_handle.get(), static_cast<unsigned short>(i), &name) != FREEXL_OK)
                 damaged(path);
             m_names << QString::fromUtf8(name ? name : "");
         }
@@ -1224,23 +1226,17 @@ public:
             fail(QStringLiteral("工作簿“%1”中没有工作表。").arg(fileLabel(path)));
         m_biffRead = m_biff.open(path, limits.maxFileBytes);
     }
-    ~XlsWorkbook() override
-    {
-        if (m_handle)
-            freexl_close(m_handle);
-    }
-
     QStringList sheetNames() const override { return m_names; }
 
     Sheet read(int index, const std::atomic_bool *cancel) override
     {
         if (index < 0 || index >= m_names.size())
             fail(QStringLiteral("工作簿中没有第 %1 张工作表。").arg(index + 1));
-        if (freexl_select_active_worksheet(m_handle, static_cast<unsigned short>(index)) != FREEXL_OK)
+        if (freexl_select_active_worksheet(m_handle.get(), static_cast<unsigned short>(index)) != FREEXL_OK)
             damaged(m_path);
         unsigned int rows = 0;
         unsigned short cols = 0;
-        if (freexl_worksheet_dimensions(m_handle, &rows, &cols) != FREEXL_OK)
+        if (freexl_worksheet_dimensions(m_handle.get(), &rows, &cols) != FREEXL_OK)
             damaged(m_path);
         if (qint64(rows) * cols > m_limits.maxCells * 4)
             tooLarge(m_path, QStringLiteral("的工作表过大"));
@@ -1255,7 +1251,7 @@ public:
                 checkCancel(cancel);
             for (unsigned short c = 0; c < cols; ++c) {
                 FreeXL_CellValue v;
-                if (freexl_get_cell_value(m_handle, r, c, &v) != FREEXL_OK)
+                if (freexl_get_cell_value(m_handle.get(), r, c, &v) != FREEXL_OK)
                     damaged(m_path);
                 // With the records read, FreeXL gives only the texts.
                 if (offset && v.type != FREEXL_CELL_TEXT && v.type != FREEXL_CELL_SST_TEXT)
@@ -1304,9 +1300,14 @@ private:
         }
     }
 
+    // Closed also when the constructor refuses the file after opening it.
+    struct Close {
+        void operator()(const void *h) const { freexl_close(h); }
+    };
+
     QString m_path;
     Limits m_limits;
-    const void *m_handle = nullptr;
+    std::unique_ptr<const void, Close> m_handle;
     QStringList m_names;
     Biff m_biff;
     bool m_biffRead = false;

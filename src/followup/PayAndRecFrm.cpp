@@ -121,7 +121,13 @@ TfrmPayAndRec::TfrmPayAndRec(QWidget *parent) : DocumentWindow(payAndRecSpec(), 
     connect(data(), &DataSet::currentChanged, this, [this] { updateCloseCaption(); });
     connect(this, &RecordWindow::stateChanged, this, [this] { updateCloseCaption(); });
     AttachPartnerPicker(this, QStringLiteral("PrComp"));
-    AttachPicker(this, QStringLiteral("PrBankName"), [] { return new masterdata::TfrmChooseBankForPayAndRec; },
+    AttachPicker(this, QStringLiteral("PrBankName"),
+                 [this] {
+                     // A new list each time, gone when it closes.
+                     auto *p = new masterdata::TfrmChooseBankForPayAndRec(this);
+                     p->setAttribute(Qt::WA_DeleteOnClose);
+                     return p;
+                 },
                  [this](const QVariantMap &v) {
                      if (!isEditing())
                          return;

@@ -95,6 +95,8 @@ DataGrid::DataGrid(QWidget *parent) : QTableView(parent)
 
 DataGrid::~DataGrid()
 {
+    // Hidden while still a grid: hiding asks the headers' size, and they ask the grid.
+    hide();
     for (const auto &c : std::as_const(m_dataConnections))
         disconnect(c);
     // Widgets that would report losing the focus while the grid goes away.

@@ -28,9 +28,10 @@ public:
     {
         setObjectName(QStringLiteral("qxToolBarFit"));
         bar->installEventFilter(this);
-        m_ext = bar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
-        if (m_ext)
-            m_ext->installEventFilter(this);
+        if (auto *ext = bar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"))) {
+            m_ext = ext;
+            ext->installEventFilter(this);
+        }
     }
 
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -43,8 +44,8 @@ public:
                 m_widened = true;
                 widen();
             }
-        } else if (watched == m_ext && event->type() == QEvent::EnabledChange && !m_ext->isEnabled()) {
-            QTimer::singleShot(0, m_ext, [ext = m_ext] { ext->setEnabled(true); });
+        } else if (watched == m_ext && event->type() == QEvent::EnabledChange && !ext()->isEnabled()) {
+            QTimer::singleShot(0, ext(), [b = ext()] { b->setEnabled(true); });
         } else if (watched == m_ext && event->type() == QEvent::MouseButtonPress) {
             fillOverflow();
         }
@@ -71,7 +72,7 @@ private:
     // Qt refills the menu on every layout pass with the plain actions only.
     void fillOverflow()
     {
-        QMenu *menu = m_ext->menu();
+        QMenu *menu = ext()->menu();
         if (!menu)
             return;
         menu->setObjectName(QStringLiteral("qxToolBarOverflow"));
@@ -95,8 +96,12 @@ private:
         }
     }
 
+    QToolButton *ext() const { return static_cast<QToolButton *>(m_ext.data()); }
+
     QToolBar *m_bar;
-    QPointer<QToolButton> m_ext;
+    // "»", held as a plain QObject: its last events come while it is being
+    // destroyed, no longer a QToolButton, and are only compared with it.
+    QPointer<QObject> m_ext;
     QList<QPointer<QAction>> m_added;
     bool m_widened = false;
 };

@@ -30,8 +30,10 @@ void writeZip(const QString &path, const Parts &parts, bool store = false)
     zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     QVERIFY(z);
     for (const auto &p : parts) {
-        void *copy = malloc(size_t(std::max<qsizetype>(1, p.second.size())));
-        memcpy(copy, p.second.constData(), size_t(p.second.size()));
+        // libzip keeps (and frees) only a buffer with bytes in it.
+        void *copy = p.second.isEmpty() ? nullptr : malloc(size_t(p.second.size()));
+        if (copy)
+            memcpy(copy, p.second.constData(), size_t(p.second.size()));
         zip_source_t *src = zip_source_buffer(z, copy, zip_uint64_t(p.second.size()), 1);
         const zip_int64_t i = zip_file_add(z, p.first.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8);
         QVERIFY(i >= 0);
@@ -420,6 +422,9 @@ private slots:
             }
             readAll(file).isEmpty() ? ++read : ++refused;
         }
+        // A refused workbook is closed again, also when it was opened first.
+        const auto openFiles = [] { return QDir(QStringLiteral("/proc/self/fd")).count(); };
+        const auto filesBefore = openFiles();
         // xlwt's file, and Calc's with formula results and text records.
         for (const QString &name : {path(QStringLiteral("xlwt.xls")), QStringLiteral(QX_CALC_SHEETS "/fixture.xls")}) {
             QFile xls(name);
@@ -433,6 +438,7 @@ private slots:
                 readAll(path(QStringLiteral("fuzz.xls"))).isEmpty() ? ++read : ++refused;
             }
         }
+        QCOMPARE(openFiles(), filesBefore);
         QVERIFY(refused > 0);
         QVERIFY(read > 0);
     }
