@@ -302,7 +302,7 @@ def document(kind):
     bands.append(band('columnHeader', 'ColumnHeader', 8, ch, printOnEveryPage=True))
     row = [
         text('[Line#]', 0, 0, 10, 7, border='all', align='center', growToBottom=True, size=9.5, name='ItemNo'),
-        # The line's own name (the goods' name when it has none), then the specification.
+        # The line's own name (the goods' name when it has none), then the goods' 规格.
         text('[%s][%s]' % (name_of(items), spec_of(items)), 10, 0, 66, 7, border='all', stretch=True, growToBottom=True, size=9.5,
              padding=1, name='ItemName'),
         text('[%s]' % f(items, 'QuosNumber'), 76, 0, 16, 7, border='all', align='right', format='#,##0.##', growToBottom=True,
