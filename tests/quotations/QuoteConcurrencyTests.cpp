@@ -97,6 +97,12 @@ private slots:
                  total);
         // The line formula ran in each quote's save.
         QCOMPARE(count(QStringLiteral("select count(*) from TQuos where QuosMoney <> QuosPrice * QuosNumber")), 0);
+        // Each kept its creation as its one change, under the number it was
+        // stored with, however the numbers were drawn again meanwhile.
+        QCOMPARE(count(QStringLiteral("select count(*) from TQuoRevision r join TQuo h on h.QuoACode = r.QuoACode "
+                                      "where r.RevNo = 1 and r.RevKind = '新建'")),
+                 total);
+        QCOMPARE(count(QStringLiteral("select count(*) from TQuoRevision")), total);
     }
 };
 
