@@ -1,6 +1,7 @@
 #include "Admin.h"
 
 #include "core/Database.h"
+#include "core/Login.h"
 #include "core/Password.h"
 #include "core/Session.h"
 
@@ -204,10 +205,13 @@ void DeleteOperatorRow(const QString &type, const QString &code)
 
 QString LogSearchSql(const LogFilter &f, QVariantList &params)
 {
+    // Logins have no authority row: their names come with the statement.
     QString sql = QStringLiteral("select SysLog.LogID, SysLog.LogDate, SysLog.LogOCode, SysLog.LogOName, SysLog.LogODept, "
-                                 "SysLog.LogACode, DicAuthority.AuthorityName from SysLog left join DicAuthority "
+                                 "SysLog.LogACode, coalesce(DicAuthority.AuthorityName, case SysLog.LogACode "
+                                 "when ? then ? when ? then ? end) as AuthorityName from SysLog left join DicAuthority "
                                  "on SysLog.LogACode = DicAuthority.AuthorityCode where 1=1");
-    params.clear();
+    params = {QString::fromUtf16(kLogLogin), QString::fromUtf16(kLogLoginName), QString::fromUtf16(kLogLoginFailed),
+              QString::fromUtf16(kLogLoginFailedName)};
     auto eq = [&](const char *column, const QString &value) {
         if (value.isEmpty())
             return;

@@ -8,8 +8,62 @@
 
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <algorithm>
 
 namespace qx {
+
+static std::function<QDateTime()> &loginClock()
+{
+    static std::function<QDateTime()> c = [] { return QDateTime::currentDateTime(); };
+    return c;
+}
+
+void SetLoginClock(std::function<QDateTime()> clock)
+{
+    loginClock() = clock ? std::move(clock) : std::function<QDateTime()>([] { return QDateTime::currentDateTime(); });
+}
+
+int LoginWaitSeconds(int failures)
+{
+    if (failures < kFreeLoginTries)
+        return 0;
+    const int doublings = std::min(failures - kFreeLoginTries, 5);
+    return std::min(1 << doublings, kLongestLoginWait);
+}
+
+namespace {
+
+struct Failures {
+    int count = 0; // wrong passwords in a row, counted up to where the wait stops growing
+    QDateTime last;
+};
+
+// Read from the log, so every program on the account set (and a restarted
+// one) sees the same count.
+Failures RecentFailures(const QString &user)
+{
+    const int enough = kFreeLoginTries + 6;
+    QSqlQuery q = Query(QStringLiteral("select LogACode, LogDate from SysLog where LogOName = ? and LogACode in (?, ?) "
+                                       "order by LogID desc")
+                            + dialect::limit(enough),
+                        {user, QString::fromUtf16(kLogLogin), QString::fromUtf16(kLogLoginFailed)});
+    Failures f;
+    while (NextRow(q)) {
+        if (q.value(0).toString() != QString::fromUtf16(kLogLoginFailed))
+            break;
+        if (f.count++ == 0)
+            f.last = q.value(1).toDateTime();
+    }
+    return f;
+}
+
+void LogAttempt(const QString &user, const QString &code, const QString &dept, bool ok, const QDateTime &when)
+{
+    Query(QStringLiteral("insert into SysLog (LogDate, LogOCode, LogOName, LogODept, LogACode) values (?, ?, ?, ?, ?)"),
+          {when, code, user, dept, QString::fromUtf16(ok ? kLogLogin : kLogLoginFailed)});
+}
+
+} // namespace
 
 LoginResult Login(const QString &linksCode, const QString &user, const QString &password, const QDateTime &loginDate)
 {
@@ -36,12 +90,27 @@ LoginResult Login(const QString &linksCode, const QString &user, const QString &
     s.LinksSetPassWord = link->LinksSetPassWord;
     s.DatabasePathText = params.describe();
 
+    // A guesser is slowed down before the password is even looked at; the
+    // wait never exceeds the longest one, whatever another machine's clock
+    // wrote in the log.
+    const QDateTime now = loginClock()();
+    const Failures failed = RecentFailures(user);
+    if (const int wait = LoginWaitSeconds(failed.count); wait > 0 && failed.last.isValid()) {
+        const qint64 left = std::clamp<qint64>((now.msecsTo(failed.last.addSecs(wait)) + 999) / 1000, 0, wait);
+        if (left > 0)
+            return {LoginStatus::TooManyTries, QStringLiteral("密码错误次数过多，请 %1 秒后再试。").arg(left), int(left)};
+    }
+
     QSqlQuery q = Query(QStringLiteral("select OperatorCode, OperatorDept, OperatorRole, OperatorPassWord from DicOperator "
                                        "where OperatorName = ? and OperatorType = ? and OperatorEnabled = ?"),
                         {user, QStringLiteral("操作员"), true});
     bool ok = false;
     QString code, dept, role;
     while (!ok && NextRow(q)) {
+        if (code.isEmpty()) {
+            code = q.value(0).toString();
+            dept = q.value(1).toString();
+        }
         if (CheckPassword(password, q.value(3).toString())) {
             ok = true;
             code = q.value(0).toString();
@@ -49,8 +118,18 @@ LoginResult Login(const QString &linksCode, const QString &user, const QString &
             role = q.value(2).toString();
         }
     }
-    if (!ok)
+    q.finish();
+    // Every wrong password is logged; a right one only when it ends a run
+    // of wrong ones (the count starts again from there).
+    if (!ok || failed.count > 0)
+        LogAttempt(user, code, dept, ok, now);
+    if (!ok) {
+        const int wait = LoginWaitSeconds(failed.count + 1);
+        if (wait > 0)
+            return {LoginStatus::WrongPassword,
+                    QString::fromUtf16(kWrongPasswordMessage) + QStringLiteral("\n下一次可在 %1 秒后再试。").arg(wait), wait};
         return {LoginStatus::WrongPassword, QString::fromUtf16(kWrongPasswordMessage)};
+    }
 
     s.CurrentOperatorName = user;
     s.CurrentOperatorCode = code;

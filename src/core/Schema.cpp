@@ -201,7 +201,7 @@ const TableDef *SchemaRegistry::table(const QString &name) const
 
 namespace schema {
 
-int currentVersion() { return 4; }
+int currentVersion() { return 5; }
 
 const QList<Step> &steps()
 {
@@ -228,6 +228,10 @@ const QList<Step> &steps()
              insertMissingRows(db, r, QStringLiteral("DicGrid"), QStringLiteral("GridID"));
              insertMissingRows(db, r, QStringLiteral("DicGrids"), QStringLiteral("GridID"));
              insertMissingRows(db, r, QStringLiteral("DicStyle"), QStringLiteral("StyleName"));
+         }},
+        {5, [](QSqlDatabase db) {
+             // Logins are logged and counted by name.
+             addMissing(db);
          }},
     };
     return s;

@@ -5,12 +5,14 @@
 #include "Outside.h"
 #include "core/Authority.h"
 #include "core/Config.h"
+#include "core/Database.h"
 #include "core/Session.h"
 #include "widgets/MessageBox.h"
 #include "widgets/RecordWindow.h"
 
 #include <QCloseEvent>
 #include <QDateEdit>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -148,6 +150,33 @@ TfrmMain::TfrmMain(QWidget *parent)
     m_client->setObjectName(QStringLiteral("clientArea"));
     auto *clientLay = new QVBoxLayout(m_client);
     clientLay->setContentsMargins(0, 0, 0, 0);
+    // Asked without blocking anything: the firm may put it off.
+    m_adminPassword = new QFrame(m_client);
+    m_adminPassword->setObjectName(QStringLiteral("frmAdminPassWord"));
+    m_adminPassword->setFrameShape(QFrame::StyledPanel);
+    m_adminPassword->setStyleSheet(QStringLiteral("#frmAdminPassWord { background: #fff4d6; }"));
+    {
+        auto *lay = new QHBoxLayout(m_adminPassword);
+        lay->setContentsMargins(10, 4, 6, 4);
+        auto *text = new QLabel(s(u"系统管理员 Admin 还没有登录密码，任何人都能以 Admin 登录。现在设置密码吗？"), m_adminPassword);
+        text->setObjectName(QStringLiteral("lblAdminPassWord"));
+        text->setWordWrap(true);
+        lay->addWidget(text, 1);
+        auto *set = new QPushButton(s(u"设置密码"), m_adminPassword);
+        set->setObjectName(QStringLiteral("btnSetAdminPassWord"));
+        auto *later = new QPushButton(s(u"以后再说"), m_adminPassword);
+        later->setObjectName(QStringLiteral("btnAdminPassWordLater"));
+        lay->addWidget(set);
+        lay->addWidget(later);
+        connect(later, &QPushButton::clicked, m_adminPassword, &QWidget::hide);
+        connect(set, &QPushButton::clicked, this, [this] {
+            m_adminPassword->hide();
+            if (QAction *a = findChild<QAction *>(QStringLiteral("mniPassWord")))
+                a->trigger();
+        });
+    }
+    m_adminPassword->hide();
+    clientLay->addWidget(m_adminPassword);
     m_panel = new ExcitationPanel(m_client);
     clientLay->addWidget(m_panel);
     row->addWidget(m_client, 1);
@@ -509,6 +538,27 @@ void TfrmMain::showAfterLogin(const QDateTime &loginDate)
         m_webMsgStarted = true;
         m_webMsgTimer->start();
     }
+    askForAdminPassword();
+}
+
+// Once per start, to Admin only (the one who can set it from here), while
+// Admin's stored password is empty.
+void TfrmMain::askForAdminPassword()
+{
+    const SessionState &st = session();
+    if (m_adminPasswordAsked || st.CurrentOperatorName != QLatin1String("Admin"))
+        return;
+    bool empty = false;
+    ui::Guard(this, [&] {
+        empty = QueryValue(QStringLiteral("select OperatorPassWord from DicOperator where OperatorCode = ?"),
+                           {st.CurrentOperatorCode})
+                    .toString()
+                    .isEmpty();
+    });
+    if (!empty)
+        return;
+    m_adminPasswordAsked = true;
+    m_adminPassword->show();
 }
 
 void TfrmMain::toggleNavigation()

@@ -13,6 +13,8 @@ class QTabWidget;
 class QTimer;
 class QToolButton;
 
+class QFrame;
+
 namespace qx::shell {
 
 class ExcitationPanel;
@@ -104,6 +106,9 @@ private:
     QTimer *m_webMsgTimer = nullptr;
     WebMsgFetcher *m_fetcher = nullptr;
     bool m_webMsgStarted = false;
+    QFrame *m_adminPassword = nullptr;
+    bool m_adminPasswordAsked = false;
+    void askForAdminPassword();
 };
 
 } // namespace qx::shell

@@ -786,7 +786,9 @@ private slots:
         QCOMPARE(links::all().size(), 1);
     }
 
-    void loginRules()
+    // The account set logins are tried on: 001, or on PostgreSQL a set 002
+    // on the test server.
+    QString loginSet()
     {
         DataFolder::ensure();
         if (qxtest::isPostgres()) {
@@ -803,7 +805,12 @@ private slots:
             accountset::create(links::find(QStringLiteral("002"))->connection());
             m_created << p;
         }
-        const QString code = qxtest::isPostgres() ? QStringLiteral("002") : QStringLiteral("001");
+        return qxtest::isPostgres() ? QStringLiteral("002") : QStringLiteral("001");
+    }
+
+    void loginRules()
+    {
+        const QString code = loginSet();
 
         LoginResult r = Login(code, QString(), QString());
         QCOMPARE(r.status, LoginStatus::EmptyUser);
@@ -842,9 +849,74 @@ private slots:
         QCOMPARE(Login(code, QStringLiteral("张'三"), QString()).status, LoginStatus::WrongPassword);
         QCOMPARE(Login(code, QStringLiteral("停用"), QString()).status, LoginStatus::WrongPassword);
         QCOMPARE(Login(code, QStringLiteral("业务员"), QString()).status, LoginStatus::WrongPassword);
-        QCOMPARE(logRowsAfterLogin(), 0);
+        // Wrong passwords are logged, and the right one after them; a plain
+        // login is not.
+        QStringList logged;
+        QSqlQuery q = Query(QStringLiteral("select LogOName, LogACode, LogOCode from SysLog order by LogID"));
+        while (NextRow(q))
+            logged << q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString() + QLatin1Char(' ') + q.value(2).toString();
+        QCOMPARE(logged, (QStringList{QStringLiteral("Admin LOGIN-FAIL 0001"), QStringLiteral("Nobody LOGIN-FAIL "),
+                                      QStringLiteral("Admin LOGIN 0001"), QStringLiteral("张'三 LOGIN-FAIL 0200"),
+                                      QStringLiteral("停用 LOGIN-FAIL "), QStringLiteral("业务员 LOGIN-FAIL ")}));
     }
-    int logRowsAfterLogin() { return QueryValue(QStringLiteral("select count(*) from SysLog")).toInt(); }
+
+    // A guesser waits longer after each wrong password beyond five, up to
+    // 30 s; a try during the wait is refused even with the right password;
+    // another name is not affected; the right password after the wait
+    // starts the count again.
+    void loginThrottling()
+    {
+        const QString code = loginSet();
+        QCOMPARE(Login(code, QStringLiteral("Admin"), QString()).status, LoginStatus::Ok);
+        Query(QStringLiteral("insert into DicOperator (OperatorCode, OperatorName, OperatorType, OperatorPassWord, OperatorEnabled) "
+                             "values ('0300', '李四', '操作员', ?, ?)"),
+              {HashPassword(QStringLiteral("right")), true});
+        const QDateTime start(QDate(2026, 12, 14), QTime(9, 0));
+        double at = 0;
+        SetLoginClock([&] { return start.addMSecs(qint64(at * 1000)); });
+        auto guard = qScopeGuard([] { SetLoginClock({}); });
+
+        struct Step {
+            double at;
+            const char *user;
+            const char *password;
+            LoginStatus status;
+            int wait;
+        };
+        const LoginStatus W = LoginStatus::WrongPassword, T = LoginStatus::TooManyTries, O = LoginStatus::Ok;
+        const Step steps[] = {
+            {0, "李四", "x", W, 0}, {0, "李四", "x", W, 0}, {0, "李四", "x", W, 0}, {0, "李四", "x", W, 0},
+            {0, "李四", "x", W, 1},       // the fifth: the next try waits 1 s
+            {0.5, "李四", "right", T, 1}, // refused unchecked
+            {0.5, "Admin", "", O, 0},     // another name logs in at once
+            {1, "李四", "x", W, 2},       {3, "李四", "x", W, 4},   {7, "李四", "x", W, 8}, {15, "李四", "x", W, 16},
+            {20, "李四", "x", T, 11},     {31, "李四", "x", W, 30}, {61, "李四", "x", W, 30},
+            {62, "李四", "right", T, 29}, {91, "李四", "right", O, 0},
+            {91, "李四", "x", W, 0},      // counted from the start again
+        };
+        int n = 0;
+        for (const Step &st : steps) {
+            ++n;
+            at = st.at;
+            const LoginResult r = Login(code, QString::fromUtf8(st.user), QString::fromUtf8(st.password));
+            QVERIFY2(r.status == st.status, qPrintable(QStringLiteral("step %1: %2").arg(n).arg(r.message)));
+            QVERIFY2(r.waitSeconds == st.wait, qPrintable(QStringLiteral("step %1: wait %2").arg(n).arg(r.waitSeconds)));
+            if (st.status == T)
+                QCOMPARE(r.message, QStringLiteral("密码错误次数过多，请 %1 秒后再试。").arg(st.wait));
+        }
+        const int fails = QueryValue(QStringLiteral("select count(*) from SysLog where LogOName = ? and LogACode = ?"),
+                                     {QStringLiteral("李四"), QStringLiteral("LOGIN-FAIL")})
+                              .toInt();
+        QCOMPARE(fails, 12); // refused tries are not counted
+
+        // A failure another machine logged with its clock an hour ahead
+        // holds the name for the longest wait, not an hour.
+        for (int i = 0; i < 10; ++i)
+            Query(QStringLiteral("insert into SysLog (LogDate, LogOCode, LogOName, LogODept, LogACode) values (?, '', ?, '', ?)"),
+                  {start.addSecs(3600), QStringLiteral("王五"), QStringLiteral("LOGIN-FAIL")});
+        at = 100;
+        QCOMPARE(Login(code, QStringLiteral("王五"), QString()).waitSeconds, 30);
+    }
 
     void unknownModeKeepsDbMode()
     {

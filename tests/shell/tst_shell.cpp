@@ -219,6 +219,45 @@ private slots:
         QCOMPARE(session().BusinessDate.date(), day.addDays(5));
     }
 
+    // Once per start, to Admin alone, while Admin's password is empty; it
+    // can be put off and asks nothing that blocks the window.
+    void adminAskedForPasswordOncePerStart()
+    {
+        loginAsAdmin();
+        auto *ask = child<QWidget>(mainWin(), "frmAdminPassWord");
+        QVERIFY(ask->isVisible());
+        QVERIFY(g_messages.isEmpty());
+        QTest::mouseClick(child<QPushButton>(mainWin(), "btnAdminPassWordLater"), Qt::LeftButton);
+        QVERIFY(!ask->isVisible());
+        mainWin()->findChild<QAction *>(QStringLiteral("mniChangeOperator"))->trigger();
+        typeLogin(QStringLiteral("Admin"), QString());
+        QVERIFY(mainWin()->isVisible());
+        QVERIFY(!ask->isVisible());
+
+        // The next start asks again; another operator is not asked.
+        m_shell = std::make_unique<Shell>();
+        m_shell->start();
+        addOperator(QStringLiteral("0400"), QStringLiteral("赵六"), QString(), QString());
+        login()->selectCode(QStringLiteral("001"));
+        typeLogin(QStringLiteral("赵六"), QString());
+        QVERIFY(mainWin()->isVisible());
+        QVERIFY(!child<QWidget>(mainWin(), "frmAdminPassWord")->isVisible());
+        mainWin()->findChild<QAction *>(QStringLiteral("mniChangeOperator"))->trigger();
+        typeLogin(QStringLiteral("Admin"), QString());
+        QVERIFY(child<QWidget>(mainWin(), "frmAdminPassWord")->isVisible());
+
+        // Once Admin has a password, nobody is asked.
+        Query(QStringLiteral("update DicOperator set OperatorPassWord = ? where OperatorName = 'Admin'"), {HashPassword(QStringLiteral("k"))});
+        m_shell = std::make_unique<Shell>();
+        m_shell->start();
+        login()->selectCode(QStringLiteral("001"));
+        typeLogin(QStringLiteral("Admin"), QStringLiteral("k"));
+        QVERIFY(mainWin()->isVisible());
+        QVERIFY(!child<QWidget>(mainWin(), "frmAdminPassWord")->isVisible());
+        Query(QStringLiteral("update DicOperator set OperatorPassWord = '' where OperatorName = 'Admin'"));
+        Query(QStringLiteral("delete from DicOperator where OperatorCode = '0400'"));
+    }
+
     void userBoxListsCachedOperators()
     {
         links::setOperatorNames(QStringLiteral("001"), {QStringLiteral("Admin"), QStringLiteral("张三"), QString()});
