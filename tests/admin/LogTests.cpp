@@ -103,14 +103,20 @@ private slots:
         QCOMPARE(w.findChild<QLabel *>(QStringLiteral("lblRecNo"))->text(), qx::ui::RecordCountText(ids.size()));
     }
 
+    // Unknown codes have no name; logins are named though they have no
+    // authority row.
     void unknownCodeHasEmptyName()
     {
         seedLog();
+        logRow(QStringLiteral("2026-03-05 08:00"), QString(), QStringLiteral("王%"), QString(), QStringLiteral("LOGIN-FAIL"));
+        logRow(QStringLiteral("2026-03-05 08:01"), QStringLiteral("0003"), QStringLiteral("王%"), QString(), QStringLiteral("LOGIN"));
         TfrmLog w;
         atest::click(&w, "btnFind");
         qx::DataSet *d = w.dataSet();
         QCOMPARE(d->value(0, QStringLiteral("AuthorityName")).toString(), QStringLiteral("管理操作员"));
         QVERIFY(d->value(2, QStringLiteral("AuthorityName")).toString().isEmpty());
+        QCOMPARE(d->value(5, QStringLiteral("AuthorityName")).toString(), QStringLiteral("登录失败"));
+        QCOMPARE(d->value(6, QStringLiteral("AuthorityName")).toString(), QStringLiteral("登录系统"));
     }
 
     void refusedWithoutAuthority()
