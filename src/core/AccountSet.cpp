@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStorageInfo>
 #include <QProcessEnvironment>
 #include <QSqlQuery>
 #include <QCoreApplication>
@@ -111,6 +112,20 @@ void sweepStaleParts(const QString &dir)
     }
 }
 
+// SQLite's words for a failure on `file`, or the plain ones for a full disk
+// (an I/O error counts as one when the file's disk has no room left).
+QString sqliteFailure(int rc, const QString &msg, const QString &file)
+{
+    if ((rc & 0xff) == SQLITE_FULL || SaysDiskFull(msg))
+        return QString::fromUtf16(kDiskFullMessage);
+    if ((rc & 0xff) == SQLITE_IOERR) {
+        const QStorageInfo disk(QFileInfo(file).absolutePath());
+        if (disk.isValid() && disk.bytesAvailable() < 1024 * 1024)
+            return QString::fromUtf16(kDiskFullMessage);
+    }
+    return msg;
+}
+
 struct RawDb {
     sqlite3 *db = nullptr;
     // `immutable`: a backup file nobody writes, read without lock or side
@@ -195,10 +210,10 @@ void sqliteCopy(const QString &from, const QString &to, int lockWaitMs = 30000, 
     if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
         throw Error(QStringLiteral("%1 正被其他程序使用（等待 %2 秒后放弃），请让其他操作员退出后再试。").arg(to).arg(lockWaitMs / 1000));
     if (rc != SQLITE_DONE)
-        throw Error(QStringLiteral("复制数据库失败：%1").arg(QString::fromUtf8(sqlite3_errstr(rc))));
+        throw Error(QStringLiteral("复制数据库失败：%1").arg(sqliteFailure(rc, QString::fromUtf8(sqlite3_errstr(rc)), to)));
     // A copy is one self-contained file, whatever the journal mode of the original.
-    if (scratch && sqlite3_exec(dst.db, "pragma journal_mode=delete", nullptr, nullptr, nullptr) != SQLITE_OK)
-        throw Error(QStringLiteral("复制数据库失败：%1").arg(dst.error()));
+    if (scratch && (rc = sqlite3_exec(dst.db, "pragma journal_mode=delete", nullptr, nullptr, nullptr)) != SQLITE_OK)
+        throw Error(QStringLiteral("复制数据库失败：%1").arg(sqliteFailure(rc, dst.error(), to)));
 }
 
 QString pgTool(const QString &name)
@@ -231,8 +246,10 @@ void runPgTool(const QString &tool, const QStringList &args, const ConnectionPar
     if (!proc.waitForStarted(10000))
         throw Error(QStringLiteral("无法启动 %1，请确认已安装 PostgreSQL 客户端程序。").arg(tool));
     proc.waitForFinished(-1);
-    if (proc.exitStatus() != QProcess::NormalExit || proc.exitCode() != 0)
-        throw Error(QStringLiteral("%1 失败：%2").arg(tool, QString::fromLocal8Bit(proc.readAllStandardError()).trimmed()));
+    if (proc.exitStatus() != QProcess::NormalExit || proc.exitCode() != 0) {
+        const QString said = QString::fromLocal8Bit(proc.readAllStandardError()).trimmed();
+        throw Error(QStringLiteral("%1 失败：%2").arg(tool, SaysDiskFull(said) ? QString::fromUtf16(kDiskFullMessage) : said));
+    }
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QFileInfo>
+#include <QStorageInfo>
 #include <QSqlField>
 #include <QSqlRecord>
 #include <vector>
@@ -458,8 +460,39 @@ QDateTime toDateTime(const QVariant &v)
 
 // ---------------------------------------------------------------- transaction
 
+bool SaysDiskFull(const QString &text, const QString &code)
+{
+    // SQLite SQLITE_FULL (13), PostgreSQL disk_full (53100), ENOSPC from a tool.
+    return code == QLatin1String("13") || code == QLatin1String("53100")
+        || text.contains(QLatin1String("database or disk is full"), Qt::CaseInsensitive)
+        || text.contains(QLatin1String("No space left on device"), Qt::CaseInsensitive);
+}
+
+namespace {
+// SQLite calls a write it cannot make on a full disk (the -wal or -shm file)
+// an I/O error: it is a full disk when a database's folder has no room.
+bool ioErrorOnFullDisk(const QSqlError &e)
+{
+    bool ok = false;
+    const int code = e.nativeErrorCode().toInt(&ok);
+    if (!(ok && (code & 0xff) == 10) && !e.databaseText().contains(QLatin1String("disk I/O error"), Qt::CaseInsensitive))
+        return false;
+    for (const QString &name : QSqlDatabase::connectionNames()) {
+        const QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (db.driverName() != QLatin1String("QSQLITE"))
+            continue;
+        const QStorageInfo disk(QFileInfo(db.databaseName()).absolutePath());
+        if (disk.isValid() && disk.bytesAvailable() < 1024 * 1024)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
 QString SqlErrorText(const QSqlError &e)
 {
+    if (SaysDiskFull(e.databaseText() + QLatin1Char(' ') + e.driverText(), e.nativeErrorCode()) || ioErrorOnFullDisk(e))
+        return QString::fromUtf16(kDiskFullMessage);
     QString t = e.databaseText().trimmed();
     if (t.isEmpty())
         t = e.text().trimmed();

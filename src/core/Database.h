@@ -89,8 +89,12 @@ public:
 QSqlQuery Query(const QString &sql, const QVariantList &params = {}, QSqlDatabase db = Db::working());
 // True when the error is a duplicate in a unique index.
 bool isUniqueViolation(const QSqlError &e);
-// The database's own words for an error, else the driver's.
+// The database's own words for an error, else the driver's; a full disk
+// is said in plain words whichever back end and however it shows.
 QString SqlErrorText(const QSqlError &e);
+inline constexpr const char16_t *kDiskFullMessage = u"磁盘空间已满，数据无法写入，本次操作没有完成。请清理磁盘（或换到有空间的磁盘）后再试。";
+// True when a database's or tool's message says the disk is full.
+bool SaysDiskFull(const QString &text, const QString &code = QString());
 // Throws the qx::DbError that Query throws for a refused statement.
 [[noreturn]] void ThrowStatementError(const QSqlError &e);
 // Steps to the next row: true for a row, false at the end. A query that

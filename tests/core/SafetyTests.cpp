@@ -285,6 +285,32 @@ private slots:
         QCOMPARE(QDir(dir).entryList({QStringLiteral("*.part*")}), QStringList());
     }
 
+    // A save that finds the disk full is refused in plain words and leaves
+    // the database as it was (SQLite's page limit stands in for the disk).
+    void fullDiskOnSave()
+    {
+        if (qxtest::isPostgres())
+            QSKIP("the page limit is SQLite's; the server's disk_full code is read by the same words");
+        fillGoods(10);
+        const int pages = QueryValue(QStringLiteral("pragma page_count")).toInt();
+        Query(QStringLiteral("pragma max_page_count = %1").arg(pages));
+        QString said;
+        try {
+            Transaction tx;
+            for (int i = 0; i < 5000; ++i)
+                Query(QStringLiteral("insert into TGoods (GoodsCode, GoodsName, GoodsSpec) values (?, ?, ?)"),
+                      {QStringLiteral("N%1").arg(i), QStringLiteral("新%1").arg(i), QString(200, QLatin1Char('y'))});
+            tx.commit();
+        } catch (const Error &e) {
+            said = e.message();
+        }
+        QVERIFY2(said.contains(QString::fromUtf16(kDiskFullMessage)), qPrintable(said));
+        QVERIFY(!said.contains(QLatin1String("full")));
+        QCOMPARE(QueryValue(QStringLiteral("select count(*) from TGoods")).toInt(), 10);
+        QVERIFY(SaysDiskFull(QStringLiteral("could not extend file \"base/16384/2619\""), QStringLiteral("53100")));
+        QVERIFY(SaysDiskFull(QStringLiteral("pg_dump: error: could not write to output file: No space left on device")));
+    }
+
     void killedBackupPartsGoAtStart()
     {
         DataFolder::ensure();
@@ -419,6 +445,42 @@ private slots:
         QVERIFY2(out.startsWith(QLatin1String("quovix-admin: ")), qPrintable(out));
         QVERIFY2(out.contains(message), qPrintable(out));
         QCOMPARE(snapshot(m_dir->path()), before);
+    }
+
+    // The data folder on a full disk: opening the set, a backup and a new
+    // set say so plainly and leave no part files. The disk is a small
+    // memory file system mounted in a namespace of the command's own.
+    void fullDisk()
+    {
+        const QString mnt = m_dir->filePath(QStringLiteral("disk"));
+        QVERIFY(QDir().mkpath(mnt));
+        const QString script = QStringLiteral(
+            "set -e; mount -t tmpfs -o size=4m tmpfs \"$1\"; cp -a \"$2\"/. \"$1\"/; rm -f \"$1\"/Database/*-wal \"$1\"/Database/*-shm;"
+            "dd if=/dev/zero of=\"$1\"/fill bs=4k 2>/dev/null || true; set +e;"
+            "\"$3\" --data-dir \"$1\" check 002; echo \"== $?\";"
+            "\"$3\" --data-dir \"$1\" backup 002; echo \"== $?\";"
+            "rm \"$1\"/fill; dd if=/dev/zero of=\"$1\"/fill bs=1k count=$(( $(df -k --output=avail \"$1\" | tail -1) - 200 )) 2>/dev/null;"
+            "\"$3\" --data-dir \"$1\" backup 002; echo \"== $?\";"
+            "\"$3\" --data-dir \"$1\" init 005 x; echo \"== $?\";"
+            "echo \"B:$(ls -A \"$1\"/Backup) D:$(ls -A \"$1\"/Database)\"");
+        QProcess proc;
+        proc.setProcessChannelMode(QProcess::MergedChannels);
+        proc.start(QStringLiteral("unshare"), {QStringLiteral("-Urm"), QStringLiteral("sh"), QStringLiteral("-c"), script,
+                                               QStringLiteral("sh"), mnt, data(), m_exe});
+        QVERIFY(proc.waitForFinished(120000));
+        const QString out = QString::fromUtf8(proc.readAllStandardOutput());
+        if (out.contains(QLatin1String("mount:")) || out.contains(QLatin1String("unshare:")))
+            QSKIP(qPrintable(QStringLiteral("no private mount here: ") + out.left(200)));
+        const QStringList parts = out.split(QStringLiteral("== "));
+        QCOMPARE(parts.size(), 5);
+        const QString full = QString::fromUtf16(kDiskFullMessage);
+        for (int i = 0; i < 4; ++i) {
+            QVERIFY2(parts[i].contains(full), qPrintable(out));
+            QVERIFY2(!parts[i].contains(QLatin1String("error")) && !parts[i].contains(QLatin1String("full")), qPrintable(out));
+            QVERIFY2(i == 0 || parts[i].startsWith(QLatin1Char('1')), qPrintable(out)); // the exit code before it
+        }
+        // Nothing left behind: no backup or part file, no file for set 005.
+        QCOMPARE(parts[4].section(QLatin1Char('\n'), 1).trimmed(), QStringLiteral("B: D:002.db"));
     }
 
     void checkAndRestoreOfDamagedFiles()
