@@ -2,6 +2,7 @@
 #include "core/AccountSet.h"
 #include "core/DataFolder.h"
 #include "core/Error.h"
+#include "core/Login.h"
 #include "core/Schema.h"
 #include "core/Session.h"
 #include "reports/DocumentDatasets.h"
@@ -15,12 +16,14 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTextStream>
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string_view>
+#include <unistd.h>
 
 using namespace qx;
 
@@ -35,10 +38,11 @@ const char *kUsage =
     "  check CODE                                 schema version and integrity\n"
     "  backup CODE [FILE]                         consistent copy (default: Backup/CODE-time)\n"
     "  restore CODE FILE                          replace the account set by a backup\n"
-    "  report CODE --print ID --entry N --out F.pdf [--number NO] [--operator NAME]\n"
+    "  report CODE --print ID --entry N --out F.pdf [--number NO] [--operator NAME] [--force]\n"
     "                                             render a print-menu entry with its window's datasets\n"
-    "  report CODE --template F.qxr --datasets ID --out F.pdf [--number NO] [--operator NAME]\n"
-    "                                             render a template file with the datasets of print menu ID\n";
+    "  report CODE --template F.qxr --datasets ID --out F.pdf [--number NO] [--operator NAME] [--force]\n"
+    "                                             render a template file with the datasets of print menu ID\n"
+    "                                             (--force replaces an existing F.pdf; never one in the data folder)\n";
 
 struct UsageError {
     QString message;
@@ -73,6 +77,36 @@ void noMore(const QStringList &args)
         throw UsageError{QStringLiteral("unexpected argument %1").arg(args.first())};
 }
 
+// Options of one form of a command that the other form does not take.
+void refuseOptions(const QStringList &args, const QStringList &names, const QString &why)
+{
+    for (const QString &n : names)
+        if (args.contains(n))
+            throw UsageError{QStringLiteral("%1 %2").arg(n, why)};
+}
+
+// "host" or "host:port" (port 1-65535), "[v6]" or "[v6]:port".
+void checkServer(const QString &server)
+{
+    static const QRegularExpression form(QStringLiteral("^(\\[[0-9A-Fa-f:.]+\\]|[^\\s:\\[\\]/]+)(:(\\d{1,5}))?$"));
+    const QRegularExpressionMatch m = form.match(server);
+    const int port = m.captured(3).isEmpty() ? 5432 : m.captured(3).toInt();
+    if (!m.hasMatch() || port < 1 || port > 65535)
+        throw UsageError{QStringLiteral("--server needs HOST or HOST:PORT (port 1-65535), not \"%1\"").arg(server)};
+}
+
+// A backup is a plain file: a folder or a device given for one is named as such.
+void checkBackupPath(const QString &file, bool mustExist)
+{
+    const QFileInfo f(file);
+    if (f.isDir())
+        throw Error(QStringLiteral("%1 是文件夹，请给出备份文件的名字。").arg(file));
+    if (f.exists() && !f.isFile())
+        throw Error(QStringLiteral("%1 不是普通文件（设备或管道不能用作备份文件）。").arg(file));
+    if (mustExist && !f.exists())
+        throw Error(QStringLiteral("备份文件 %1 不存在。").arg(file));
+}
+
 LinkRow linkOrFail(const QString &code)
 {
     const auto row = links::find(code);
@@ -93,6 +127,12 @@ int init(QStringList args)
     const QString user = option(args, QStringLiteral("--user"));
     const bool passwordStdin = flag(args, QStringLiteral("--password-stdin"));
     noMore(args);
+    if (pg && !file.isEmpty())
+        throw UsageError{QStringLiteral("--file is for a SQLite account set, not with --pg")};
+    if (!pg && (!server.isEmpty() || !database.isEmpty() || !user.isEmpty() || passwordStdin))
+        throw UsageError{QStringLiteral("--server, --database, --user and --password-stdin need --pg")};
+    if (pg && !server.isEmpty())
+        checkServer(server);
     if (links::find(row.LinksCode))
         throw Error(QStringLiteral("账套编号“%1”已经存在。").arg(row.LinksCode));
     QString password;
@@ -172,6 +212,8 @@ int backup(QStringList args)
     const QString code = take(args, QStringLiteral("CODE"));
     QString file = args.isEmpty() ? QString() : args.takeFirst();
     noMore(args);
+    if (!file.isEmpty())
+        checkBackupPath(file, false);
     const LinkRow link = linkOrFail(code);
     if (file.isEmpty())
         file = DataFolder::backupDir() + QLatin1Char('/') + code + QLatin1Char('-')
@@ -187,6 +229,7 @@ int restore(QStringList args)
     const QString code = take(args, QStringLiteral("CODE"));
     const QString file = take(args, QStringLiteral("FILE"));
     noMore(args);
+    checkBackupPath(file, true);
     accountset::restore(file, linkOrFail(code).connection());
     out(QStringLiteral("restored %1 from %2").arg(code, file));
     return 0;
@@ -202,6 +245,38 @@ int intOption(QStringList &args, const QString &name)
     return n;
 }
 
+QString &pendingReport()
+{
+    static QString f;
+    return f;
+}
+void setPendingReport(const QString &f) { pendingReport() = f; }
+
+bool inside(const QString &path, const QString &folder)
+{
+    return !folder.isEmpty() && (path == folder || path.startsWith(folder + QLatin1Char('/')));
+}
+
+// A report never lands in the data folder (it would replace an account set
+// or the list of sets), nor on an existing file unless asked to.
+void checkReportTarget(const QString &outFile, bool force)
+{
+    const QFileInfo out(outFile);
+    const QFileInfo dir(out.absolutePath());
+    if (!dir.isDir())
+        throw Error(QStringLiteral("文件夹 %1 不存在。").arg(dir.filePath()));
+    const QString data = QFileInfo(DataFolder::path()).canonicalFilePath();
+    const QString where = dir.canonicalFilePath() + QLatin1Char('/') + out.fileName();
+    if (inside(where, data) || (out.exists() && inside(out.canonicalFilePath(), data)))
+        throw Error(QStringLiteral("不能把报表写到数据文件夹 %1 中，请另选位置。").arg(DataFolder::path()));
+    if (out.isDir())
+        throw Error(QStringLiteral("%1 是文件夹，请给出 PDF 文件的名字。").arg(outFile));
+    if (out.exists() && !out.isFile())
+        throw Error(QStringLiteral("%1 不是普通文件。").arg(outFile));
+    if (out.exists() && !force)
+        throw Error(QStringLiteral("文件 %1 已经存在；要替换它请加 --force。").arg(outFile));
+}
+
 // Renders one report to PDF. The operator named (Admin by default) is the
 // one whose authority decides over confidential reports.
 int report(QStringList args)
@@ -211,6 +286,11 @@ int report(QStringList args)
     const QString templateFile = option(args, QStringLiteral("--template"));
     if (stored == !templateFile.isEmpty())
         throw UsageError{QStringLiteral("report needs either --print and --entry or --template and --datasets")};
+    if (stored)
+        refuseOptions(args, {QStringLiteral("--datasets")}, QStringLiteral("goes with --template, not --print"));
+    else
+        refuseOptions(args, {QStringLiteral("--entry")}, QStringLiteral("goes with --print, not --template"));
+    const bool force = flag(args, QStringLiteral("--force"));
     const int printId = stored ? intOption(args, QStringLiteral("--print")) : intOption(args, QStringLiteral("--datasets"));
     const int entry = stored ? intOption(args, QStringLiteral("--entry")) : 0;
     const QString number = option(args, QStringLiteral("--number"));
@@ -221,6 +301,7 @@ int report(QStringList args)
         throw UsageError{QStringLiteral("report needs --out FILE.pdf")};
     if (operatorName.isEmpty())
         operatorName = QStringLiteral("Admin");
+    checkReportTarget(outFile, force);
 
     ReportTemplate t = stored ? ReportTemplate() : ReportTemplate::fromFile(templateFile);
     accountset::open(linkOrFail(code).connection());
@@ -232,8 +313,10 @@ int report(QStringList args)
     SessionState &s = session();
     s.CurrentOperatorCode = op.value(0).toString();
     s.CurrentOperatorName = op.value(1).toString();
-    s.CurrentRoleCode = op.value(2).toString();
+    const QString roleName = op.value(2).toString();
     s.CurrentOperatorDept = op.value(3).toString();
+    op.finish();
+    s.CurrentRoleCode = RoleCodeOf(roleName);
     s.BusinessDate = QDateTime::currentDateTime();
 
     if (stored) {
@@ -249,7 +332,23 @@ int report(QStringList args)
             return d;
         return DatasetRegistry::global().find(name); // 企业资料, 操作员资料
     });
-    WritePdf(r, outFile);
+    // Written beside the target and moved over it at the end: a failed
+    // render leaves whatever was there.
+    const QString part = QStringLiteral("%1.%2.part").arg(outFile).arg(QCoreApplication::applicationPid());
+    setPendingReport(part);
+    try {
+        WritePdf(r, part);
+    } catch (...) {
+        QFile::remove(part);
+        setPendingReport({});
+        throw;
+    }
+    if (::rename(QFile::encodeName(part).constData(), QFile::encodeName(outFile).constData()) != 0) {
+        QFile::remove(part);
+        setPendingReport({});
+        throw Error(QStringLiteral("无法写入 %1。").arg(outFile));
+    }
+    setPendingReport({});
     DatasetRegistry::global().refreshStandard();
     out(QStringLiteral("%1 page(s) written: %2").arg(r.pages.size()).arg(QFileInfo(outFile).absoluteFilePath()));
     return 0;
@@ -259,14 +358,27 @@ int report(QStringList args)
 extern "C" void onSignal(int sig)
 {
     accountset::removePendingFile();
+    if (!pendingReport().isEmpty())
+        ::unlink(QFile::encodeName(pendingReport()).constData());
     std::signal(sig, SIG_DFL);
     std::raise(sig);
 }
 
 } // namespace
 
+// Errors are one line each: Qt's note about a missing runtime folder
+// (a command run outside a desktop session) is not one of them.
+static void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &msg)
+{
+    if (msg.startsWith(QLatin1String("QStandardPaths:")))
+        return;
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        std::fprintf(stderr, "%s\n", msg.toLocal8Bit().constData());
+}
+
 int main(int argc, char **argv)
 {
+    qInstallMessageHandler(quietMessages);
     // Reports lay out text with real fonts: that needs the GUI module,
     // without a display.
     const bool gui = argc > 1 && std::find(argv + 1, argv + argc, std::string_view("report")) != argv + argc;
@@ -284,10 +396,12 @@ int main(int argc, char **argv)
             throw UsageError{QStringLiteral("--data-dir needs a folder name")};
         if (dirGiven)
             DataFolder::setPath(dir);
-        if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
-            std::fputs(kUsage, args.isEmpty() ? stderr : stdout);
-            return args.isEmpty() ? 2 : 0;
+        if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
+            std::fputs(kUsage, stdout);
+            return 0;
         }
+        if (args.isEmpty())
+            throw UsageError{QStringLiteral("missing COMMAND")};
         const QString cmd = args.takeFirst();
         static const QStringList commands{QStringLiteral("init"), QStringLiteral("list"), QStringLiteral("check"),
                                           QStringLiteral("backup"), QStringLiteral("restore"), QStringLiteral("report")};
@@ -308,7 +422,7 @@ int main(int argc, char **argv)
         if (cmd == QLatin1String("report")) return report(args);
         throw UsageError{QStringLiteral("unknown command %1").arg(cmd)};
     } catch (const UsageError &e) {
-        std::fprintf(stderr, "quovix-admin: %s\n%s", e.message.toUtf8().constData(), kUsage);
+        std::fprintf(stderr, "quovix-admin: %s (quovix-admin --help shows the usage)\n", e.message.toUtf8().constData());
         return 2;
     } catch (const Error &e) {
         std::fprintf(stderr, "quovix-admin: %s\n", e.message().simplified().toUtf8().constData());

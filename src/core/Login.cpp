@@ -65,6 +65,13 @@ void LogAttempt(const QString &user, const QString &code, const QString &dept, b
 
 } // namespace
 
+QString RoleCodeOf(const QString &roleName)
+{
+    if (roleName.isEmpty())
+        return {};
+    return QueryValue(QStringLiteral("select OperatorCode from DicOperator where OperatorName = ?"), {roleName}).toString();
+}
+
 LoginResult Login(const QString &linksCode, const QString &user, const QString &password, const QDateTime &loginDate)
 {
     if (user.isEmpty())
@@ -134,8 +141,7 @@ LoginResult Login(const QString &linksCode, const QString &user, const QString &
     s.CurrentOperatorName = user;
     s.CurrentOperatorCode = code;
     s.CurrentOperatorDept = dept;
-    s.CurrentRoleCode = role.isEmpty() ? QString()
-                                       : QueryValue(QStringLiteral("select OperatorCode from DicOperator where OperatorName = ?"), {role}).toString();
+    s.CurrentRoleCode = RoleCodeOf(role);
     s.BusinessDate = loginDate;
     return {LoginStatus::Ok, QString()};
 }

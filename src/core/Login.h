@@ -33,6 +33,10 @@ int LoginWaitSeconds(int failures);
 // tests move it.
 void SetLoginClock(std::function<QDateTime()> clock);
 
+// Code of the role an operator row names (its OperatorRole holds the
+// role's name); empty when the name is empty or no role has it.
+QString RoleCodeOf(const QString &roleName);
+
 // Logs an operator into an account set: writes LastUser before checking,
 // opens the working connection, checks the password against enabled
 // operators of type "操作员" and fills SessionState. Every kind of refusal

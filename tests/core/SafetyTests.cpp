@@ -421,6 +421,18 @@ private slots:
         QTest::newRow("init over an existing file") << "" << QStringList{"--data-dir", d, "init", "003", "x", "--file", "002.db"} << "已经存在";
         QTest::newRow("init with a tab in the code") << "" << QStringList{"--data-dir", d, "init", "0\t3", "x"} << "控制字符";
         QTest::newRow("restore from its own file") << "" << QStringList{"--data-dir", d, "restore", "002", d + "/Database/002.db"} << "恢复自己";
+        QTest::newRow("no command") << "" << QStringList{"--data-dir", d} << "missing COMMAND";
+        QTest::newRow("report over the list of sets") << "" << QStringList{"--data-dir", d, "report", "002", "--print", "5", "--entry", "1", "--out", d + "/Links.db", "--force"} << "数据文件夹";
+        QTest::newRow("report over the set, by a path with ..") << "" << QStringList{"--data-dir", d, "report", "002", "--print", "5", "--entry", "1", "--out", d + "/Backup/../Database/002.db", "--force"} << "数据文件夹";
+        QTest::newRow("report over an existing file") << "existing out.pdf" << QStringList{"--data-dir", d, "report", "002", "--print", "5", "--entry", "1", "--out", "TOP/out.pdf"} << "--force";
+        QTest::newRow("report, --datasets with --print") << "" << QStringList{"--data-dir", d, "report", "002", "--print", "5", "--entry", "1", "--datasets", "3", "--out", "TOP/x.pdf"} << "--datasets";
+        QTest::newRow("init, --server without --pg") << "" << QStringList{"--data-dir", d, "init", "003", "x", "--server", "h:5432"} << "--pg";
+        QTest::newRow("init, --file with --pg") << "" << QStringList{"--data-dir", d, "init", "003", "x", "--pg", "--file", "a.db", "--server", "h", "--database", "d", "--user", "u"} << "--file";
+        QTest::newRow("init, port not a number") << "" << QStringList{"--data-dir", d, "init", "003", "x", "--pg", "--server", "h:54x", "--database", "d", "--user", "u"} << "--server";
+        QTest::newRow("init, port out of range") << "" << QStringList{"--data-dir", d, "init", "003", "x", "--pg", "--server", "h:70000", "--database", "d", "--user", "u"} << "--server";
+        QTest::newRow("backup into a folder") << "" << QStringList{"--data-dir", d, "backup", "002", "TOP"} << "是文件夹";
+        QTest::newRow("backup to a device") << "" << QStringList{"--data-dir", d, "backup", "002", "/dev/null"} << "不是普通文件";
+        QTest::newRow("restore from a folder") << "" << QStringList{"--data-dir", d, "restore", "002", "TOP"} << "是文件夹";
         QTest::newRow("init --pg, no server") << ""
                                               << QStringList{"--data-dir", d, "init", "004", "x", "--pg", "--server", "127.0.0.1:1",
                                                              "--database", "nowhere", "--user", "u", "--password-stdin"}
@@ -435,14 +447,21 @@ private slots:
             QVERIFY(QFile::remove(data() + QStringLiteral("/Database/") + prepare.mid(7)));
         if (prepare == QLatin1String("empty Links.db"))
             QVERIFY(QFile(data() + QStringLiteral("/Links.db")).resize(0));
-        for (QString &a : args)
+        if (prepare.startsWith(QLatin1String("existing "))) {
+            QFile f(m_dir->filePath(prepare.mid(9)));
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write("kept") == 4);
+        }
+        for (QString &a : args) {
             a.replace(QStringLiteral("DATA"), data());
+            a.replace(QStringLiteral("TOP"), m_dir->path());
+        }
         const QStringList before = snapshot(m_dir->path());
         QTest::qWait(20); // a rewrite would show in the times
         int code = 0;
         const QString out = run(args, &code);
         QVERIFY2(code > 0, qPrintable(out));
         QVERIFY2(out.startsWith(QLatin1String("quovix-admin: ")), qPrintable(out));
+        QVERIFY2(!out.trimmed().contains(QLatin1Char('\n')), qPrintable(out)); // one line, no usage dump
         QVERIFY2(out.contains(message), qPrintable(out));
         QCOMPARE(snapshot(m_dir->path()), before);
     }

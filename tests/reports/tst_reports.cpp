@@ -1339,6 +1339,34 @@ private slots:
         const QString pdf2 = dir.filePath(QStringLiteral("t.pdf"));
         out = run({QStringLiteral("--template"), tf.fileName(), QStringLiteral("--datasets"), QStringLiteral("9"), QStringLiteral("--out"), pdf2}, &code);
         QVERIFY2(code == 0, qPrintable(out));
+        // A secret report is rendered for an operator who holds the right
+        // through the role, and refused once the role loses it.
+        Query(QStringLiteral("update DicPrints set mniSecret = ? where PrintID = 5 and mniID = 1"), {true});
+        Query(QStringLiteral("insert into DicOperator (OperatorCode, OperatorName, OperatorType, OperatorRole, OperatorPassWord, OperatorEnabled) "
+                             "values ('0500', '业务甲', '操作员', '业务员', '', ?)"),
+              {true});
+        Query(QStringLiteral("insert into DicAuthoritys (UserCode, AuthorityID, Authoritied, AuthorityCode, AuthorityName) "
+                             "values ('R002', 'x', 2, 'S01M06A03', '查看加密报表')"));
+        if (!qxtest::isPostgres()) { // the command line reads its own copy of the set
+            QVERIFY(QFile::remove(DataFolder::databaseDir() + QStringLiteral("/report.db")));
+            accountset::backup(m_db->params(), DataFolder::databaseDir() + QStringLiteral("/report.db"));
+        }
+        const QStringList secret{QStringLiteral("--print"), QStringLiteral("5"), QStringLiteral("--entry"), QStringLiteral("1"),
+                                 QStringLiteral("--number"), QStringLiteral("BJ-20241010-0001"), QStringLiteral("--operator"),
+                                 QStringLiteral("业务甲"), QStringLiteral("--out"), dir.filePath(QStringLiteral("secret.pdf"))};
+        out = run(secret, &code);
+        QVERIFY2(code == 0, qPrintable(out));
+        Query(QStringLiteral("delete from DicAuthoritys where UserCode = 'R002' and AuthorityCode = 'S01M06A03'"));
+        if (!qxtest::isPostgres()) {
+            QVERIFY(QFile::remove(DataFolder::databaseDir() + QStringLiteral("/report.db")));
+            accountset::backup(m_db->params(), DataFolder::databaseDir() + QStringLiteral("/report.db"));
+        }
+        QVERIFY(QFile::remove(dir.filePath(QStringLiteral("secret.pdf"))));
+        out = run(secret, &code);
+        QVERIFY2(code == 1 && out.contains(QString::fromUtf16(kSecretReportMessage)), qPrintable(out));
+        Query(QStringLiteral("update DicPrints set mniSecret = ? where PrintID = 5 and mniID = 1"), {false});
+        Query(QStringLiteral("delete from DicOperator where OperatorCode = '0500'"));
+
         // Errors: one line, non-zero, nothing written.
         const QString none = dir.filePath(QStringLiteral("none.pdf"));
         const QList<QStringList> bad{
@@ -1347,14 +1375,25 @@ private slots:
             {QStringLiteral("--print"), QStringLiteral("5"), QStringLiteral("--entry"), QStringLiteral("3"), QStringLiteral("--operator"), QStringLiteral("无此人"), QStringLiteral("--out"), none},
             {QStringLiteral("--template"), dir.filePath(QStringLiteral("missing.qxr")), QStringLiteral("--datasets"), QStringLiteral("9"), QStringLiteral("--out"), none},
             {QStringLiteral("--print"), QStringLiteral("5"), QStringLiteral("--entry"), QStringLiteral("1")},
+            // An existing file is kept unless --force.
+            {QStringLiteral("--template"), tf.fileName(), QStringLiteral("--datasets"), QStringLiteral("9"), QStringLiteral("--out"), pdf2},
+            {QStringLiteral("--print"), QStringLiteral("5"), QStringLiteral("--entry"), QStringLiteral("1"), QStringLiteral("--datasets"), QStringLiteral("9"), QStringLiteral("--out"), none},
         };
+        const QByteArray kept = [&] { QFile k(pdf2); k.open(QIODevice::ReadOnly); return k.readAll(); }();
         for (const QStringList &args : bad) {
             out = run(args, &code);
             QVERIFY2(code != 0, qPrintable(args.join(QLatin1Char(' '))));
-            const QString last = out.trimmed().section(QLatin1Char('\n'), -1);
-            QVERIFY2(last.startsWith(QStringLiteral("quovix-admin: ")) || out.contains(QStringLiteral("usage")), qPrintable(out));
+            QVERIFY2(out.trimmed().startsWith(QStringLiteral("quovix-admin: ")) && !out.trimmed().contains(QLatin1Char('\n')), qPrintable(out));
             QVERIFY(!QFile::exists(none));
         }
+        QFile k(pdf2);
+        QVERIFY(k.open(QIODevice::ReadOnly));
+        QCOMPARE(k.readAll(), kept);
+        QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("*.part")}), QStringList());
+        out = run({QStringLiteral("--template"), tf.fileName(), QStringLiteral("--datasets"), QStringLiteral("9"), QStringLiteral("--out"), pdf2,
+                   QStringLiteral("--force")},
+                  &code);
+        QVERIFY2(code == 0, qPrintable(out));
     }
 };
 QXTEST_REGISTER(DatabaseTests, true);
