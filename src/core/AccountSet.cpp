@@ -52,6 +52,38 @@ QString quotedDbName(const QString &name)
     return QLatin1Char('"') + dialect::identifier(name) + QLatin1Char('"');
 }
 
+QStringList tablesOf(QSqlDatabase db)
+{
+    QSqlQuery q = Db::backend(db) == Backend::Postgres
+                    ? Query(QStringLiteral("select table_name from information_schema.tables where table_schema = 'public' "
+                                           "and table_type = 'BASE TABLE'"),
+                            {}, db)
+                    : Query(QStringLiteral("select name from sqlite_master where type = 'table'"), {}, db);
+    QStringList out;
+    while (NextRow(q))
+        out << q.value(0).toString();
+    return out;
+}
+
+QStringList columnsOf(QSqlDatabase db, const QString &table)
+{
+    QSqlQuery q = Db::backend(db) == Backend::Postgres
+                    ? Query(QStringLiteral("select column_name from information_schema.columns where table_schema = 'public' "
+                                           "and table_name = ?"),
+                            {table.toLower()}, db)
+                    : Query(QStringLiteral("select name from pragma_table_info(?)"), {table}, db);
+    QStringList out;
+    while (NextRow(q))
+        out << q.value(0).toString();
+    return out;
+}
+
+// The layout of an open database against this program's.
+QStringList layoutProblemsOf(QSqlDatabase db, int version)
+{
+    return schema::layoutProblems(version, tablesOf(db), [&](const QString &t) { return columnsOf(db, t); });
+}
+
 int userTableCount(QSqlDatabase db)
 {
     if (Db::backend(db) == Backend::Postgres)
@@ -95,6 +127,23 @@ void createPrivateFile(const QString &file)
 QString partName(const QString &dest)
 {
     return dest + QLatin1Char('.') + QString::number(QCoreApplication::applicationPid()) + QStringLiteral(".part");
+}
+
+bool processAlive(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
+
+// Copies of a set kept by restores that were killed before they could
+// remove them ("FILE.before-restore-PID"): the restore either replaced the
+// set whole or not at all, so the copy is never the only one.
+void sweepStaleRestoreCopies(const QString &target)
+{
+    const QFileInfo t(target);
+    static const QRegularExpression re(QStringLiteral("\\.before-restore-(\\d+)(-journal|-wal|-shm)?$"));
+    const QFileInfoList files = t.absoluteDir().entryInfoList({t.fileName() + QStringLiteral(".before-restore-*")}, QDir::Files | QDir::Hidden);
+    for (const QFileInfo &f : files) {
+        const auto m = re.match(f.fileName());
+        if (m.hasMatch() && !processAlive(pid_t(m.captured(1).toLongLong())))
+            QFile::remove(f.filePath());
+    }
 }
 
 void sweepStaleParts(const QString &dir)
@@ -147,11 +196,14 @@ struct RawDb {
     ~RawDb() { sqlite3_close(db); }
     QString error() const { return QString::fromUtf8(sqlite3_errmsg(db)); }
     // Every row's first column as text; throws on an error part-way.
-    QStringList column(const char *sql) const
+    QStringList column(const char *sql, const QString &bound = QString()) const
     {
         sqlite3_stmt *st = nullptr;
         if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
             throw Error(error());
+        const QByteArray value = bound.toUtf8();
+        if (!bound.isNull())
+            sqlite3_bind_text(st, 1, value.constData(), int(value.size()), SQLITE_TRANSIENT);
         QStringList out;
         int rc;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW)
@@ -371,19 +423,9 @@ CheckReport check(const ConnectionParams &params)
                 r.problems << QStringLiteral("没有版本记录：不是本程序的账套数据库。");
             return r;
         }
-        if (r.version > schema::currentVersion())
-            r.problems << QStringLiteral("版本 %1 比本程序支持的版本 %2 新。").arg(r.version).arg(schema::currentVersion());
-        else if (r.version < schema::currentVersion())
+        if (r.version < schema::currentVersion())
             r.problems << QStringLiteral("版本 %1 较旧，打开时将升级到 %2。").arg(r.version).arg(schema::currentVersion());
-        for (const TableDef &t : SchemaRegistry::working().tables()) {
-            if (!Db::hasTable(t.name, c.db)) {
-                r.problems << QStringLiteral("缺少表 %1。").arg(t.name);
-                continue;
-            }
-            for (const ColumnDef &col : t.columns)
-                if (!Db::hasColumn(t.name, col.name, c.db))
-                    r.problems << QStringLiteral("表 %1 缺少字段 %2。").arg(t.name, col.name);
-        }
+        r.problems << layoutProblemsOf(c.db, r.version);
     } catch (const Error &e) {
         if (r.problems.isEmpty())
             throw;
@@ -424,6 +466,96 @@ void backup(const ConnectionParams &params, const QString &destFile)
     setPending({});
 }
 
+namespace {
+
+// Databases a restore of `database` makes beside it: the backup restored
+// under a name of its own, and the replaced set until it is dropped.
+QString restoreName(const QString &database, const char *what, qint64 pid)
+{
+    // PostgreSQL keeps 63 bytes of a name: the set's name is cut, the tail kept.
+    const QString tail = QStringLiteral("_%1_%2").arg(QLatin1String(what)).arg(pid);
+    QString head = database;
+    while (head.toUtf8().size() + tail.size() > 63)
+        head.chop(1);
+    return head + tail;
+}
+
+// Leftovers of killed restores of this set nobody is connected to: a
+// restored copy that never passed, or a replaced set that was not dropped.
+void sweepStaleRestoreDatabases(const ConnectionParams &params, QSqlDatabase admin)
+{
+    QSqlQuery q = Query(QStringLiteral("select datname from pg_database d "
+                                       "where not exists (select 1 from pg_stat_activity a where a.datname = d.datname)"),
+                        {}, admin);
+    static const QRegularExpression tail(QStringLiteral("_(restoring|replaced)_(\\d+)$"));
+    QStringList stale;
+    while (NextRow(q)) {
+        const QString name = q.value(0).toString();
+        const auto m = tail.match(name);
+        if (m.hasMatch() && name == restoreName(params.database, m.captured(1) == QLatin1String("restoring") ? "restoring" : "replaced",
+                                                m.captured(2).toLongLong()))
+            stale << name;
+    }
+    for (const QString &name : stale)
+        ExecSql(QStringLiteral("drop database if exists %1").arg(quotedDbName(name)), {}, admin);
+}
+
+} // namespace
+
+// The backup is restored into a database of its own and checked there; only
+// a whole set of this program takes the set's name, in one step, and the
+// replaced set is dropped after. Anything refused leaves the set untouched.
+static void restorePostgres(const QString &sourceFile, const ConnectionParams &params)
+{
+    const qint64 pid = QCoreApplication::applicationPid();
+    const QString restoring = restoreName(params.database, "restoring", pid);
+    const QString replaced = restoreName(params.database, "replaced", pid);
+    ConnectionParams into = params;
+    into.database = restoring;
+    {
+        ScopedConnection admin(maintenanceParams(params));
+        sweepStaleRestoreDatabases(params, admin.db);
+        ExecSql(QStringLiteral("drop database if exists %1").arg(quotedDbName(restoring)), {}, admin.db);
+        Query(QStringLiteral("create database %1 encoding 'UTF8' template template0").arg(quotedDbName(restoring)), {}, admin.db);
+    }
+    auto dropRestoring = [&] {
+        try {
+            ScopedConnection admin(maintenanceParams(params));
+            ExecSql(QStringLiteral("drop database if exists %1").arg(quotedDbName(restoring)), {}, admin.db);
+        } catch (const Error &) {
+        }
+    };
+    try {
+        runPgTool(QStringLiteral("pg_restore"), {QStringLiteral("--no-owner"), QStringLiteral("--exit-on-error"),
+                                                 QStringLiteral("--single-transaction"), QStringLiteral("-d"), restoring, sourceFile},
+                  params);
+        {
+            ScopedConnection c(into);
+            const QStringList problems = layoutProblemsOf(c.db, schema::version(c.db));
+            if (!problems.isEmpty())
+                throw Error(QStringLiteral("%1 不是完整的账套备份，没有恢复：%2").arg(sourceFile, problems.mid(0, 3).join(QLatin1Char(' '))));
+        }
+        ScopedConnection admin(maintenanceParams(params));
+        const int others = QueryValue(QStringLiteral("select count(*) from pg_stat_activity where datname = ?"), {params.database}, admin.db).toInt();
+        if (others > 0)
+            throw Error(QStringLiteral("账套数据库 %1 还有 %2 个连接（其他操作员正在使用），请让他们退出后再恢复。").arg(params.database).arg(others));
+        // Both names change in one transaction: the set is the old one or
+        // the restored one, never missing.
+        {
+            Transaction tx(admin.db);
+            Query(QStringLiteral("alter database %1 rename to %2").arg(quotedDbName(params.database), quotedDbName(replaced)), {}, admin.db);
+            Query(QStringLiteral("alter database %1 rename to %2").arg(quotedDbName(restoring), quotedDbName(params.database)), {}, admin.db);
+            tx.commit();
+        }
+        ExecSql(QStringLiteral("drop database if exists %1").arg(quotedDbName(replaced)), {}, admin.db);
+    } catch (const Error &e) {
+        dropRestoring();
+        if (e.message().startsWith(sourceFile) || e.message().startsWith(QStringLiteral("账套数据库")))
+            throw;
+        throw Error(QStringLiteral("恢复失败，账套保持原样：%1").arg(e.message()));
+    }
+}
+
 void restore(const QString &sourceFile, const ConnectionParams &params, int lockWaitMs)
 {
     if (!QFileInfo(sourceFile).isFile())
@@ -433,15 +565,11 @@ void restore(const QString &sourceFile, const ConnectionParams &params, int lock
         if (!f.open(QIODevice::ReadOnly) || !f.read(5).startsWith("PGDMP"))
             throw Error(QStringLiteral("%1 不是 PostgreSQL 账套的备份文件。").arg(sourceFile));
         f.close();
-        // The table of contents is read in full before the database is touched.
-        runPgTool(QStringLiteral("pg_restore"), {QStringLiteral("--list"), sourceFile}, params);
-        // pg_restore runs as one transaction: a failure leaves the database as it was.
-        runPgTool(QStringLiteral("pg_restore"), {QStringLiteral("--clean"), QStringLiteral("--if-exists"), QStringLiteral("--no-owner"),
-                                                 QStringLiteral("--single-transaction"), QStringLiteral("-d"), params.database, sourceFile},
-                  params);
+        restorePostgres(sourceFile, params);
         return;
     }
     const QString target = QFileInfo(params.file).absoluteFilePath();
+    sweepStaleRestoreCopies(target);
     const QString source = QFileInfo(sourceFile).canonicalFilePath();
     for (const QString &own : QStringList{target, target + QStringLiteral("-wal"), target + QStringLiteral("-shm")})
         if (QFileInfo(own).exists() && QFileInfo(own).canonicalFilePath() == source)
@@ -468,6 +596,11 @@ void restore(const QString &sourceFile, const ConnectionParams &params, int lock
             throw Error(QStringLiteral("%1 不是本程序的账套备份。").arg(sourceFile));
         if (version > schema::currentVersion())
             throw Error(QStringLiteral("备份的版本（%1）比本程序支持的版本（%2）新。").arg(version).arg(schema::currentVersion()));
+        const QStringList problems = schema::layoutProblems(
+            version, d.column("select name from sqlite_master where type = 'table'"),
+            [&](const QString &t) { return d.column("select name from pragma_table_info(?)", t); });
+        if (!problems.isEmpty())
+            throw Error(QStringLiteral("%1 不是完整的账套备份，没有恢复：%2").arg(sourceFile, problems.mid(0, 3).join(QLatin1Char(' '))));
     }
     // What is replaced stays beside it until the restored set opens.
     const QString kept = target + QStringLiteral(".before-restore-") + QString::number(QCoreApplication::applicationPid());

@@ -237,6 +237,64 @@ const QList<Step> &steps()
     return s;
 }
 
+namespace {
+// What each version added to the layout before it; a database of an older
+// version may lack these until it is upgraded.
+struct Added {
+    int version;
+    const char *table;
+    const char *column; // null: the whole table
+};
+constexpr Added kAdded[] = {
+    {2, "TBankAccount", "BaID"}, {2, "TPostalArea", "PaID"}, {3, "TLabel", "LbID"},
+    {3, "TEAD", "EadID"},        {3, "TEAD", "EadPhoto"},    {4, "TQuoRevision", nullptr},
+};
+} // namespace
+
+bool requiredIn(int version, const QString &table, const QString &column)
+{
+    for (const Added &a : kAdded) {
+        if (a.version <= version || table.compare(QLatin1String(a.table), Qt::CaseInsensitive) != 0)
+            continue;
+        if (!a.column || column.compare(QLatin1String(a.column), Qt::CaseInsensitive) == 0)
+            return false;
+    }
+    return true;
+}
+
+bool isInternalTable(const QString &table)
+{
+    const QString fts = QLatin1String(kGoodsFts);
+    return table.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive) || table.compare(fts, Qt::CaseInsensitive) == 0
+        || table.startsWith(fts + QLatin1Char('_'), Qt::CaseInsensitive);
+}
+
+QStringList layoutProblems(int version, const QStringList &tables,
+                           const std::function<QStringList(const QString &table)> &columnsOf)
+{
+    if (version <= 0)
+        return {QStringLiteral("没有版本记录：不是本程序的账套数据库。")};
+    if (version > currentVersion())
+        return {QStringLiteral("版本 %1 比本程序支持的版本 %2 新。").arg(version).arg(currentVersion())};
+    QStringList problems;
+    auto has = [](const QStringList &list, const QString &name) { return list.contains(name, Qt::CaseInsensitive); };
+    for (const TableDef &t : SchemaRegistry::working().tables()) {
+        if (!has(tables, t.name)) {
+            if (requiredIn(version, t.name))
+                problems << QStringLiteral("缺少表 %1。").arg(t.name);
+            continue;
+        }
+        const QStringList cols = columnsOf(t.name);
+        for (const ColumnDef &c : t.columns)
+            if (!has(cols, c.name) && requiredIn(version, t.name, c.name))
+                problems << QStringLiteral("表 %1 缺少字段 %2。").arg(t.name, c.name);
+    }
+    for (const QString &name : tables)
+        if (!SchemaRegistry::working().table(name) && !isInternalTable(name))
+            problems << QStringLiteral("有不属于本程序的表 %1。").arg(name);
+    return problems;
+}
+
 QString columnType(ColType type, Backend b)
 {
     const bool pg = b == Backend::Postgres;

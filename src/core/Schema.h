@@ -80,6 +80,19 @@ void create(QSqlDatabase db, const SchemaRegistry &registry = SchemaRegistry::wo
 // Version recorded in the database; 0 when it records none.
 int version(QSqlDatabase db);
 
+// True when a database of `version` must hold the table (the column, when
+// given): everything of this program's layout except what later versions
+// added, which their upgrade steps add.
+bool requiredIn(int version, const QString &table, const QString &column = QString());
+// True for tables the back end or the goods search keeps beside ours.
+bool isInternalTable(const QString &table);
+// What keeps a database of `version`, holding `tables` (each with the
+// columns `columnsOf` gives), from being a whole account set of this
+// program: no or a newer version, a missing table or column, a table that
+// is not ours. Empty when it is one.
+QStringList layoutProblems(int version, const QStringList &tables,
+                           const std::function<QStringList(const QString &table)> &columnsOf);
+
 // Brings an older database up to date step by step, each step in its own
 // transaction; refuses (qx::Error, nothing touched) a newer one.
 void upgrade(QSqlDatabase db, const QList<Step> &steps = schema::steps(),

@@ -169,6 +169,51 @@ private slots:
         QTest::newRow("cut short") << "truncated" << "损坏";
         QTest::newRow("its own working file") << "self" << "不能用它恢复自己";
         QTest::newRow("not a database") << "junk" << "不是有效的账套备份";
+        QTest::newRow("empty file") << "empty" << "";
+        // Whole databases that are not a whole set of this program.
+        QTest::newRow("a table missing") << "drop table TQuo" << "缺少表 TQuo";
+        QTest::newRow("a column missing") << "alter table TQuos drop column QuosMemo" << "缺少字段 QuosMemo";
+        QTest::newRow("only the version table") << "only SysSchema" << "缺少表";
+        QTest::newRow("a newer version") << "update SysSchema set SchemaVersion = 99" << "新";
+        QTest::newRow("a table of another program") << "create table Stranger (x integer)" << "不属于本程序的表";
+        QTest::newRow("another program's database") << "only Stranger" << "不是本程序";
+    }
+
+    // A backup of a set changed by `change` (SQL, or "only T": every other
+    // table dropped): made on a set of its own, which is dropped after.
+    QString oddBackup(const QString &change)
+    {
+        const ConnectionParams p = qxtest::newDatabaseParams(m_db->dataDir() + QStringLiteral("/odd"));
+        accountset::create(p);
+        const QString bak = m_db->dataDir() + QStringLiteral("/odd.bak");
+        {
+            const QString name = QStringLiteral("odd");
+            QSqlDatabase db = Db::open(p, name);
+            if (change.startsWith(QLatin1String("only "))) {
+                const QString keep = change.mid(5);
+                if (keep == QLatin1String("Stranger"))
+                    Query(QStringLiteral("create table Stranger (x integer)"), {}, db);
+                QStringList tables;
+                QSqlQuery q = Query(qxtest::isPostgres()
+                                        ? QStringLiteral("select table_name from information_schema.tables where table_schema = 'public'")
+                                        : QStringLiteral("select name from sqlite_master where type = 'table' and name not like 'sqlite%' "
+                                                         "and name not like 'TGoodsFts%'"),
+                                    {}, db);
+                while (q.next())
+                    tables << q.value(0).toString();
+                q.finish();
+                for (const QString &t : tables)
+                    if (t.compare(keep, Qt::CaseInsensitive) != 0)
+                        Query(QStringLiteral("drop table %1 cascade").arg(t).replace(qxtest::isPostgres() ? QString() : QStringLiteral(" cascade"), QString()), {}, db);
+            } else {
+                Query(change, {}, db);
+            }
+            db = QSqlDatabase();
+            Db::close(name);
+        }
+        accountset::backup(p, bak);
+        qxtest::dropDatabase(p);
+        return bak;
     }
     void restoreRefusesBadBackups()
     {
@@ -182,7 +227,12 @@ private slots:
         Query(QStringLiteral("insert into TQuo (QuoACode) values ('BJ-KEEP')"));
         QString bak = m_db->dataDir() + QStringLiteral("/b.db");
         accountset::backup(p, bak);
-        if (kind == QLatin1String("damaged")) {
+        if (kind.contains(QLatin1Char(' '))) {
+            QFile::remove(bak);
+            bak = oddBackup(kind);
+        } else if (kind == QLatin1String("empty")) {
+            QVERIFY(QFile(bak).resize(0));
+        } else if (kind == QLatin1String("damaged")) {
             qxtest::damageTablePage(bak, QStringLiteral("TGoods"));
         } else if (kind == QLatin1String("truncated")) {
             QFile f(bak);
@@ -201,13 +251,90 @@ private slots:
             accountset::restore(bak, p);
             QFAIL("restored a bad backup");
         } catch (const Error &e) {
-            QVERIFY2(pg || e.message().contains(message), qPrintable(e.message()));
+            // Damage inside a dump is pg_restore's to word; any other file
+            // is no dump at all.
+            if (pg && kind == QLatin1String("junk"))
+                message = QStringLiteral("不是 PostgreSQL 账套的备份文件");
+            QVERIFY2((pg && kind == QLatin1String("truncated")) || e.message().contains(message), qPrintable(e.message()));
         }
         const QStringList after = QDir(folder).entryList(QDir::Files);
         QVERIFY2(after == before, qPrintable(after.join(QLatin1Char(' ')) + QStringLiteral(" | ") + before.join(QLatin1Char(' '))));
         QVERIFY(accountset::check(p).problems.isEmpty());
+        if (pg) { // nothing left on the server either
+            ConnectionParams server = p;
+            server.database = QStringLiteral("postgres");
+            QSqlDatabase db = Db::open(server, QStringLiteral("server"));
+            const int left = QueryValue(QStringLiteral("select count(*) from pg_database where datname like ?"),
+                                        {QString(p.database + QStringLiteral("%_restoring_%"))}, db)
+                                 .toInt();
+            db = QSqlDatabase();
+            Db::close(QStringLiteral("server"));
+            QCOMPARE(left, 0);
+        }
         accountset::open(p);
         QCOMPARE(QueryValue(QStringLiteral("select count(*) from TGoods")).toInt(), 3000);
+    }
+
+    // What killed restores left (a kept copy of the set, a half-restored or
+    // replaced database) goes with the next restore; another operator
+    // still connected to a server set keeps it from being replaced.
+    void killedRestoreLeftoversGo()
+    {
+        const ConnectionParams p = m_db->params();
+        Query(QStringLiteral("insert into TQuo (QuoACode) values ('BJ-KEEP')"));
+        const QString bak = m_db->dataDir() + QStringLiteral("/b.db");
+        accountset::backup(p, bak);
+        Query(QStringLiteral("insert into TQuo (QuoACode) values ('BJ-LATER')"));
+        const QString dead = QStringLiteral("999999999");
+        QStringList leftovers;
+        ConnectionParams server = p;
+        server.database = QStringLiteral("postgres");
+        auto serverValue = [&](const QString &sql, const QVariantList &args) {
+            QSqlDatabase db = Db::open(server, QStringLiteral("server"));
+            const QVariant v = QueryValue(sql, args, db);
+            db = QSqlDatabase();
+            Db::close(QStringLiteral("server"));
+            return v;
+        };
+        if (qxtest::isPostgres()) {
+            for (const char *what : {"_restoring_", "_replaced_"}) {
+                const QString name = p.database + QLatin1String(what) + dead;
+                QSqlDatabase db = Db::open(server, QStringLiteral("server"));
+                Query(QStringLiteral("create database \"%1\"").arg(name), {}, db);
+                db = QSqlDatabase();
+                Db::close(QStringLiteral("server"));
+                leftovers << name;
+            }
+            // Another operator at work: refused, the set as it was.
+            QSqlDatabase other = Db::open(p, QStringLiteral("other"));
+            Db::close();
+            try {
+                accountset::restore(bak, p);
+                QFAIL("replaced a set in use");
+            } catch (const Error &e) {
+                QVERIFY2(e.message().contains(QStringLiteral("其他操作员正在使用")), qPrintable(e.message()));
+            }
+            QCOMPARE(QueryValue(QStringLiteral("select count(*) from TQuo"), {}, other).toInt(), 2);
+            other = QSqlDatabase();
+            Db::close(QStringLiteral("other"));
+        } else {
+            for (const char *suffix : {"", "-journal"}) {
+                const QString f = p.file + QStringLiteral(".before-restore-") + dead + QLatin1String(suffix);
+                QFile file(f);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                leftovers << f;
+            }
+            Db::close();
+        }
+        accountset::restore(bak, p);
+        for (const QString &l : std::as_const(leftovers)) {
+            if (qxtest::isPostgres())
+                QVERIFY2(!serverValue(QStringLiteral("select 1 from pg_database where datname = ?"), {l}).isValid(), qPrintable(l));
+            else
+                QVERIFY2(!QFileInfo::exists(l), qPrintable(l));
+        }
+        accountset::open(p);
+        QCOMPARE(QueryValue(QStringLiteral("select count(*) from TQuo")).toInt(), 1);
     }
 
     void restoreGivesUpOnAHeldLock()
