@@ -5,7 +5,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 scripts/deps.sh test
-scripts/build.sh
+# The tests run on their own build with AddressSanitizer and
+# UndefinedBehaviorSanitizer, so a memory fault fails the run; the program
+# scripts/run.sh builds (build/) stays optimised.
+if [ ! -f build-test/build.ninja ]; then
+  cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUOVIX_SANITIZE=ON
+fi
+cmake --build build-test
 
 cluster=""
 if [ -z "${QUOVIX_TEST_PG:-}" ]; then
@@ -18,5 +24,6 @@ if [ -z "${QUOVIX_TEST_PG:-}" ]; then
   fi
 fi
 export QT_QPA_PLATFORM=offscreen
-cd build
-ctest --output-on-failure --timeout 1200 "$@"
+cd build-test
+# Sanitized binaries run two to three times slower than optimised ones.
+ctest --output-on-failure --timeout 3600 "$@"
