@@ -150,7 +150,8 @@ TfrmMain::TfrmMain(QWidget *parent)
     m_client->setObjectName(QStringLiteral("clientArea"));
     auto *clientLay = new QVBoxLayout(m_client);
     clientLay->setContentsMargins(0, 0, 0, 0);
-    // Asked without blocking anything: the firm may put it off.
+    // Asked without blocking anything, above the welcome picture (never
+    // taking room from a module): the firm may put it off.
     m_adminPassword = new QFrame(m_client);
     m_adminPassword->setObjectName(QStringLiteral("frmAdminPassWord"));
     m_adminPassword->setFrameShape(QFrame::StyledPanel);
@@ -168,9 +169,13 @@ TfrmMain::TfrmMain(QWidget *parent)
         later->setObjectName(QStringLiteral("btnAdminPassWordLater"));
         lay->addWidget(set);
         lay->addWidget(later);
-        connect(later, &QPushButton::clicked, m_adminPassword, &QWidget::hide);
+        connect(later, &QPushButton::clicked, this, [this] {
+            m_adminPasswordPending = false;
+            showAdminPasswordAsk();
+        });
         connect(set, &QPushButton::clicked, this, [this] {
-            m_adminPassword->hide();
+            m_adminPasswordPending = false;
+            showAdminPasswordAsk();
             if (QAction *a = findChild<QAction *>(QStringLiteral("mniPassWord")))
                 a->trigger();
         });
@@ -546,8 +551,11 @@ void TfrmMain::showAfterLogin(const QDateTime &loginDate)
 void TfrmMain::askForAdminPassword()
 {
     const SessionState &st = session();
-    if (m_adminPasswordAsked || st.CurrentOperatorName != QLatin1String("Admin"))
+    if (m_adminPasswordAsked || st.CurrentOperatorName != QLatin1String("Admin")) {
+        m_adminPasswordPending = false;
+        showAdminPasswordAsk();
         return;
+    }
     bool empty = false;
     ui::Guard(this, [&] {
         empty = QueryValue(QStringLiteral("select OperatorPassWord from DicOperator where OperatorCode = ?"),
@@ -558,8 +566,11 @@ void TfrmMain::askForAdminPassword()
     if (!empty)
         return;
     m_adminPasswordAsked = true;
-    m_adminPassword->show();
+    m_adminPasswordPending = true;
+    showAdminPasswordAsk();
 }
+
+void TfrmMain::showAdminPasswordAsk() { m_adminPassword->setVisible(m_adminPasswordPending && !m_pgc); }
 
 void TfrmMain::toggleNavigation()
 {
@@ -581,6 +592,7 @@ QTabWidget *TfrmMain::findMainPgc()
     connect(m_pgc, &QTabWidget::tabCloseRequested, this, &TfrmMain::closeTab);
     m_client->layout()->addWidget(m_pgc);
     m_panel->hide();
+    showAdminPasswordAsk();
     return m_pgc;
 }
 
@@ -665,6 +677,7 @@ void TfrmMain::closeTab(int index)
         pgc->hide();
         pgc->deleteLater();
         m_panel->show();
+        showAdminPasswordAsk();
     }
 }
 
@@ -692,6 +705,7 @@ void TfrmMain::closeAllModules()
     delete m_pgc;
     m_pgc = nullptr;
     m_panel->show();
+    showAdminPasswordAsk();
 }
 
 void TfrmMain::changeOperator()

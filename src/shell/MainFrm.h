@@ -108,7 +108,9 @@ private:
     bool m_webMsgStarted = false;
     QFrame *m_adminPassword = nullptr;
     bool m_adminPasswordAsked = false;
+    bool m_adminPasswordPending = false;
     void askForAdminPassword();
+    void showAdminPasswordAsk();
 };
 
 } // namespace qx::shell

@@ -227,6 +227,11 @@ private slots:
         auto *ask = child<QWidget>(mainWin(), "frmAdminPassWord");
         QVERIFY(ask->isVisible());
         QVERIFY(g_messages.isEmpty());
+        // It gives way to the modules and is back over the picture after.
+        mainWin()->openModule(QStringLiteral("TsQuote"));
+        QVERIFY(!ask->isVisible());
+        mainWin()->closeTab(0);
+        QVERIFY(ask->isVisible());
         QTest::mouseClick(child<QPushButton>(mainWin(), "btnAdminPassWordLater"), Qt::LeftButton);
         QVERIFY(!ask->isVisible());
         mainWin()->findChild<QAction *>(QStringLiteral("mniChangeOperator"))->trigger();
