@@ -180,10 +180,11 @@ TfrmMain::TfrmMain(QWidget *parent)
                 a->trigger();
         });
     }
+    m_adminPassword->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_adminPassword->hide();
     clientLay->addWidget(m_adminPassword);
     m_panel = new ExcitationPanel(m_client);
-    clientLay->addWidget(m_panel);
+    clientLay->addWidget(m_panel, 1);
     row->addWidget(m_client, 1);
     setCentralWidget(central);
 
