@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
-#include <sys/resource.h>
 #include <xlsxwriter.h>
 
 using namespace qx;
@@ -111,11 +110,17 @@ void writeWideCsv(const QString &path)
         f.write(QByteArray(16383, ',') + "v" + QByteArray::number(r) + "\n");
 }
 
+// This process's own high-water mark (getrusage would count the parent it
+// was forked from).
 double peakMb()
 {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss / 1024.0; // kB on Linux
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
 }
 
 // The child's side: one job, then its own peak.
