@@ -1196,6 +1196,19 @@ public:
         return out;
     }
 
+    // Rows × columns of the used range the sheet at `offset` declares
+    // (its DIMENSIONS record): what FreeXL sets aside for it.
+    qint64 extent(quint32 offset) const
+    {
+        qsizetype at = offset;
+        quint16 type = 0;
+        QByteArrayView rec;
+        while (at > 0 && next(at, type, rec) && type != 0x000A)
+            if (type == 0x0200 && rec.size() >= 12)
+                return qint64(u32(rec, 4)) * u16(rec, 10);
+        return 0;
+    }
+
 private:
     static quint16 u16(QByteArrayView b, qsizetype i) { return quint16(uchar(b[i]) | uchar(b[i + 1]) << 8); }
     static quint32 u32(QByteArrayView b, qsizetype i) { return quint32(u16(b, i)) | quint32(u16(b, i + 2)) << 16; }
@@ -1287,6 +1300,7 @@ private:
         while (next(at, type, rec)) {
             switch (type) {
             case 0x000A: return true;
+            case 0x002F: return false; // FILEPASS: encrypted, FreeXL says so
             case 0x0022:
                 if (rec.size() >= 2)
                     m_date1904 = u16(rec, 0) == 1;
@@ -1421,10 +1435,33 @@ private:
 };
 
 
+[[noreturn]] void xlsTooWide(const QString &path, const QString &sheet, qint64 limit)
+{
+    fail(QStringLiteral("文件“%1”的工作表“%2”的使用范围超过 %3 个单元格，为保护本机不予读取；可在电子表格程序中另存为 .xlsx 后再导入。")
+             .arg(fileLabel(path), sheet)
+             .arg(limit));
+}
+
 class XlsWorkbook : public Workbook {
 public:
     XlsWorkbook(const QString &path, const Limits &limits) : m_path(path), m_limits(limits)
     {
+        // FreeXL sets aside every cell of each sheet's used range when it
+        // opens the file: a tiny file declaring a huge range is refused
+        // first. Its own verdict on a damaged file comes first, though.
+        std::exception_ptr biffError;
+        QString tooWide;
+        try {
+            m_biffRead = m_biff.open(path, limits.maxFileBytes);
+            for (const Biff::SheetInfo &s : m_biffRead ? m_biff.sheets() : QList<Biff::SheetInfo>())
+                if (tooWide.isNull() && m_biff.extent(s.offset) > limits.maxXlsRange)
+                    tooWide = s.name;
+        } catch (const Error &) {
+            biffError = std::current_exception();
+            m_biffRead = false;
+        }
+        if (!tooWide.isNull())
+            xlsTooWide(path, tooWide, limits.maxXlsRange);
         const void *handle = nullptr;
         const int rc = freexl_open(QFile::encodeName(path).constData(), &handle);
         // Some failures still hand back the half-read workbook: closed too.
@@ -1450,7 +1487,8 @@ public:
         }
         if (m_names.isEmpty())
             fail(QStringLiteral("工作簿“%1”中没有工作表。").arg(fileLabel(path)));
-        m_biffRead = m_biff.open(path, limits.maxFileBytes);
+        if (biffError)
+            std::rethrow_exception(biffError);
     }
     QStringList sheetNames() const override { return m_names; }
 
@@ -1464,8 +1502,8 @@ public:
         unsigned short cols = 0;
         if (freexl_worksheet_dimensions(m_handle.get(), &rows, &cols) != FREEXL_OK)
             damaged(m_path);
-        if (qint64(rows) * cols > m_limits.maxCells * 4)
-            tooLarge(m_path, QStringLiteral("的工作表过大"));
+        if (qint64(rows) * cols > m_limits.maxXlsRange)
+            xlsTooWide(m_path, m_names.at(index), m_limits.maxXlsRange);
         SheetBuilder out(m_path, m_limits);
         quint32 offset = 0;
         if (m_biffRead)

@@ -80,6 +80,9 @@ struct Limits {
     // a cell and its text), so these caps bound it.
     qint64 maxCells = 8'000'000; // in one sheet
     int maxRowCells = 1000;      // in one row: no table has that many columns
+    // .xls: FreeXL holds every cell of a sheet's used range, empty or not
+    // (about 16 bytes each); 65,536 rows × 64 columns.
+    qint64 maxXlsRange = 4'194'304;
     qint64 maxFileBytes = 1ll << 30;    // csv and xls files
 };
 

@@ -54,3 +54,9 @@ ws.write(3, 0, 42)
 wb.add_sheet('Second').write(0, 0, 'y')
 wb.save(sys.argv[1])
 )");
+const QString kXlwtSpanScript = QString::fromUtf8(R"(
+import sys, xlwt
+wb = xlwt.Workbook(); ws = wb.add_sheet('价目')
+ws.write(0, 0, '编号'); ws.write(65535, 255, 'z')
+wb.save(sys.argv[1])
+)");

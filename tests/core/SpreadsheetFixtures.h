@@ -11,3 +11,5 @@ extern const QByteArray kRels, kWorkbook, kWorkbookRels, kShared, kStyles, kShee
 extern const QByteArray kPlainSheet;
 // python3 scripts writing a workbook to argv[1] with openpyxl and xlwt.
 extern const QString kOpenpyxlScript, kXlwtScript;
+// An .xls whose used range is the whole sheet, A1 to IV65536, with two cells.
+extern const QString kXlwtSpanScript;

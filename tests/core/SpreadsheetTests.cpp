@@ -173,6 +173,7 @@ private slots:
                             {path(QStringLiteral("openpyxl.xlsx"))}));
         QVERIFY(runPython(kXlwtScript,
                             {path(QStringLiteral("xlwt.xls"))}));
+        QVERIFY(runPython(kXlwtSpanScript, {path(QStringLiteral("span.xls"))}));
         // libxlsxwriter, as the program's own export writes workbooks.
         lxw_workbook *wb = workbook_new(QFile::encodeName(path(QStringLiteral("lxw.xlsx"))).constData());
         lxw_worksheet *ws = workbook_add_worksheet(wb, "导出");
@@ -584,6 +585,9 @@ private slots:
         QTest::newRow("broken xls") << "broken.xls" << damaged;
         QTest::newRow("binary csv") << "binary.csv" << QStringLiteral("文件“binary.csv”不是 UTF-8 或 GB18030 编码的文本，无法导入。");
         QTest::newRow("no such file") << "missing.xlsx" << QStringLiteral("无法打开文件“missing.xlsx”。");
+        // Refused before FreeXL sets aside 16 million cells for it.
+        QTest::newRow("xls with a used range of the whole sheet")
+            << "span.xls" << QStringLiteral("文件“span.xls”的工作表“价目”的使用范围超过 4194304 个单元格，为保护本机不予读取；可在电子表格程序中另存为 .xlsx 后再导入。");
     }
     void refused()
     {
