@@ -266,6 +266,8 @@ int importSheet(QStringList args)
     const QString sheetName = option(args, QStringLiteral("--sheet"));
     if (sheetGiven && sheetName.isEmpty())
         throw UsageError{QStringLiteral("--sheet needs a sheet name")};
+    if (!args.contains(QStringLiteral("--grid")))
+        throw UsageError{QStringLiteral("import needs --grid N")};
     const int grid = intOption(args, QStringLiteral("--grid"));
     const QString code = take(args, QStringLiteral("CODE"));
     const QString file = take(args, QStringLiteral("FILE"));

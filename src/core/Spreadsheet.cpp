@@ -198,7 +198,6 @@ private:
 
 namespace {
 
-
 // ---------------------------------------------------------------- zip
 
 class ZipArchive {
@@ -383,7 +382,6 @@ bool parseRef(QByteArrayView ref, int &row, int &col)
     return true;
 }
 
-
 // A character XML allows (XML 1.0 "Char").
 bool xmlChar(uint c)
 {
@@ -435,7 +433,6 @@ bool plainXmlText(QByteArrayView s)
     }
     return true;
 }
-
 
 // A cell's "t" attribute; an unknown one is read as a number.
 enum class CellKind { Number, Shared, Inline, Text, Bool, Date, Error };
