@@ -1,5 +1,7 @@
 // Importing 100,000 goods from a workbook and from a csv file; the
-// workbook reader alone against xlsx2csv on the same file.
+// workbook reader alone against xlsx2csv on the same file. Peak memory of
+// reading and importing sparse and wide sheets, each in a process of its
+// own (this program started again with --peak).
 #include "BenchDb.h"
 #include "BenchUtil.h"
 
@@ -79,6 +81,85 @@ double importMs(const QString &file)
     return ms;
 }
 
+constexpr int kSparseRows = 200000;
+
+// Goods in columns A and XFD, nothing between: each row spans the whole
+// width of a worksheet.
+void writeSparseXlsx(const QString &path)
+{
+    lxw_workbook_options opt{};
+    opt.constant_memory = LXW_TRUE;
+    lxw_workbook *wb = workbook_new_opt(QFile::encodeName(path).constData(), &opt);
+    lxw_worksheet *ws = workbook_add_worksheet(wb, "商品");
+    const lxw_col_t last = 16383;
+    worksheet_write_string(ws, 0, 0, "商品编号", nullptr);
+    worksheet_write_string(ws, 0, last, "商品名称", nullptr);
+    for (int i = 1; i <= kSparseRows; ++i) {
+        worksheet_write_string(ws, lxw_row_t(i), 0, QByteArray("S" + QByteArray::number(1000000 + i)).constData(), nullptr);
+        worksheet_write_string(ws, lxw_row_t(i), last, QByteArray("稀疏" + QByteArray::number(i) + "号").constData(), nullptr);
+    }
+    workbook_close(wb);
+}
+
+// 2,000 rows of 16,384 fields, one of them filled.
+void writeWideCsv(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    for (int r = 0; r < 2000; ++r)
+        f.write(QByteArray(16383, ',') + "v" + QByteArray::number(r) + "\n");
+}
+
+// This process's own high-water mark (getrusage would count the parent it
+// was forked from).
+double peakMb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
+
+// The child's side: one job, then its own peak.
+int peakChild(const QStringList &args)
+{
+    const QString what = args.value(0), file = args.value(1);
+    if (what == QLatin1String("read")) {
+        const sheet::Sheet s = sheet::OpenWorkbook(file)->read(0);
+        if (s.usedRows() < 2)
+            return 1;
+        figure(args.value(2).toUtf8().constData(), peakMb(), "MB");
+        return 0;
+    }
+    const QString backend = args.value(2);
+    int rc = 1;
+    onBenchBackends([&](const char *b, const ConnectionParams &params) {
+        if (backend != QLatin1String(b))
+            return;
+        accountset::create(params);
+        accountset::open(params);
+        const sheet::Sheet s = sheet::OpenWorkbook(file)->read(0);
+        const import::Outcome o = import::ImportSheet(s, import::TargetForGrid(4), false);
+        Db::close();
+        if (o.result.inserted == kSparseRows) {
+            figure(QByteArray("import_sparse_200k_goods_" + QByteArray(b) + "_peak").constData(), peakMb(), "MB");
+            rc = 0;
+        }
+    });
+    return rc;
+}
+
+void runPeak(const QStringList &args)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--peak")} + args);
+    p.waitForFinished(-1);
+}
+
 // PostgreSQL alone writing the same 100,000 goods, made on the server with
 // no client data at all: what any import there must at least take.
 double serverOnlyMs()
@@ -101,6 +182,8 @@ double serverOnlyMs()
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (app.arguments().value(1) == QLatin1String("--peak"))
+        return peakChild(app.arguments().mid(2));
     QTemporaryDir dir;
     const QString xlsx = dir.filePath(QStringLiteral("goods.xlsx"));
     const QString csv = dir.filePath(QStringLiteral("goods.csv"));
@@ -118,6 +201,17 @@ int main(int argc, char **argv)
                    p.waitForFinished(-1);
                }),
                "ms");
+
+    // Memory follows the cells present, not the width they span (goal:
+    // under 200 MB for the 200,000-row sheet).
+    const QString sparse = dir.filePath(QStringLiteral("sparse.xlsx")), wide = dir.filePath(QStringLiteral("wide.csv"));
+    writeSparseXlsx(sparse);
+    writeWideCsv(wide);
+    runPeak({QStringLiteral("read"), sparse, QStringLiteral("read_sparse_200k_rows_xfd_peak")});
+    runPeak({QStringLiteral("read"), wide, QStringLiteral("read_csv_2000x16384_fields_peak")});
+    runPeak({QStringLiteral("import"), sparse, QStringLiteral("sqlite")});
+    if (!qEnvironmentVariableIsEmpty("QUOVIX_BENCH_PG"))
+        runPeak({QStringLiteral("import"), sparse, QStringLiteral("postgres")});
 
     onBenchBackends([&](const char *backend, const ConnectionParams &params) {
         accountset::create(params);

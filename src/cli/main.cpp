@@ -2,6 +2,7 @@
 #include "core/AccountSet.h"
 #include "core/DataFolder.h"
 #include "core/Error.h"
+#include "core/Import.h"
 #include "core/Login.h"
 #include "core/Schema.h"
 #include "core/Session.h"
@@ -42,7 +43,9 @@ const char *kUsage =
     "                                             render a print-menu entry with its window's datasets\n"
     "  report CODE --template F.qxr --datasets ID --out F.pdf [--number NO] [--operator NAME] [--force]\n"
     "                                             render a template file with the datasets of print menu ID\n"
-    "                                             (--force replaces an existing F.pdf; never one in the data folder)\n";
+    "                                             (--force replaces an existing F.pdf; never one in the data folder)\n"
+    "  import CODE --grid N FILE [--sheet S]      load a worksheet (.xlsx, .xls, .csv) into the table of grid N\n"
+    "                                             by the grid's kept field mapping, all rows or none\n";
 
 struct UsageError {
     QString message;
@@ -354,6 +357,30 @@ int report(QStringList args)
     return 0;
 }
 
+// The window's import without the window: the grid's kept mapping (or its
+// captions), the same checks and refusals, all rows or none.
+int importSheet(QStringList args)
+{
+    const bool sheetGiven = args.contains(QStringLiteral("--sheet"));
+    const QString sheetName = option(args, QStringLiteral("--sheet"));
+    if (sheetGiven && sheetName.isEmpty())
+        throw UsageError{QStringLiteral("--sheet needs a sheet name")};
+    if (!args.contains(QStringLiteral("--grid")))
+        throw UsageError{QStringLiteral("import needs --grid N")};
+    const int grid = intOption(args, QStringLiteral("--grid"));
+    const QString code = take(args, QStringLiteral("CODE"));
+    const QString file = take(args, QStringLiteral("FILE"));
+    noMore(args);
+    accountset::open(linkOrFail(code).connection());
+    const import::Outcome o = import::ImportFile(grid, file, sheetName);
+    out(QStringLiteral("imported %1 row(s) into %2 from %3").arg(o.result.inserted).arg(o.table, QFileInfo(file).fileName()));
+    if (o.result.skippedEmpty > 0)
+        out(QStringLiteral("skipped %1 empty row(s)").arg(o.result.skippedEmpty));
+    if (!o.unused.isEmpty())
+        out(QStringLiteral("not imported (not a stored column): ") + o.unused.join(QStringLiteral(", ")));
+    return 0;
+}
+
 // A backup interrupted from the terminal leaves no part file behind.
 extern "C" void onSignal(int sig)
 {
@@ -404,7 +431,8 @@ int main(int argc, char **argv)
             throw UsageError{QStringLiteral("missing COMMAND")};
         const QString cmd = args.takeFirst();
         static const QStringList commands{QStringLiteral("init"), QStringLiteral("list"), QStringLiteral("check"),
-                                          QStringLiteral("backup"), QStringLiteral("restore"), QStringLiteral("report")};
+                                          QStringLiteral("backup"), QStringLiteral("restore"), QStringLiteral("report"),
+                                          QStringLiteral("import")};
         if (!commands.contains(cmd))
             throw UsageError{QStringLiteral("unknown command %1").arg(cmd)};
         // Only init makes a data folder, and in a new one the set it makes
@@ -420,6 +448,7 @@ int main(int argc, char **argv)
         if (cmd == QLatin1String("backup")) return backup(args);
         if (cmd == QLatin1String("restore")) return restore(args);
         if (cmd == QLatin1String("report")) return report(args);
+        if (cmd == QLatin1String("import")) return importSheet(args);
         throw UsageError{QStringLiteral("unknown command %1").arg(cmd)};
     } catch (const UsageError &e) {
         std::fprintf(stderr, "quovix-admin: %s (quovix-admin --help shows the usage)\n", e.message.toUtf8().constData());

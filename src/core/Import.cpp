@@ -7,12 +7,14 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
 #include <QThread>
 
 #include <atomic>
+#include <optional>
 #include <cmath>
 
 namespace qx::import {
@@ -27,6 +29,17 @@ constexpr int kParallelCheckRows = 20000; // below this a second thread costs mo
 QString rowColumn(int row, const MapLine &line)
 {
     return QStringLiteral("第 %1 行 %2 列“%3”").arg(row + 1).arg(sheet::ColumnLetters(line.column), line.header);
+}
+
+// Characters as the database counts them: a character outside the basic
+// plane (an emoji, 𠮷) is one, not two UTF-16 units.
+qsizetype characters(QStringView s)
+{
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < s.size(); ++i, ++n)
+        if (s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate())
+            ++i;
+    return n;
 }
 
 QString shown(const QVariant &v)
@@ -88,8 +101,8 @@ QVariant convert(const QVariant &cell, const QString &shownText, ColType type, Q
             s = cell.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         else
             s = cell.toString();
-        if (type == ColType::Text && s.size() > kTextLength) {
-            error = QStringLiteral("的文字有 %1 个字符，超过了 %2 个字符的长度").arg(s.size()).arg(kTextLength);
+        if (type == ColType::Text && s.size() > kTextLength && characters(s) > kTextLength) {
+            error = QStringLiteral("的文字有 %1 个字符，超过了 %2 个字符的长度").arg(characters(s)).arg(kTextLength);
             return {};
         }
         return s;
@@ -447,21 +460,121 @@ Result ImportRows(const sheet::Sheet &sheet, const Target &target, const QList<M
     }
 
     QSqlDatabase db = Db::working();
-    Transaction tx(db);
-    try {
-        if (!BulkInsert(def->name, fields, types, values, [&](int written) { return report(dataRows + sheetRow.at(written - 1)); }, db)) {
-            result.cancelled = true;
-            return result;
+    std::optional<BulkError> refused;
+    {
+        Transaction tx(db);
+        try {
+            if (!BulkInsert(def->name, fields, types, values, [&](int written) { return report(dataRows + sheetRow.at(written - 1)); }, db)) {
+                result.cancelled = true;
+                return result;
+            }
+            tx.commit();
+        } catch (const BulkError &e) {
+            refused = e;
         }
-    } catch (const BulkError &e) {
-        const int first = sheetRow.at(e.first()) + 1, last = sheetRow.at(e.last()) + 1;
-        const QString rows = first == last ? QString::number(first) : QStringLiteral("%1–%2").arg(first).arg(last);
-        throw Error(QStringLiteral("写入第 %1 行时数据库报错：%2。").arg(rows, e.message()) + kNothingWritten);
     }
-    tx.commit();
+    if (refused) {
+        // The database refused a batch (a row another operator wrote meanwhile,
+        // a rule of its own): the rows are written again one by one, in a
+        // transaction rolled back at once, to name the row and its column.
+        int bad = refused->first() == refused->last() ? refused->first() : -1;
+        QString why = refused->message();
+        if (bad < 0) {
+            try {
+                Transaction again(db);
+                if (refused->first() > 0)
+                    BulkInsert(def->name, fields, types, values.mid(0, refused->first()), {}, db);
+                for (int i = refused->first(); i <= refused->last() && bad < 0; ++i) {
+                    Transaction one(db);
+                    try {
+                        BulkInsert(def->name, fields, types, {values.at(i)}, {}, db);
+                        one.commit();
+                    } catch (const BulkError &e) {
+                        bad = i;
+                        why = e.message();
+                    }
+                }
+            } catch (const Error &) {
+                bad = -1;
+            }
+        }
+        why = why.simplified();
+        if (bad < 0) {
+            const int first = sheetRow.at(refused->first()) + 1, last = sheetRow.at(refused->last()) + 1;
+            throw Error(QStringLiteral("写入第 %1–%2 行时数据库报错：%3。").arg(first).arg(last).arg(why) + kNothingWritten);
+        }
+        const int r = sheetRow.at(bad);
+        // The column the database names, by its field.
+        int slot = -1;
+        for (int i = 0; i < fields.size() && slot < 0; ++i) {
+            const QRegularExpression named(QStringLiteral("(?<![A-Za-z0-9])%1(?![A-Za-z0-9])").arg(QRegularExpression::escape(fields.at(i))),
+                                           QRegularExpression::CaseInsensitiveOption);
+            if (named.match(why).hasMatch())
+                slot = i;
+        }
+        const qsizetype line = slot < 0 ? -1 : slotOf.indexOf(slot);
+        const QString where = line >= 0 ? rowColumn(r, map.at(line))
+                              : slot >= 0 ? QStringLiteral("第 %1 行“%2”").arg(r + 1).arg(caption(fields.at(slot)))
+                                          : QStringLiteral("第 %1 行").arg(r + 1);
+        const bool duplicate = why.contains(QLatin1String("UNIQUE constraint failed"), Qt::CaseInsensitive) ||
+                               why.contains(QLatin1String("duplicate key value"), Qt::CaseInsensitive);
+        if (duplicate && slot >= 0)
+            throw Error(where + QStringLiteral("的值“%1”在数据库中已经有了（可能是导入时别的操作员刚写入的）。").arg(shown(values.at(bad).at(slot))) +
+                        kNothingWritten);
+        throw Error(where + QStringLiteral("写入时数据库报错：%1。").arg(why) + kNothingWritten);
+    }
     result.inserted = int(values.size());
     report(total);
     return result;
+}
+
+Outcome ImportSheet(const sheet::Sheet &sheet, const Target &target, bool captionsWhenUnmapped, const Progress &progress)
+{
+    QList<MappingRow> rows = LoadMapping(target.gridId, target.table);
+    if (captionsWhenUnmapped && std::none_of(rows.cbegin(), rows.cend(), [](const MappingRow &r) { return !r.header.isEmpty(); }))
+        for (MappingRow &r : rows)
+            r.header = r.caption.trimmed();
+    Outcome out;
+    out.table = target.table;
+    const QStringList headers = sheet.headers();
+    for (const MappingRow &r : rows)
+        if (!r.importable && !r.header.isEmpty() && headers.contains(r.header))
+            out.unused << r.caption;
+    out.result = ImportRows(sheet, target, BuildMap(rows, headers), progress);
+    return out;
+}
+
+QList<int> ImportGrids() { return {4, 9, 10, 41, 36, 25, 26}; }
+
+Outcome ImportFile(int gridId, const QString &path, const QString &sheetName)
+{
+    if (!ImportGrids().contains(gridId)) {
+        QStringList grids;
+        for (int g : ImportGrids())
+            grids << QString::number(g);
+        throw Error(QStringLiteral("网格 %1 不是导入的目标，可导入的网格：%2。").arg(gridId).arg(grids.join(QStringLiteral("、"))));
+    }
+    const Target target = TargetForGrid(gridId);
+    const std::unique_ptr<sheet::Workbook> book = sheet::OpenWorkbook(path);
+    const QStringList names = book->sheetNames();
+    int index = 0;
+    if (!sheetName.isEmpty()) {
+        index = int(names.indexOf(sheetName));
+        if (index < 0)
+            throw Error(QStringLiteral("文件“%1”中没有名为“%2”的工作表（有：%3）。")
+                            .arg(QFileInfo(path).fileName(), sheetName, names.join(QStringLiteral("、"))));
+    }
+    return ImportSheet(book->read(index), target, true);
+}
+
+QString SummaryText(const Outcome &outcome)
+{
+    QString text = QStringLiteral("导入数据：%1条").arg(outcome.result.inserted);
+    if (outcome.result.skippedEmpty > 0)
+        text += QStringLiteral("\r\n跳过 %1 个空行（对应的各列都没有值）。").arg(outcome.result.skippedEmpty);
+    if (!outcome.unused.isEmpty())
+        text += QStringLiteral("\r\n未导入：%1（不是数据表中保存的列）。").arg(outcome.unused.join(QStringLiteral("、")));
+    return text;
 }
 
 } // namespace qx::import

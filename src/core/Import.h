@@ -62,4 +62,28 @@ using Progress = std::function<bool(int done, int total)>;
 Result ImportRows(const sheet::Sheet &sheet, const Target &target, const QList<MapLine> &map,
                   const Progress &progress = {});
 
+// An import as the window and `quovix-admin import` run it: the mapping
+// rows of the target's grid against the sheet's headers, then ImportRows.
+// With `captionsWhenUnmapped` a grid whose layout keeps no header at all is
+// mapped by its captions (the command line has no mapping dialog).
+struct Outcome {
+    Result result;
+    QString table;
+    QStringList unused; // captions of mapped columns the table does not keep
+};
+Outcome ImportSheet(const sheet::Sheet &sheet, const Target &target, bool captionsWhenUnmapped, const Progress &progress = {});
+
+// The grids the program imports into: goods, clients, suppliers, contacts,
+// categories (menu "导入数据"), labels and work cards.
+QList<int> ImportGrids();
+
+// The command line's import: the grid's target (one of ImportGrids), the
+// named sheet of the file (the first when empty), ImportSheet with the
+// captions as a fallback. Throws qx::Error; nothing is written then.
+Outcome ImportFile(int gridId, const QString &path, const QString &sheetName);
+
+// What the window reports afterwards: "导入数据：N条", empty rows skipped,
+// mapped columns the table does not keep.
+QString SummaryText(const Outcome &outcome);
+
 } // namespace qx::import

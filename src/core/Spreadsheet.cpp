@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
@@ -22,22 +23,53 @@
 
 namespace qx::sheet {
 
+std::span<const Cell> Sheet::row(int row) const
+{
+    if (row < 0 || row >= usedRows())
+        return {};
+    return {m_cells.constData() + m_rowStart.at(row), size_t(m_rowStart.at(row + 1) - m_rowStart.at(row))};
+}
+
+const Cell *Sheet::find(int row, int column) const
+{
+    const std::span<const Cell> cells = this->row(row);
+    const auto it = std::lower_bound(cells.begin(), cells.end(), column, [](const Cell &c, int col) { return c.column < col; });
+    return it != cells.end() && it->column == column ? &*it : nullptr;
+}
+
 QVariant Sheet::cell(int row, int column) const
 {
-    if (row < 0 || row >= rows.size())
-        return {};
-    const QVariantList &r = rows.at(row);
-    return column >= 0 && column < r.size() ? r.at(column) : QVariant();
+    const Cell *c = find(row, column);
+    return c ? c->value : QVariant();
 }
 
 QStringList Sheet::headers() const
 {
-    QStringList out;
-    for (int c = 0; c < columnCount; ++c) {
-        const QVariant v = cell(0, c);
-        out << (v.isValid() ? v.toString().trimmed() : QString());
-    }
+    QStringList out(columnCount);
+    for (const Cell &c : row(0))
+        out[c.column] = c.value.toString().trimmed();
     return out;
+}
+
+Sheet Sheet::fromRows(const QList<QVariantList> &rows)
+{
+    Sheet s;
+    s.m_rowStart.clear();
+    for (int r = 0; r < rows.size(); ++r) {
+        s.m_rowStart << s.m_cells.size();
+        for (int c = 0; c < rows.at(r).size(); ++c) {
+            const QVariant &v = rows.at(r).at(c);
+            if (!v.isValid() || (v.typeId() == QMetaType::QString && v.toString().isEmpty()))
+                continue;
+            s.m_cells << Cell{r, c, 0, v};
+            s.columnCount = std::max(s.columnCount, c + 1);
+        }
+    }
+    // Up to the last row holding a value, as a read sheet.
+    const int used = s.m_cells.isEmpty() ? 0 : s.m_cells.last().row + 1;
+    s.m_rowStart.resize(used);
+    s.m_rowStart << s.m_cells.size();
+    return s;
 }
 
 namespace {
@@ -68,12 +100,16 @@ void checkCancel(const std::atomic_bool *cancel)
         fail(QStringLiteral("读取已取消。"));
 }
 
-// Collects cells of a sheet while it is read; keeps the used extent.
+} // namespace
+
+// Collects the cells of a sheet while it is read, in any order: take()
+// sorts them (a later value at the same place wins) and indexes the rows.
+// Only cells holding a value cost memory, and their number is capped.
 class SheetBuilder {
 public:
     SheetBuilder(const QString &path, const Limits &limits) : m_path(path), m_limits(limits) {}
 
-    void set(int row, int col, QVariant value)
+    void set(int row, int col, QVariant value, quint16 format = 0)
     {
         if (!value.isValid())
             return;
@@ -81,15 +117,19 @@ public:
             return;
         if (row < 0 || col < 0 || row >= kMaxRows || col >= kMaxCols)
             damaged(m_path, QStringLiteral("单元格位置超出工作表范围"));
-        if (++m_cells > m_limits.maxCells)
+        QList<Cell> &cells = m_sheet.m_cells;
+        if (cells.size() >= m_limits.maxCells)
             tooLarge(m_path, QStringLiteral("的单元格超过 %1 个").arg(m_limits.maxCells));
-        if (row >= m_sheet.rows.size())
-            m_sheet.rows.resize(row + 1);
-        QVariantList &r = m_sheet.rows[row];
-        if (col >= r.size())
-            r.resize(col + 1);
-        r[col] = std::move(value);
-        m_lastRow = std::max(m_lastRow, row);
+        if (cells.isEmpty() || row != cells.last().row) {
+            if (!cells.isEmpty() && row < cells.last().row)
+                m_sorted = false;
+            m_rowCells = 0;
+        } else if (col <= cells.last().column) {
+            m_sorted = false;
+        }
+        if (++m_rowCells > m_limits.maxRowCells)
+            tooWide(row);
+        cells.append(Cell{row, col, format, std::move(value)});
         m_sheet.columnCount = std::max(m_sheet.columnCount, col + 1);
     }
 
@@ -106,24 +146,35 @@ public:
         m_sheet.formats << code;
         return m_formatIndex.insert(code, quint16(m_sheet.formats.size() - 1)).value();
     }
-    void setFormat(int row, int col, quint16 index)
-    {
-        if (index == 0 || row < 0 || col < 0 || row >= kMaxRows || col >= kMaxCols)
-            return;
-        if (row >= m_sheet.formatOf.size())
-            m_sheet.formatOf.resize(row + 1);
-        QList<quint16> &r = m_sheet.formatOf[row];
-        if (col >= r.size())
-            r.resize(col + 1);
-        r[col] = index;
-    }
     void setDate1904(bool on) { m_sheet.date1904 = on; }
 
     Sheet take(const QString &name)
     {
-        m_sheet.rows.resize(m_lastRow + 1);
-        if (m_sheet.formatOf.size() > m_sheet.rows.size())
-            m_sheet.formatOf.resize(m_sheet.rows.size());
+        QList<Cell> &cells = m_sheet.m_cells;
+        if (!m_sorted) {
+            std::stable_sort(cells.begin(), cells.end(), [](const Cell &a, const Cell &b) { return a.row < b.row || (a.row == b.row && a.column < b.column); });
+            qsizetype kept = 0;
+            for (qsizetype i = 0; i < cells.size(); ++i) {
+                if (kept > 0 && cells.at(kept - 1).row == cells.at(i).row && cells.at(kept - 1).column == cells.at(i).column)
+                    cells[kept - 1] = std::move(cells[i]);
+                else if (kept++ != i)
+                    cells[kept - 1] = std::move(cells[i]);
+            }
+            cells.resize(kept);
+        }
+        const int used = cells.isEmpty() ? 0 : cells.last().row + 1;
+        QList<qsizetype> &start = m_sheet.m_rowStart;
+        start.resize(used + 1);
+        qsizetype i = 0;
+        for (int r = 0; r < used; ++r) {
+            start[r] = i;
+            while (i < cells.size() && cells.at(i).row == r)
+                ++i;
+            // Rows written out of order are counted here.
+            if (i - start.at(r) > m_limits.maxRowCells)
+                tooWide(r);
+        }
+        start[used] = i;
         m_sheet.name = name;
         return std::move(m_sheet);
     }
@@ -132,13 +183,20 @@ public:
     static constexpr int kMaxCols = 16384;
 
 private:
+    [[noreturn]] void tooWide(int row)
+    {
+        tooLarge(m_path, QStringLiteral("第 %1 行的单元格超过 %2 个").arg(row + 1).arg(m_limits.maxRowCells));
+    }
+
     QString m_path;
     Limits m_limits;
     Sheet m_sheet;
     QHash<QString, quint16> m_formatIndex;
-    qint64 m_cells = 0;
-    int m_lastRow = -1;
+    bool m_sorted = true;
+    int m_rowCells = 0;
 };
+
+namespace {
 
 // ---------------------------------------------------------------- zip
 
@@ -267,6 +325,12 @@ std::atomic_bool &quickScan()
     return on;
 }
 
+std::atomic_int &quickScanned()
+{
+    static std::atomic_int n{0};
+    return n;
+}
+
 // Column and row (0-based) of "AB12"; false when the text is no reference.
 bool parseRef(QStringView ref, int &row, int &col)
 {
@@ -318,6 +382,57 @@ bool parseRef(QByteArrayView ref, int &row, int &col)
     return true;
 }
 
+// A character XML allows (XML 1.0 "Char").
+bool xmlChar(uint c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// Element text the XML reader takes as it is: valid UTF-8 of characters
+// XML allows, no carriage return (it would normalise line ends) and no
+// "]]>" (it would refuse it).
+bool plainXmlText(QByteArrayView s)
+{
+    const qsizetype n = s.size();
+    for (qsizetype i = 0; i < n;) {
+        const uchar c = uchar(s[i]);
+        if (c < 0x80) {
+            if ((c < 0x20 && c != '\t' && c != '\n') || (c == '>' && i >= 2 && s[i - 1] == ']' && s[i - 2] == ']'))
+                return false;
+            ++i;
+            continue;
+        }
+        int len = 0;
+        uint code = 0, least = 0;
+        if ((c & 0xE0) == 0xC0) {
+            len = 2;
+            code = c & 0x1F;
+            least = 0x80;
+        } else if ((c & 0xF0) == 0xE0) {
+            len = 3;
+            code = c & 0x0F;
+            least = 0x800;
+        } else if ((c & 0xF8) == 0xF0) {
+            len = 4;
+            code = c & 0x07;
+            least = 0x10000;
+        } else {
+            return false;
+        }
+        if (i + len > n)
+            return false;
+        for (int k = 1; k < len; ++k) {
+            const uchar d = uchar(s[i + k]);
+            if ((d & 0xC0) != 0x80)
+                return false;
+            code = code << 6 | (d & 0x3F);
+        }
+        if (code < least || !xmlChar(code))
+            return false;
+        i += len;
+    }
+    return true;
+}
 
 // A cell's "t" attribute; an unknown one is read as a number.
 enum class CellKind { Number, Shared, Inline, Text, Bool, Date, Error };
@@ -438,8 +553,10 @@ public:
         const QByteArray bytes = m_zip.read(m_parts.at(index));
         checkCancel(cancel);
         if (quickScan())
-            if (std::optional<Sheet> quick = scanSheet(bytes, m_names.at(index), cancel))
+            if (std::optional<Sheet> quick = scanSheet(bytes, m_names.at(index), cancel)) {
+                ++quickScanned();
                 return std::move(*quick);
+            }
         return parseSheet(bytes, m_names.at(index), cancel);
     }
 
@@ -484,26 +601,29 @@ private:
     }
 
     // The cells of a plainly written sheet, read straight from the bytes:
-    // several times faster than the XML reader on large sheets. Anything
-    // this scanner does not know for certain (comments, CDATA, prefixes,
-    // rich runs, unknown entities, a document that does not end) gives up
-    // and leaves the sheet to the XML reader, which reads it or says what
-    // is wrong.
+    // several times faster than the XML reader on large sheets. It must
+    // give exactly what the XML reader gives, cells or refusal, so anything
+    // it does not know for certain (comments, CDATA, processing
+    // instructions, undeclared prefixes, rich runs, unknown entities,
+    // characters XML forbids, markup outside the cell data it cannot place)
+    // gives up and leaves the sheet to the XML reader, which reads it or
+    // says what is wrong. What lies around <sheetData> is checked by the XML
+    // reader first, so a damaged end is never read past.
     std::optional<Sheet> scanSheet(const QByteArray &bytes, const QString &name, const std::atomic_bool *cancel)
     {
-        const char *p = bytes.constData();
-        const char *const end = p + bytes.size();
         const QByteArrayView all(bytes);
-        // Must be a whole document: a cut one is for the XML reader to report.
-        if (!QByteArrayView(bytes).trimmed().endsWith("</worksheet>") || all.indexOf("<!--") >= 0 || all.indexOf("<![CDATA[") >= 0)
+        if (all.indexOf("<!") >= 0)
             return std::nullopt;
-        const qsizetype data = all.indexOf("<sheetData");
-        if (data < 0)
+        const qsizetype dataAt = all.indexOf("<sheetData");
+        if (dataAt < 0)
             return std::nullopt;
-        p += data + 10;
-        SheetBuilder out(m_path, m_limits);
-        out.setDate1904(m_date1904);
-        QList<int> formatCache;
+        // A processing instruction before it could hide the text "<sheetData".
+        const qsizetype decl = all.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+        if (all.first(dataAt).indexOf("<?", decl + 1) >= 0)
+            return std::nullopt;
+        const char *p = bytes.constData() + dataAt;
+        const char *const end = bytes.constData() + bytes.size();
+        QSet<QByteArray> prefixes{QByteArrayLiteral("xml")};
         auto skipSpace = [&] {
             while (p < end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t'))
                 ++p;
@@ -522,22 +642,41 @@ private:
         // "<name" opening an element of exactly that name (not "<name2").
         auto open = [&](const char *lit) {
             const size_t n = std::strlen(lit);
-            if (!startsWith(lit) || (size_t(end - p) > n && (p[n] == 0 || !std::strchr(" \t\r\n/>", p[n]))))
+            if (!startsWith(lit) || size_t(end - p) <= n || !std::strchr(" \t\r\n/>", p[n]) || p[n] == 0)
                 return false;
             p += n;
             return true;
         };
-        // Attributes up to ">" or "/>"; false on anything unexpected.
+        // Attributes up to ">" or "/>"; false on anything unexpected: names
+        // that are no XML names or have an undeclared prefix, namespace
+        // declarations, a name twice, values with spaces, entities or
+        // anything but printable ASCII (the XML reader would normalise or
+        // refuse them).
         struct Attr {
             QByteArrayView name, value;
         };
         Attr attrs[8];
         int nAttrs = 0;
         bool selfClosing = false;
+        auto nameOk = [&](QByteArrayView nm) {
+            const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+            const qsizetype colon = nm.indexOf(':');
+            if (colon == 0 || colon == nm.size() - 1 || nm.count(':') > 1 || !letter(nm.front()))
+                return false;
+            for (char c : nm)
+                if (!letter(c) && !(c >= '0' && c <= '9') && c != '-' && c != '.' && c != ':')
+                    return false;
+            if (nm == "xmlns" || (colon > 0 && !prefixes.contains(nm.first(colon).toByteArray())))
+                return false;
+            if (colon > 0 && colon + 1 < nm.size() && !letter(nm[colon + 1]))
+                return false;
+            return true;
+        };
         auto readAttrs = [&]() -> bool {
             nAttrs = 0;
             selfClosing = false;
             for (;;) {
+                const char *before = p;
                 skipSpace();
                 if (p >= end)
                     return false;
@@ -552,6 +691,8 @@ private:
                     selfClosing = true;
                     return true;
                 }
+                if (nAttrs > 0 && p == before)
+                    return false; // attributes run together
                 const char *n0 = p;
                 while (p < end && *p != '=' && *p != ' ' && *p != '\n' && *p != '\r' && *p != '\t' && *p != '>' && *p != '/')
                     ++p;
@@ -566,14 +707,15 @@ private:
                 const char q = *p++;
                 const char *v0 = p;
                 while (p < end && *p != q) {
-                    if (*p == '<' || *p == '&')
+                    if (*p <= ' ' || *p > '~' || *p == '<' || *p == '&')
                         return false;
                     ++p;
                 }
-                if (p >= end || nm.isEmpty())
+                if (p >= end || nm.isEmpty() || !nameOk(nm) || nAttrs == 8)
                     return false;
-                if (nAttrs == 8)
-                    return false; // more than cells carry
+                for (int i = 0; i < nAttrs; ++i)
+                    if (attrs[i].name == nm)
+                        return false;
                 attrs[nAttrs++] = {nm, QByteArrayView(v0, p - v0)};
                 ++p;
             }
@@ -584,8 +726,21 @@ private:
                     return attrs[i].value;
             return {};
         };
+        // A whole number written as plain digits; false for anything else.
+        auto digits = [](QByteArrayView v, int &n) {
+            if (v.isEmpty() || v.size() > 7)
+                return false;
+            n = 0;
+            for (char c : v) {
+                if (c < '0' || c > '9')
+                    return false;
+                n = n * 10 + (c - '0');
+            }
+            return true;
+        };
         // Element text up to "</tag>", entities resolved; false when it holds
-        // markup or an entity this scanner does not know.
+        // markup, an entity this scanner does not know or a character the XML
+        // reader would refuse or change.
         auto readText = [&](const char *closeTag, QString &text) -> bool {
             const char *t0 = p;
             while (p < end && *p != '<')
@@ -594,8 +749,8 @@ private:
                 return false;
             QByteArrayView raw(t0, p - t0);
             p += std::strlen(closeTag);
-            if (raw.contains('\r'))
-                return false; // line ends are the XML reader's to normalise
+            if (!plainXmlText(raw))
+                return false;
             if (!raw.contains('&')) {
                 text = QString::fromUtf8(raw);
                 return true;
@@ -617,9 +772,18 @@ private:
                 else if (ent == "quot") plain += '"';
                 else if (ent == "apos") plain += '\'';
                 else if (ent.startsWith('#')) {
-                    bool ok = false;
-                    const uint code = ent.startsWith("#x") ? ent.sliced(2).toByteArray().toUInt(&ok, 16) : ent.sliced(1).toByteArray().toUInt(&ok, 10);
-                    if (!ok || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF) || code == '\r')
+                    const bool hex = ent.startsWith("#x");
+                    const QByteArrayView num = ent.sliced(hex ? 2 : 1);
+                    uint code = 0;
+                    if (num.isEmpty() || num.size() > 6)
+                        return false;
+                    for (char c : num) {
+                        const int d = c >= '0' && c <= '9' ? c - '0' : hex && (c | 0x20) >= 'a' && (c | 0x20) <= 'f' ? (c | 0x20) - 'a' + 10 : -1;
+                        if (d < 0)
+                            return false;
+                        code = code * (hex ? 16 : 10) + uint(d);
+                    }
+                    if (!xmlChar(code) || code == '\r')
                         return false;
                     const char32_t c32 = char32_t(code);
                     plain += QString::fromUcs4(&c32, 1).toUtf8();
@@ -630,11 +794,61 @@ private:
             text = QString::fromUtf8(plain);
             return true;
         };
-        skipSpace();
-        if (!readAttrs())
+
+        // What lies outside <sheetData>, read by the XML reader: it must be
+        // well formed, declare its encoding as UTF-8 (or not at all), hold
+        // no cells of its own and put <sheetData> right inside the root,
+        // whose namespace prefixes are the ones attributes may use.
+        p += 10;
+        if (p >= end || !std::strchr(" \t\r\n/>", *p) || !readAttrs())
             return std::nullopt;
+        const char *cells = p;
+        qsizetype after = p - bytes.constData();
+        if (!selfClosing) {
+            after = all.indexOf("</sheetData>", after);
+            if (after < 0)
+                return std::nullopt;
+            after += 12;
+        }
+        {
+            QXmlStreamReader r;
+            r.addData(bytes.first(dataAt));
+            int depth = 0, depthAtData = -1;
+            for (int part = 0; part < 2; ++part) {
+                while (!r.atEnd()) {
+                    const auto t = r.readNext();
+                    if (t == QXmlStreamReader::StartDocument) {
+                        const QStringView enc = r.documentEncoding();
+                        if (!enc.isEmpty() && enc.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) != 0)
+                            return std::nullopt;
+                    } else if (t == QXmlStreamReader::StartElement) {
+                        if (depth++ == 0)
+                            for (const QXmlStreamNamespaceDeclaration &d : r.namespaceDeclarations())
+                                prefixes.insert(d.prefix().toUtf8());
+                        if (r.name() == u"row" || r.name() == u"c" || r.name() == u"sheetData")
+                            return std::nullopt;
+                    } else if (t == QXmlStreamReader::EndElement) {
+                        --depth;
+                    } else if (t != QXmlStreamReader::Characters && t != QXmlStreamReader::EndDocument && t != QXmlStreamReader::Invalid) {
+                        return std::nullopt;
+                    }
+                }
+                if (part == 0) {
+                    if (r.error() != QXmlStreamReader::PrematureEndOfDocumentError)
+                        return std::nullopt;
+                    depthAtData = depth;
+                    r.addData(bytes.sliced(after));
+                }
+            }
+            if (r.hasError() || depthAtData != 1)
+                return std::nullopt;
+        }
+        p = cells;
+        SheetBuilder out(m_path, m_limits);
+        out.setDate1904(m_date1904);
         if (selfClosing)
             return out.take(name);
+        QList<int> formatCache;
         int row = -1, col = -1;
         qint64 seen = 0;
         QString v, inlineText;
@@ -645,7 +859,10 @@ private:
             if (!open("<row") || !readAttrs())
                 return std::nullopt;
             {
-                const int n = attr("r").toByteArray().toInt();
+                const QByteArrayView r = attr("r");
+                int n = 0;
+                if (!r.isNull() && !digits(r, n))
+                    return std::nullopt;
                 row = n > 0 ? n - 1 : row + 1;
                 col = -1;
             }
@@ -659,12 +876,14 @@ private:
                     return std::nullopt;
                 int rr = row, cc = col + 1;
                 const QByteArrayView ref = attr("r");
-                if (!ref.isEmpty() && !parseRef(ref, rr, cc))
+                if (!ref.isNull() && !parseRef(ref, rr, cc))
                     return std::nullopt;
                 row = rr;
                 col = cc;
                 const CellKind kind = cellKind(attr("t"));
-                const int style = attr("s").toInt();
+                int style = 0;
+                if (!attr("s").isNull() && !digits(attr("s"), style))
+                    return std::nullopt;
                 v.clear();
                 inlineText.clear();
                 bool hasInline = false, quick = false;
@@ -683,6 +902,7 @@ private:
                                 if (t1 && size_t(end - t1) >= 4 && std::memcmp(t1, "</v>", 4) == 0 &&
                                     ParsePlainNumber(QByteArrayView(t0, t1 - t0), number)) {
                                     quick = true;
+                                    v.clear();
                                     p = t1 + 4;
                                     continue;
                                 }
@@ -690,6 +910,8 @@ private:
                             if (!readText("</v>", v))
                                 return std::nullopt;
                         } else if (take("<v/>")) {
+                            quick = false;
+                            v.clear();
                         } else if (open("<f")) {
                             if (!readAttrs())
                                 return std::nullopt;
@@ -700,6 +922,7 @@ private:
                             skipSpace();
                             if (!open("<t") || !readAttrs())
                                 return std::nullopt; // rich runs: the XML reader's
+                            inlineText.clear();
                             if (!selfClosing && !readText("</t>", inlineText))
                                 return std::nullopt;
                             skipSpace();
@@ -711,13 +934,14 @@ private:
                         }
                     }
                 }
-                out.set(row, col, quick ? numberValue(number, style) : value(kind, style, v, hasInline, inlineText, row, col));
-                if (kind == CellKind::Number)
-                    markFormat(out, formatCache, row, col, style);
+                out.set(row, col, quick ? numberValue(number, style) : value(kind, style, v, hasInline, inlineText, row, col),
+                        kind == CellKind::Number ? formatFor(out, formatCache, style) : 0);
                 if ((++seen & 0xFFF) == 0)
                     checkCancel(cancel);
             }
         }
+        if (p - bytes.constData() != after - 12)
+            return std::nullopt;
         return out.take(name);
     }
 
@@ -765,9 +989,8 @@ private:
                     } else
                         r.skipCurrentElement();
                 }
-                out.set(row, col, value(kind, style, v, hasInline, inlineText, row, col));
-                if (kind == CellKind::Number)
-                    markFormat(out, formatCache, row, col, style);
+                out.set(row, col, value(kind, style, v, hasInline, inlineText, row, col),
+                        kind == CellKind::Number ? formatFor(out, formatCache, style) : 0);
                 if ((++seen & 0xFFF) == 0)
                     checkCancel(cancel);
             } else if (tag == u"mergeCells" || tag == u"conditionalFormatting" || tag == u"extLst") {
@@ -823,17 +1046,17 @@ private:
         return numberValue(d, style);
     }
 
-    // Keeps the number format of a number cell for its shown text.
-    void markFormat(SheetBuilder &out, QList<int> &cache, int row, int col, int style) const
+    // The index of a number cell's format among the sheet's, for its shown text.
+    quint16 formatFor(SheetBuilder &out, QList<int> &cache, int style) const
     {
         if (style < 0 || style >= m_styleCode.size())
-            return;
+            return 0;
         if (cache.size() < m_styleCode.size())
             cache.resize(m_styleCode.size(), -1);
         int &index = cache[style];
         if (index < 0)
             index = out.formatIndex(m_styleCode.at(style));
-        out.setFormat(row, col, quint16(index));
+        return quint16(index);
     }
 
     // A number cell, as a date when its style formats it as one.
@@ -970,6 +1193,19 @@ public:
         return out;
     }
 
+    // Rows × columns of the used range the sheet at `offset` declares
+    // (its DIMENSIONS record): what FreeXL sets aside for it.
+    qint64 extent(quint32 offset) const
+    {
+        qsizetype at = offset;
+        quint16 type = 0;
+        QByteArrayView rec;
+        while (at > 0 && next(at, type, rec) && type != 0x000A)
+            if (type == 0x0200 && rec.size() >= 12)
+                return qint64(u32(rec, 4)) * u16(rec, 10);
+        return 0;
+    }
+
 private:
     static quint16 u16(QByteArrayView b, qsizetype i) { return quint16(uchar(b[i]) | uchar(b[i + 1]) << 8); }
     static quint32 u32(QByteArrayView b, qsizetype i) { return quint32(u16(b, i)) | quint32(u16(b, i + 2)) << 16; }
@@ -1061,6 +1297,7 @@ private:
         while (next(at, type, rec)) {
             switch (type) {
             case 0x000A: return true;
+            case 0x002F: return false; // FILEPASS: encrypted, FreeXL says so
             case 0x0022:
                 if (rec.size() >= 2)
                     m_date1904 = u16(rec, 0) == 1;
@@ -1195,10 +1432,33 @@ private:
 };
 
 
+[[noreturn]] void xlsTooWide(const QString &path, const QString &sheet, qint64 limit)
+{
+    fail(QStringLiteral("文件“%1”的工作表“%2”的使用范围超过 %3 个单元格，为保护本机不予读取；可在电子表格程序中另存为 .xlsx 后再导入。")
+             .arg(fileLabel(path), sheet)
+             .arg(limit));
+}
+
 class XlsWorkbook : public Workbook {
 public:
     XlsWorkbook(const QString &path, const Limits &limits) : m_path(path), m_limits(limits)
     {
+        // FreeXL sets aside every cell of each sheet's used range when it
+        // opens the file: a tiny file declaring a huge range is refused
+        // first. Its own verdict on a damaged file comes first, though.
+        std::exception_ptr biffError;
+        QString tooWide;
+        try {
+            m_biffRead = m_biff.open(path, limits.maxFileBytes);
+            for (const Biff::SheetInfo &s : m_biffRead ? m_biff.sheets() : QList<Biff::SheetInfo>())
+                if (tooWide.isNull() && m_biff.extent(s.offset) > limits.maxXlsRange)
+                    tooWide = s.name;
+        } catch (const Error &) {
+            biffError = std::current_exception();
+            m_biffRead = false;
+        }
+        if (!tooWide.isNull())
+            xlsTooWide(path, tooWide, limits.maxXlsRange);
         const void *handle = nullptr;
         const int rc = freexl_open(QFile::encodeName(path).constData(), &handle);
         // Some failures still hand back the half-read workbook: closed too.
@@ -1224,7 +1484,8 @@ public:
         }
         if (m_names.isEmpty())
             fail(QStringLiteral("工作簿“%1”中没有工作表。").arg(fileLabel(path)));
-        m_biffRead = m_biff.open(path, limits.maxFileBytes);
+        if (biffError)
+            std::rethrow_exception(biffError);
     }
     QStringList sheetNames() const override { return m_names; }
 
@@ -1238,8 +1499,8 @@ public:
         unsigned short cols = 0;
         if (freexl_worksheet_dimensions(m_handle.get(), &rows, &cols) != FREEXL_OK)
             damaged(m_path);
-        if (qint64(rows) * cols > m_limits.maxCells * 4)
-            tooLarge(m_path, QStringLiteral("的工作表过大"));
+        if (qint64(rows) * cols > m_limits.maxXlsRange)
+            xlsTooWide(m_path, m_names.at(index), m_limits.maxXlsRange);
         SheetBuilder out(m_path, m_limits);
         quint32 offset = 0;
         if (m_biffRead)
@@ -1271,12 +1532,13 @@ public:
                     it = formats.insert(c.xf, {out.formatIndex(code), IsDateFormat(m_biff.formatId(c.xf), code)});
                 }
                 QVariant v = c.value;
+                quint16 format = 0;
                 if (v.typeId() == QMetaType::Double) {
                     if (it->second)
                         v = DateFromSerial(v.toDouble(), m_biff.date1904());
-                    out.setFormat(int(c.row), c.col, it->first);
+                    format = it->first;
                 }
-                out.set(int(c.row), c.col, std::move(v));
+                out.set(int(c.row), c.col, std::move(v), format);
             }
         }
         return out.take(m_names.at(index));
@@ -1315,6 +1577,87 @@ private:
 
 // ---------------------------------------------------------------- csv
 
+// Where a quoted field opened that never closed properly; row -1: none.
+struct CsvOpenQuote {
+    int row = -1, column = -1;
+};
+
+// Calls field(row, column, text) for every field of csv text, empty ones
+// too (0-based; a quoted field over several lines is one row). Stops at a
+// quote that never closes, or at text after the closing quote of a field
+// that ran over line ends: both are a quote left open that took the rows
+// after it.
+template <typename Field>
+CsvOpenQuote parseCsv(QStringView text, Field &&field)
+{
+    const qsizetype firstEnd = text.indexOf(QLatin1Char('\n'));
+    const QStringView first = text.left(firstEnd < 0 ? text.size() : firstEnd);
+    const char16_t sep = first.contains(u'\t') && !first.contains(u',') ? u'\t' : u',';
+    QString value;
+    int row = 0, column = 0;
+    bool quoted = false, started = false, overLines = false;
+    CsvOpenQuote open;
+    auto endField = [&] {
+        field(row, column, std::move(value));
+        value = QString();
+        ++column;
+        started = overLines = false;
+    };
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t ch = text[i].unicode();
+        if (quoted) {
+            if (ch == u'"') {
+                if (i + 1 < n && text[i + 1] == u'"') {
+                    value += QLatin1Char('"');
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            } else {
+                overLines = overLines || ch == u'\n' || ch == u'\r';
+                value += QChar(ch);
+            }
+        } else if (!started && ch != u'"' && ch != sep && ch != u'\r' && ch != u'\n') {
+            // A field that does not open with a quote runs to the next
+            // separator or line end, quotes and all: taken in one piece.
+            qsizetype j = i + 1;
+            while (j < n) {
+                const char16_t c = text[j].unicode();
+                if (c == sep || c == u'\r' || c == u'\n')
+                    break;
+                ++j;
+            }
+            value = text.sliced(i, j - i).toString();
+            started = true;
+            i = j - 1;
+        } else if (ch == u'"' && !started) {
+            quoted = started = true;
+            open = {row, column};
+        } else if (ch == sep) {
+            endField();
+        } else if (ch == u'\r' || ch == u'\n') {
+            if (ch == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+                ++i;
+            endField();
+            ++row;
+            column = 0;
+        } else {
+            // Text after a closing quote ("c"d reads cd, as spreadsheets do),
+            // unless the quoted part ran over line ends.
+            if (overLines)
+                return open;
+            value += QChar(ch);
+        }
+    }
+    if (quoted)
+        return open;
+    if (started || column > 0)
+        endField();
+    return {};
+}
+
+
 class CsvWorkbook : public Workbook {
 public:
     CsvWorkbook(const QString &path, const Limits &limits) : m_path(path), m_limits(limits) {}
@@ -1322,32 +1665,41 @@ public:
 
     Sheet read(int index, const std::atomic_bool *cancel) override
     {
+        Q_UNUSED(index);
         QFile f(m_path);
         if (!f.open(QIODevice::ReadOnly))
             fail(QStringLiteral("无法打开文件“%1”。").arg(fileLabel(m_path)));
         if (f.size() > m_limits.maxFileBytes)
             tooLarge(m_path, QStringLiteral("超过 %1 MB").arg(m_limits.maxFileBytes >> 20));
-        const QByteArray bytes = f.readAll();
         QString text;
-        try {
-            text = DecodeText(bytes);
-        } catch (const Error &) {
-            fail(QStringLiteral("文件“%1”不是 UTF-8 或 GB18030 编码的文本，无法导入。").arg(fileLabel(m_path)));
-        }
-        checkCancel(cancel);
-        const QList<QStringList> rows = ParseCsv(text);
-        SheetBuilder out(m_path, m_limits);
-        for (int r = 0; r < rows.size(); ++r) {
-            const QStringList &fields = rows.at(r);
-            for (int c = 0; c < fields.size(); ++c) {
-                const QString &f = fields.at(c);
-                // The "'" our export puts before text that looks like a formula.
-                if (f.startsWith(QLatin1Char('\'')) && NeedsFormulaGuard(QStringView(f).mid(1)))
-                    out.set(r, c, f.mid(1));
-                else
-                    out.set(r, c, f);
+        {
+            const QByteArray bytes = f.readAll();
+            f.close();
+            try {
+                text = DecodeText(bytes);
+            } catch (const Error &) {
+                fail(QStringLiteral("文件“%1”不是 UTF-8 或 GB18030 编码的文本，无法导入。").arg(fileLabel(m_path)));
             }
         }
+        checkCancel(cancel);
+        // Fields go straight into the sheet: empty ones cost nothing.
+        SheetBuilder out(m_path, m_limits);
+        qint64 seen = 0;
+        const CsvOpenQuote open = parseCsv(text, [&](int r, int c, QString &&field) {
+            if ((++seen & 0xFFFF) == 0)
+                checkCancel(cancel);
+            if (field.isEmpty())
+                return;
+            // The "'" our export puts before text that looks like a formula.
+            if (field.startsWith(QLatin1Char('\'')) && NeedsFormulaGuard(QStringView(field).mid(1)))
+                field.remove(0, 1);
+            out.set(r, c, std::move(field));
+        });
+        if (open.row >= 0)
+            fail(QStringLiteral("文件“%1”第 %2 行 %3 列的双引号没有配对，其后的内容会全部并入这一格，无法导入。")
+                     .arg(fileLabel(m_path))
+                     .arg(open.row + 1)
+                     .arg(ColumnLetters(open.column)));
         return out.take(sheetNames().first());
     }
 
@@ -1377,6 +1729,7 @@ QString fromGb18030(const QByteArray &bytes)
 } // namespace
 
 void SetQuickScan(bool on) { quickScan() = on; }
+int QuickScanCount() { return quickScanned(); }
 
 namespace {
 template <typename View>
@@ -1445,66 +1798,17 @@ QString DecodeText(const QByteArray &bytes)
 QList<QStringList> ParseCsv(const QString &text)
 {
     QList<QStringList> rows;
-    const qsizetype firstEnd = text.indexOf(QLatin1Char('\n'));
-    const QStringView first = QStringView(text).left(firstEnd < 0 ? text.size() : firstEnd);
-    const QChar sep = first.contains(u'\t') && !first.contains(u',') ? QLatin1Char('\t') : QLatin1Char(',');
-    QStringList row;
-    QString field;
-    bool quoted = false, fieldStarted = false;
-    const qsizetype n = text.size();
-    auto endRow = [&] {
-        row << field;
-        field.clear();
-        // A blank line is an empty row; it keeps the row numbers of those after it.
+    const CsvOpenQuote open = parseCsv(text, [&](int r, int, QString &&field) {
+        while (rows.size() <= r)
+            rows.append(QStringList());
+        rows[r].append(std::move(field));
+    });
+    if (open.row >= 0)
+        throw Error(QStringLiteral("第 %1 行 %2 列的双引号没有配对。").arg(open.row + 1).arg(ColumnLetters(open.column)));
+    // A blank line is an empty row; it keeps the row numbers of those after it.
+    for (QStringList &row : rows)
         if (row.size() == 1 && row.first().isEmpty())
             row.clear();
-        rows << row;
-        row.clear();
-        fieldStarted = false;
-    };
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar ch = text.at(i);
-        if (quoted) {
-            if (ch == u'"') {
-                if (i + 1 < n && text.at(i + 1) == u'"') {
-                    field += QLatin1Char('"');
-                    ++i;
-                } else {
-                    quoted = false;
-                }
-            } else {
-                field += ch;
-            }
-        } else if (!fieldStarted && ch != u'"' && ch != sep && ch != u'\r' && ch != u'\n') {
-            // A field that does not open with a quote runs to the next
-            // separator or line end, quotes and all: taken in one piece.
-            qsizetype j = i + 1;
-            while (j < n) {
-                const char16_t c = text.at(j).unicode();
-                if (c == sep || c == u'\r' || c == u'\n')
-                    break;
-                ++j;
-            }
-            field = text.sliced(i, j - i);
-            fieldStarted = true;
-            i = j - 1;
-        } else if (ch == u'"' && !fieldStarted) {
-            quoted = fieldStarted = true;
-        } else if (ch == sep) {
-            row << field;
-            field.clear();
-            fieldStarted = false;
-        } else if (ch == u'\r' || ch == u'\n') {
-            if (ch == u'\r' && i + 1 < n && text.at(i + 1) == u'\n')
-                ++i;
-            endRow();
-        } else {
-            field += ch;
-            fieldStarted = true;
-        }
-    }
-    if (fieldStarted || !field.isEmpty() || !row.isEmpty())
-        endRow();
     return rows;
 }
 
@@ -1764,12 +2068,11 @@ QString ShowNumber(double value, const QString &code, bool date1904)
 
 QString Sheet::shown(int row, int column) const
 {
-    if (row < 0 || row >= formatOf.size() || column < 0 || column >= formatOf.at(row).size())
+    const Cell *c = find(row, column);
+    if (!c || c->format == 0 || c->format >= formats.size())
         return QString();
-    const quint16 index = formatOf.at(row).at(column);
-    if (index == 0 || index >= formats.size())
-        return QString();
-    const QVariant v = cell(row, column);
+    const quint16 index = c->format;
+    const QVariant &v = c->value;
     double serial = 0;
     // Dates went to QDate/QDateTime by the same day count; back to it.
     const auto daySerial = [&](const QDate &d) -> double {

@@ -8,6 +8,7 @@
 #include <QMetaType>
 #include <QVariant>
 #include <atomic>
+#include <span>
 #include <memory>
 
 namespace qx::sheet {
@@ -18,28 +19,47 @@ struct CellError {
     bool operator==(const CellError &o) const { return code == o.code; }
 };
 
-// One worksheet read whole. A cell is a QString (text), double (number),
-// bool, QDate or QDateTime (numbers formatted as dates), a CellError, or an
-// invalid QVariant (empty). rows[0] is row 1; a row may be shorter than
-// columnCount.
-struct Sheet {
+// A cell holding a value: text (QString), number (double), bool, QDate or
+// QDateTime (numbers formatted as dates) or a CellError. `format` indexes
+// Sheet::formats (0: General). Row and column are 0-based.
+struct Cell {
+    int row = 0;
+    int column = 0;
+    quint16 format = 0;
+    QVariant value;
+};
+
+// One worksheet read whole. Only cells holding a value are kept, so a row
+// with one cell in column XFD costs one cell, not 16,384.
+class Sheet {
+public:
     QString name;
-    QList<QVariantList> rows; // up to the last row holding a value
-    int columnCount = 0;      // up to the last column holding a value
+    int columnCount = 0; // up to the last column holding a value
     // Number formats of the cells that show a number other than plainly
-    // ("00000", "h:mm", "yyyy年m月d日"): formatOf[row][column] indexes
-    // formats (0, or past the end of a row: as General).
+    // ("00000", "h:mm", "yyyy年m月d日"); index 0 is General.
     QStringList formats{QString()};
-    QList<QList<quint16>> formatOf;
     bool date1904 = false;
 
-    int usedRows() const { return int(rows.size()); }
-    QVariant cell(int row, int column) const; // 0-based; invalid outside
+    // Up to the last row holding a value.
+    int usedRows() const { return int(m_rowStart.size()) - 1; }
+    qsizetype cellCount() const { return m_cells.size(); }
+    QVariant cell(int row, int column) const; // 0-based; invalid when empty
     // The text the spreadsheet shows for a number, date or time cell by
     // its number format; a null QString for a cell without one of its own.
     QString shown(int row, int column) const;
     // Texts of row 1, one per used column.
     QStringList headers() const;
+    // The cells of a row holding a value, by column.
+    std::span<const Cell> row(int row) const;
+
+    // A sheet of whole rows (rows[0] is row 1); empty texts are no value.
+    static Sheet fromRows(const QList<QVariantList> &rows);
+
+private:
+    friend class SheetBuilder;
+    const Cell *find(int row, int column) const;
+    QList<Cell> m_cells;            // by row, then column
+    QList<qsizetype> m_rowStart{0}; // row r holds m_cells[m_rowStart[r], m_rowStart[r + 1])
 };
 
 // A number as a spreadsheet shows it in a cell of the given format code
@@ -56,7 +76,13 @@ struct Limits {
     qint64 maxTotalBytes = 1ll << 30;   // all parts read together
     qint64 maxRatio = 1000;             // uncompressed / compressed, parts over 1 MiB
     int maxEntries = 20000;             // entries of the zip container
-    qint64 maxCells = 30'000'000;       // cells of one sheet
+    // Cells holding a value: what a sheet costs in memory (about 50 bytes
+    // a cell and its text), so these caps bound it.
+    qint64 maxCells = 8'000'000; // in one sheet
+    int maxRowCells = 1000;      // in one row: no table has that many columns
+    // .xls: FreeXL holds every cell of a sheet's used range, empty or not
+    // (about 16 bytes each); 65,536 rows × 64 columns.
+    qint64 maxXlsRange = 4'194'304;
     qint64 maxFileBytes = 1ll << 30;    // csv and xls files
 };
 
@@ -77,12 +103,18 @@ std::unique_ptr<Workbook> OpenWorkbook(const QString &path, const Limits &limits
 // Whether worksheets are first tried with the quick byte scanner (on by
 // default; tests compare it with the XML reader).
 void SetQuickScan(bool on);
+// How many sheets the quick scanner has read whole, not left to the XML
+// reader (tests check that their sheets really take that path).
+int QuickScanCount();
 
 // Decodes csv bytes: a byte-order mark decides, else UTF-8 when the bytes
 // are valid UTF-8, else GB18030.
 QString DecodeText(const QByteArray &bytes);
 // Splits csv text into rows of fields (quotes as spreadsheets write them);
 // the delimiter is ",", or tab when the first line has tabs and no comma.
+// A quoted field that never closes, or that runs over line ends and has
+// text after its closing quote (a quote left open that took the rows after
+// it), throws qx::Error naming its row and column.
 QList<QStringList> ParseCsv(const QString &text);
 
 // Whether a spreadsheet opening a csv file would take this text for a
@@ -104,3 +136,4 @@ bool IsDateFormat(int numFmtId, const QString &formatCode);
 } // namespace qx::sheet
 
 Q_DECLARE_METATYPE(qx::sheet::CellError)
+Q_DECLARE_TYPEINFO(qx::sheet::Cell, Q_RELOCATABLE_TYPE);

@@ -177,10 +177,11 @@ void TfrmImport::selectSheet(int index)
         m_cbbImport->setCurrentIndex(index);
     }
     m_lblImport->setText(QStringLiteral("Excel中共有 %1 条数据。").arg(std::max(0, m_sheet.usedRows() - 1)));
-    m_grid->setColumnPickList(QStringLiteral("XLSField"), QStringList{QString()} + m_sheet.headers());
+    // A sparse sheet has many columns without a header: no entries for them.
+    QStringList headers = m_sheet.headers();
+    headers.removeAll(QString());
+    m_grid->setColumnPickList(QStringLiteral("XLSField"), QStringList{QString()} + headers);
 }
-
-QList<import::MappingRow> TfrmImport::mappingRows() const { return import::LoadMapping(m_target.gridId, m_target.table); }
 
 void TfrmImport::setRunning(bool running)
 {
@@ -209,20 +210,13 @@ void TfrmImport::runImport()
         ui::Info(this, QStringLiteral("请选择对应的数据表后再试"));
         return;
     }
-    import::Result result;
+    import::Outcome outcome;
     QString failure;
-    QStringList unused;
     m_cancel = false;
     setRunning(true);
     m_progress->setRange(0, 0);
     try {
-        const QList<import::MappingRow> rows = mappingRows();
-        const QStringList headers = m_sheet.headers();
-        for (const import::MappingRow &r : rows)
-            if (!r.importable && !r.header.isEmpty() && headers.contains(r.header))
-                unused << r.caption;
-        const QList<import::MapLine> map = import::BuildMap(rows, headers);
-        result = import::ImportRows(m_sheet, m_target, map, [this](int done, int total) {
+        outcome = import::ImportSheet(m_sheet, m_target, false, [this](int done, int total) {
             if (m_progress->maximum() != total)
                 m_progress->setRange(0, total);
             m_progress->setValue(done);
@@ -239,18 +233,13 @@ void TfrmImport::runImport()
         ui::Info(this, failure + QStringLiteral("\r\n\r\n") + ImportFailedText());
         return;
     }
-    if (result.cancelled) {
+    if (outcome.result.cancelled) {
         ui::Info(this, QStringLiteral("导入已取消，没有写入任何数据。"));
         return;
     }
-    QString text = QStringLiteral("导入数据：%1条").arg(result.inserted);
-    if (result.skippedEmpty > 0)
-        text += QStringLiteral("\r\n跳过 %1 个空行（对应的各列都没有值）。").arg(result.skippedEmpty);
-    if (!unused.isEmpty())
-        text += QStringLiteral("\r\n未导入：%1（不是数据表中保存的列）。").arg(unused.join(QStringLiteral("、")));
-    if (result.inserted > 0)
+    if (outcome.result.inserted > 0)
         refreshOpenLists(m_target.table);
-    ui::Info(this, text);
+    ui::Info(this, import::SummaryText(outcome));
 }
 
 void TfrmImport::cancelImport() { m_cancel = true; }

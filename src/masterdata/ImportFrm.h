@@ -47,7 +47,6 @@ protected:
     void reject() override;
 
 private:
-    QList<import::MappingRow> mappingRows() const;
     void setRunning(bool running);
 
     import::Target m_target;

@@ -25,6 +25,13 @@ const QByteArray kSheet1 = R"(<?xml version="1.0"?><worksheet xmlns="http://sche
 </sheetData></worksheet>)";
 const QByteArray kSheet2 = R"(<?xml version="1.0"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>
 <row r="3"><c r="AB3"><v>1E3</v></c></row></sheetData></worksheet>)";
+const QByteArray kPlainSheet = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships" xmlns:mc="http://schemas.openxmlformats.org/markup-compatibility/2006" mc:Ignorable="x14ac" xmlns:x14ac="http://schemas.microsoft.com/office/spreadsheetml/2009/9/ac"><dimension ref="A1:D5"/><sheetViews><sheetView workbookViewId="0"/></sheetViews><sheetData>
+<row r="1" spans="1:4" x14ac:dyDescent="0.25"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c><c r="D1" t="inlineStr"><is><t>备注</t></is></c></row>
+<row r="2" spans="1:4"><c r="A2"><v>7</v></c><c r="B2" t="str"><f>A2&amp;"x"</f><v>7x</v></c><c r="C2" t="b"><v>1</v></c><c r="D2" t="e"><v>#N/A</v></c></row>
+<row r="4"><c r="A4" s="1"><v>0</v></c><c r="B4" s="2"><v>3.25</v></c><c r="C4" t="inlineStr"><is><t xml:space="preserve"> a &amp; b &#x4E2D; </t></is></c></row>
+<row r="5"><c r="A5"><f t="shared" si="0" ref="A5:B5">A4*2</f><v>0</v></c><c r="B5" s="1"/></row>
+</sheetData><mergeCells count="1"><mergeCell ref="A1:B1"/></mergeCells><pageMargins left="0.7" right="0.7"/></worksheet>)";
 
 const QString kOpenpyxlScript = QString::fromUtf8(R"(
 import sys, datetime, openpyxl
@@ -45,5 +52,11 @@ ws.write(1, 0, 'A-1'); ws.write(1, 1, '中文'); ws.write(1, 2, 12.5)
 ws.write(1, 3, datetime.date(2023, 12, 31), xlwt.easyxf(num_format_str='YYYY-MM-DD'))
 ws.write(3, 0, 42)
 wb.add_sheet('Second').write(0, 0, 'y')
+wb.save(sys.argv[1])
+)");
+const QString kXlwtSpanScript = QString::fromUtf8(R"(
+import sys, xlwt
+wb = xlwt.Workbook(); ws = wb.add_sheet('价目')
+ws.write(0, 0, '编号'); ws.write(65535, 255, 'z')
 wb.save(sys.argv[1])
 )");

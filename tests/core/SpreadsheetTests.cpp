@@ -106,6 +106,58 @@ Sheet firstSheet(const QString &path, int index = 0)
     return book->read(index);
 }
 
+// Every part of a zip, to change one and write them again.
+Parts readZip(const QString &path)
+{
+    Parts out;
+    int err = 0;
+    zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
+    if (!z)
+        return out;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) {
+        zip_stat_t st;
+        zip_stat_index(z, zip_uint64_t(i), 0, &st);
+        QByteArray bytes(qsizetype(st.size), Qt::Uninitialized);
+        zip_file_t *f = zip_fopen_index(z, zip_uint64_t(i), 0);
+        zip_fread(f, bytes.data(), st.size);
+        zip_fclose(f);
+        out.append({QString::fromUtf8(st.name), bytes});
+    }
+    zip_discard(z);
+    return out;
+}
+
+// A sheet as one reader path gives it: size, then every cell with its
+// type, value and shown text; or the refusal.
+QString readOutcome(const QString &path, int index, bool quick)
+{
+    SetQuickScan(quick);
+    QString out;
+    try {
+        const Sheet s = OpenWorkbook(path)->read(index);
+        out = QStringLiteral("%1 rows, %2 columns\n").arg(s.usedRows()).arg(s.columnCount);
+        for (int r = 0; r < s.usedRows(); ++r)
+            for (const Cell &c : s.row(r)) {
+                const QVariant &v = c.value;
+                const QString value = v.typeId() == QMetaType::Double           ? QString::number(v.toDouble(), 'g', 17)
+                                      : v.typeId() == qMetaTypeId<CellError>() ? v.value<CellError>().code
+                                                                               : v.toString();
+                out += QStringLiteral("%1%2 %3 “%4” “%5”\n").arg(ColumnLetters(c.column)).arg(c.row + 1).arg(QLatin1String(v.typeName()), value, s.shown(r, c.column));
+            }
+    } catch (const Error &e) {
+        out = QStringLiteral("refused: ") + e.message();
+    }
+    SetQuickScan(true);
+    return out;
+}
+
+// Cell data and plain worksheet around it.
+QByteArray worksheet(const QByteArray &rows, const QByteArray &root = {})
+{
+    return R"(<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main")" + root +
+           "><dimension ref=\"A1\"/><sheetData>" + rows + "</sheetData><pageMargins left=\"0.7\"/></worksheet>";
+}
+
 } // namespace
 
 class SpreadsheetTests : public QObject {
@@ -121,6 +173,7 @@ private slots:
                             {path(QStringLiteral("openpyxl.xlsx"))}));
         QVERIFY(runPython(kXlwtScript,
                             {path(QStringLiteral("xlwt.xls"))}));
+        QVERIFY(runPython(kXlwtSpanScript, {path(QStringLiteral("span.xls"))}));
         // libxlsxwriter, as the program's own export writes workbooks.
         lxw_workbook *wb = workbook_new(QFile::encodeName(path(QStringLiteral("lxw.xlsx"))).constData());
         lxw_worksheet *ws = workbook_add_worksheet(wb, "导出");
@@ -243,6 +296,219 @@ private slots:
         QCOMPARE(plain.cell(4, 2).toString(), QStringLiteral("编号"));
     }
 
+    // Hand-picked damage and oddities around the scanner's limits: both
+    // paths give the same cells or the same refusal.
+    void quickScanMutations_data()
+    {
+        QTest::addColumn<QByteArray>("find");
+        QTest::addColumn<QByteArray>("replace");
+        QTest::addColumn<bool>("refused");
+        // kPlainSheet: rows 1, 2, 4 and 5.
+        QTest::newRow("stray end of the cell data after row 2") << QByteArray("<row r=\"4\">") << QByteArray("</sheetData></worksheet><row r=\"4\">") << true;
+        QTest::newRow("end of the document twice") << QByteArray("</worksheet>") << QByteArray("</worksheet></worksheet>") << true;
+        QTest::newRow("a row after the cell data") << QByteArray("</sheetData>") << QByteArray("</sheetData><row r=\"9\"><c r=\"A9\"><v>9</v></c></row>") << false;
+        QTest::newRow("a second cell data") << QByteArray("</sheetData>") << QByteArray("</sheetData><sheetData><row r=\"8\"><c r=\"B8\"><v>8</v></c></row></sheetData>") << false;
+        QTest::newRow("cell data one level down") << QByteArray("<sheetData>") << QByteArray("<x><sheetData>") << true;
+        QTest::newRow("comment in a cell") << QByteArray("<c r=\"A1\" t=\"s\">") << QByteArray("<c r=\"A1\" t=\"s\"><!-- 注 -->") << false;
+        QTest::newRow("processing instruction hiding the cell data") << QByteArray("<sheetData>") << QByteArray("<?x <sheetData>?><sheetData>") << false;
+        QTest::newRow("undeclared prefix") << QByteArray("<c r=\"A1\"") << QByteArray("<c q:x=\"1\" r=\"A1\"") << true;
+        QTest::newRow("namespace declared on a cell") << QByteArray("<c r=\"A1\"") << QByteArray("<c xmlns:q=\"urn:q\" q:x=\"1\" r=\"A1\"") << false;
+        QTest::newRow("attribute twice") << QByteArray("<c r=\"A1\"") << QByteArray("<c r=\"A1\" r=\"A1\"") << true;
+        QTest::newRow("attributes run together") << QByteArray("<c r=\"B1\" t=\"s\">") << QByteArray("<c r=\"B1\"t=\"s\">") << true;
+        QTest::newRow("line break in an attribute") << QByteArray("<c r=\"A1\" t=\"s\">") << QByteArray("<c r=\"A1\" t=\"s\n\">") << false;
+        QTest::newRow("sign before a row number") << QByteArray("<row r=\"4\">") << QByteArray("<row r=\"+4\">") << false;
+        QTest::newRow("control character") << QByteArray("<t>备注</t>") << QByteArray("<t>备\x01注</t>") << true;
+        QTest::newRow("broken UTF-8") << QByteArray("<t>备注</t>") << QByteArray("<t>备\xE6\x9C注</t>") << true;
+        QTest::newRow("character XML forbids, as a reference") << QByteArray("<t>备注</t>") << QByteArray("<t>&#1;</t>") << true;
+        QTest::newRow("noncharacter U+FFFF") << QByteArray("<t>备注</t>") << QByteArray("<t>\xEF\xBF\xBF</t>") << true;
+        QTest::newRow("]]> in a text") << QByteArray("<t>备注</t>") << QByteArray("<t>a]]>b</t>") << true;
+        QTest::newRow("unknown entity") << QByteArray("<t>备注</t>") << QByteArray("<t>&nbsp;</t>") << true;
+        QTest::newRow("CR LF in a text") << QByteArray("<t>备注</t>") << QByteArray("<t>备\r\n注</t>") << false;
+        QTest::newRow("an empty value after a value") << QByteArray("<v>7</v>") << QByteArray("<v>7</v><v/>") << false;
+        QTest::newRow("a value after text") << QByteArray("<v>7</v>") << QByteArray("<v>x</v><v>7</v>") << false;
+        QTest::newRow("an empty inline text after one") << QByteArray("<is><t>备注</t></is>") << QByteArray("<is><t>备注</t></is><is><t/></is>") << false;
+        QTest::newRow("encoding other than UTF-8") << QByteArray("encoding=\"UTF-8\"") << QByteArray("encoding=\"ISO-8859-1\"") << false;
+        QTest::newRow("cut in the cell data") << QByteArray("<row r=\"4\">") << QByteArray("<row r=\"4\"") << true;
+        QTest::newRow("a cell in column XFD") << QByteArray("</row>\n<row r=\"2\"") << QByteArray("<c r=\"XFD1\"><v>1</v></c></row>\n<row r=\"2\"") << false;
+        QTest::newRow("a cell past column XFD") << QByteArray("</row>\n<row r=\"2\"") << QByteArray("<c r=\"XFE1\"><v>1</v></c></row>\n<row r=\"2\"") << true;
+    }
+    void quickScanMutations()
+    {
+        QFETCH(QByteArray, find);
+        QFETCH(QByteArray, replace);
+        QFETCH(bool, refused);
+        QVERIFY(kPlainSheet.contains(find));
+        const QString file = path(QStringLiteral("mutated.xlsx"));
+        writeZip(file, replaced(handMadeParts(), QStringLiteral("xl/worksheets/sheet1.xml"), QByteArray(kPlainSheet).replace(find, replace)));
+        const QString quick = readOutcome(file, 0, true), xml = readOutcome(file, 0, false);
+        QCOMPARE(quick, xml);
+        QCOMPARE(xml.startsWith(QLatin1String("refused: ")), refused);
+    }
+
+    // A corpus of randomly damaged sheets (bytes changed, cut, repeated,
+    // markup put in): the scanner and the XML reader agree on every one,
+    // and the scanner reads a good share of them itself.
+    void quickScanAgreesOnMutatedSheets()
+    {
+        QList<QPair<Parts, QString>> bases; // parts, the sheet part to damage
+        bases.append({replaced(handMadeParts(), QStringLiteral("xl/worksheets/sheet1.xml"), kPlainSheet), QStringLiteral("xl/worksheets/sheet1.xml")});
+        bases.append({readZip(QStringLiteral(QX_CALC_SHEETS "/fixture.xlsx")), QStringLiteral("xl/worksheets/sheet1.xml")});
+        bases.append({readZip(QStringLiteral(QX_CALC_SHEETS "/fixture.xlsx")), QStringLiteral("xl/worksheets/sheet2.xml")});
+        bases.append({readZip(path(QStringLiteral("openpyxl.xlsx"))), QStringLiteral("xl/worksheets/sheet1.xml")});
+        bases.append({readZip(path(QStringLiteral("lxw.xlsx"))), QStringLiteral("xl/worksheets/sheet1.xml")});
+        const QList<QByteArray> snippets{"</sheetData></worksheet>", "</sheetData>", "<sheetData>", "</row>", "<row r=\"3\">", "<row>", "</c>",
+                                         "<c r=\"XFD2\"><v>5</v></c>", "<c r=\"B2\" t=\"s\"><v>99</v></c>", "<c t=\"inlineStr\"><is><t>x</t></is></c>",
+                                         "<v/>", "<v>1,2</v>", "<f>A1</f>", " r=\"A1\"", " t=\"s\"", " s=\"1\"", " s=\"99\"", " q:x=\"1\"", " r=\"A1\" r=\"B1\"",
+                                         "<!-- x -->", "<![CDATA[x]]>", "<?pi x?>", "&amp;", "&bogus;", "&#0;", "&#x1F600;", "]]>", "\r\n", "\x01",
+                                         "\xC3", "\xEF\xBF\xBE", "\"", "'", "<", ">", "&", " ", "<x:row/>", "<is><r><t>a</t></r></is>"};
+        // Each sheet as it is: read by the scanner itself.
+        for (const auto &[parts, part] : bases) {
+            const QString file = path(QStringLiteral("corpus.xlsx"));
+            writeZip(file, parts);
+            const int before = QuickScanCount();
+            QCOMPARE(readOutcome(file, part.endsWith(QLatin1String("2.xml")) ? 1 : 0, true), readOutcome(file, part.endsWith(QLatin1String("2.xml")) ? 1 : 0, false));
+            QVERIFY2(QuickScanCount() == before + 1, qPrintable(part));
+        }
+        QRandomGenerator rng(29);
+        const int scannedBefore = QuickScanCount();
+        int reads = 0;
+        for (const auto &[parts, part] : bases) {
+            QByteArray original;
+            for (const auto &p : parts)
+                if (p.first == part)
+                    original = p.second;
+            QVERIFY2(!original.isEmpty(), qPrintable(part));
+            for (int round = 0; round < 160; ++round) {
+                QByteArray b = original;
+                for (int k = 0, n = 1 + int(rng.bounded(3)); k < n && !b.isEmpty(); ++k) {
+                    int at = int(rng.bounded(int(b.size())));
+                    switch (rng.bounded(5)) {
+                    case 0: b[at] = char(rng.bounded(256)); break;
+                    case 1: b.remove(at, 1 + int(rng.bounded(12))); break;
+                    case 2: b.insert(at, b.mid(int(rng.bounded(int(b.size()))), 1 + int(rng.bounded(40)))); break;
+                    default: { // markup at a tag boundary
+                        const qsizetype tag = b.indexOf('<', at);
+                        b.insert(tag < 0 ? at : int(tag), snippets.at(int(rng.bounded(int(snippets.size())))));
+                    }
+                    }
+                }
+                const QString file = path(QStringLiteral("corpus.xlsx"));
+                writeZip(file, replaced(parts, part, b), round % 2 == 0);
+                const QString quick = readOutcome(file, part.endsWith(QLatin1String("2.xml")) ? 1 : 0, true);
+                const QString xml = readOutcome(file, part.endsWith(QLatin1String("2.xml")) ? 1 : 0, false);
+                if (!xml.startsWith(QLatin1String("refused: ")))
+                    ++reads;
+                if (quick != xml)
+                    writeFile(path(QStringLiteral("disagreement.xml")), b);
+                QVERIFY2(quick == xml, qPrintable(QStringLiteral("%1 round %2\nscanner: %3\nXML reader: %4").arg(part).arg(round).arg(quick.left(2000), xml.left(2000))));
+            }
+        }
+        // Of the damaged sheets that can still be read, the scanner reads
+        // many itself (it is not handing every one over).
+        QVERIFY2(QuickScanCount() - scannedBefore > reads / 3, qPrintable(QStringLiteral("%1 of %2").arg(QuickScanCount() - scannedBefore).arg(reads)));
+    }
+
+    // Memory follows the cells present: a sparse or wide sheet within the
+    // caps is read; a row or a sheet over a cap is refused with the row.
+    void sparseAndWide_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<qint64>("maxCells");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("rows");
+        QByteArray xfd, wideRow, split;
+        for (int r = 1; r <= 2000; ++r)
+            xfd += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"XFD" + QByteArray::number(r) + "\"><v>" + QByteArray::number(r) + "</v></c></row>";
+        for (int c = 0; c < 1001; ++c)
+            wideRow += "<c r=\"" + ColumnLetters(c * 16).toLatin1() + "1\"><v>1</v></c>";
+        QByteArray firstHalf, secondHalf;
+        for (int c = 0; c < 600; ++c) {
+            firstHalf += "<c r=\"" + ColumnLetters(c).toLatin1() + "2\"><v>1</v></c>";
+            secondHalf += "<c r=\"" + ColumnLetters(600 + c).toLatin1() + "2\"><v>1</v></c>";
+        }
+        split = "<row r=\"2\">" + firstHalf + "</row><row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\">" + secondHalf + "</row>";
+        QByteArray emptyFields, fullRow;
+        for (int r = 0; r < 2000; ++r)
+            emptyFields += QByteArray(16383, ',') + "v\n";
+        fullRow = "a,b\n1,2\n" + QByteArray("x") + QByteArray(",x").repeated(1000) + "\n";
+        const QString refusal = QStringLiteral("，为保护本机不予读取。");
+        QTest::newRow("xlsx, 2,000 rows, one cell each in column XFD") << "b.xlsx" << worksheet(xfd) << qint64(0) << QString() << 2000;
+        QTest::newRow("the same through the XML reader") << "b.xlsx" << worksheet(xfd).replace("<sheetData>", "<!-- --><sheetData>") << qint64(0) << QString() << 2000;
+        QTest::newRow("csv, 2,000 rows of 16,384 fields, one filled") << "b.csv" << emptyFields << qint64(0) << QString() << 2000;
+        QTest::newRow("xlsx, a row over the cap") << "b.xlsx" << worksheet("<row r=\"1\">" + wideRow + "</row>") << qint64(0)
+                                                  << QStringLiteral("文件“b.xlsx”第 1 行的单元格超过 1000 个") + refusal << 0;
+        QTest::newRow("xlsx, a row over the cap written in two places") << "b.xlsx" << worksheet(split) << qint64(0)
+                                                                        << QStringLiteral("文件“b.xlsx”第 2 行的单元格超过 1000 个") + refusal << 0;
+        QTest::newRow("csv, a row over the cap") << "b.csv" << fullRow << qint64(0) << QStringLiteral("文件“b.csv”第 3 行的单元格超过 1000 个") + refusal << 0;
+        QTest::newRow("xlsx, cells over the cap of the sheet") << "b.xlsx" << worksheet(xfd) << qint64(1500)
+                                                               << QStringLiteral("文件“b.xlsx”的单元格超过 1500 个") + refusal << 0;
+    }
+    void sparseAndWide()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, bytes);
+        QFETCH(qint64, maxCells);
+        QFETCH(QString, message);
+        QFETCH(int, rows);
+        if (file.endsWith(QLatin1String(".xlsx")))
+            writeZip(path(file), replaced(handMadeParts(), QStringLiteral("xl/worksheets/sheet1.xml"), bytes));
+        else
+            writeFile(path(file), bytes);
+        Limits limits;
+        if (maxCells > 0)
+            limits.maxCells = maxCells;
+        for (bool quick : {true, false}) {
+            if (!quick && file.endsWith(QLatin1String(".csv")))
+                break;
+            SetQuickScan(quick);
+            QString error;
+            try {
+                const Sheet s = OpenWorkbook(path(file), limits)->read(0);
+                QCOMPARE(s.usedRows(), rows);
+                QCOMPARE(s.cellCount(), qsizetype(rows));
+                QCOMPARE(s.columnCount, 16384);
+                QCOMPARE(s.cell(rows - 1, 16383).toString(), file.endsWith(QLatin1String(".csv")) ? QStringLiteral("v") : QString::number(rows));
+                QCOMPARE(s.headers().size(), 16384);
+            } catch (const Error &e) {
+                error = e.message();
+            }
+            SetQuickScan(true);
+            QCOMPARE(error, message);
+        }
+    }
+
+    // A quote left open would take every row after it into one field: the
+    // file is refused, naming where the quote opened.
+    void csvQuotes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("lastCell"); // text of the last row's last field when read
+        const QString open = QStringLiteral("文件“q.csv”第 %1 行 %2 列的双引号没有配对，其后的内容会全部并入这一格，无法导入。");
+        QTest::newRow("never closed") << QByteArray("编号,名称\nG1,\"螺丝\nG2,螺母\nG3,垫圈\n") << open.arg(2).arg(QStringLiteral("B")) << QString();
+        QTest::newRow("closed rows later, text after it") << QByteArray("编号,名称\nG1,\"螺丝\nG2,\"螺母\nG3,垫圈\n") << open.arg(2).arg(QStringLiteral("B")) << QString();
+        QTest::newRow("opened in the last field") << QByteArray("编号,名称\nG1,\"螺丝") << open.arg(2).arg(QStringLiteral("B")) << QString();
+        QTest::newRow("line break inside a closed quote") << QByteArray("编号,名称\nG1,\"螺丝\n规格 M6\"\nG2,螺母\n") << QString() << QStringLiteral("螺母");
+        QTest::newRow("text after a quote on one line") << QByteArray("编号,名称\nG1,\"螺\"丝\n") << QString() << QStringLiteral("螺丝");
+    }
+    void csvQuotes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        QFETCH(QString, lastCell);
+        writeFile(path(QStringLiteral("q.csv")), bytes);
+        QString error, last;
+        try {
+            const Sheet s = firstSheet(path(QStringLiteral("q.csv")));
+            last = s.cell(s.usedRows() - 1, 1).toString();
+        } catch (const Error &e) {
+            error = e.message();
+        }
+        QCOMPARE(error, message);
+        QCOMPARE(last, lastCell);
+    }
+
     void sheetsAndUsedRange_data()
     {
         QTest::addColumn<QString>("file");
@@ -319,6 +585,9 @@ private slots:
         QTest::newRow("broken xls") << "broken.xls" << damaged;
         QTest::newRow("binary csv") << "binary.csv" << QStringLiteral("文件“binary.csv”不是 UTF-8 或 GB18030 编码的文本，无法导入。");
         QTest::newRow("no such file") << "missing.xlsx" << QStringLiteral("无法打开文件“missing.xlsx”。");
+        // Refused before FreeXL sets aside 16 million cells for it.
+        QTest::newRow("xls with a used range of the whole sheet")
+            << "span.xls" << QStringLiteral("文件“span.xls”的工作表“价目”的使用范围超过 4194304 个单元格，为保护本机不予读取；可在电子表格程序中另存为 .xlsx 后再导入。");
     }
     void refused()
     {

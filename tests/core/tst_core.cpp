@@ -1149,6 +1149,8 @@ QObject *makeSafetyTests();
 QObject *makeAdminSafetyTests();
 QObject *makeQuoteLayoutTests();
 QObject *makeSpreadsheetTests();
+QObject *makeImportRulesTests();
+QObject *makeImportCommandTests();
 
 int main(int argc, char **argv)
 {
@@ -1162,7 +1164,9 @@ int main(int argc, char **argv)
     std::unique_ptr<QObject> adminSafety(makeAdminSafetyTests());
     std::unique_ptr<QObject> quoteLayouts(makeQuoteLayoutTests());
     std::unique_ptr<QObject> spreadsheets(makeSpreadsheetTests());
-    QList<QObject *> dbTests{&db, dataSets.get(), &sets, documents.get(), safety.get(), quoteLayouts.get()};
+    std::unique_ptr<QObject> importRules(makeImportRulesTests());
+    std::unique_ptr<QObject> importCommand(makeImportCommandTests());
+    QList<QObject *> dbTests{&db, dataSets.get(), &sets, documents.get(), safety.get(), quoteLayouts.get(), importRules.get(), importCommand.get()};
     QList<QObject *> plainTests{&pure, adminSafety.get(), spreadsheets.get()};
     // QXTEST_ONLY=ClassName runs one test object (handy while working on it).
     const QString only = qEnvironmentVariable("QXTEST_ONLY");

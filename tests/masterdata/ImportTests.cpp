@@ -268,15 +268,15 @@ private slots:
         QFETCH(QList<int>, badRows);
         QFETCH(QString, message);
         constexpr int n = 25000;
-        sheet::Sheet s;
-        s.columnCount = 3;
-        s.rows.reserve(n + 1);
-        s.rows << QVariantList{QStringLiteral("商品编号"), QStringLiteral("商品名称"), QStringLiteral("最低报价")};
+        QList<QVariantList> rows;
+        rows.reserve(n + 1);
+        rows << QVariantList{QStringLiteral("商品编号"), QStringLiteral("商品名称"), QStringLiteral("最低报价")};
         const QList<int> empty{5000, 20000}; // one in each half
         for (int i = 2; i <= n + 1; ++i)
-            s.rows << (empty.contains(i) ? QVariantList{}
-                                         : QVariantList{QStringLiteral("G%1").arg(i), QStringLiteral("货品%1").arg(i),
-                                                        badRows.contains(i) ? QVariant(QStringLiteral("x%1").arg(i)) : QVariant(QString::number(i))});
+            rows << (empty.contains(i) ? QVariantList{}
+                                       : QVariantList{QStringLiteral("G%1").arg(i), QStringLiteral("货品%1").arg(i),
+                                                      badRows.contains(i) ? QVariant(QStringLiteral("x%1").arg(i)) : QVariant(QString::number(i))});
+        const sheet::Sheet s = sheet::Sheet::fromRows(rows);
         const import::Target t = import::TargetForGrid(4);
         const auto map = import::BuildMap(import::LoadMapping(4, t.table), s.headers());
         QString error;
@@ -300,11 +300,10 @@ private slots:
     // Cancelling while the two halves are checked stops both.
     void cancelLargeSheet()
     {
-        sheet::Sheet s;
-        s.columnCount = 2;
-        s.rows << QVariantList{QStringLiteral("商品编号"), QStringLiteral("商品名称")};
+        QList<QVariantList> rows{{QStringLiteral("商品编号"), QStringLiteral("商品名称")}};
         for (int i = 0; i < 40000; ++i)
-            s.rows << QVariantList{QStringLiteral("G%1").arg(i), QStringLiteral("货品%1").arg(i)};
+            rows << QVariantList{QStringLiteral("G%1").arg(i), QStringLiteral("货品%1").arg(i)};
+        const sheet::Sheet s = sheet::Sheet::fromRows(rows);
         const import::Target t = import::TargetForGrid(4);
         const auto map = import::BuildMap(import::LoadMapping(4, t.table), s.headers());
         int last = 0;
