@@ -321,7 +321,7 @@ void TfrmFjCalc::cmdApplyTexts()
         for (int n = 2; n <= 11; ++n)
             if (!now.formulas.value(n - 1).trimmed().isEmpty())
                 formula::check(now.formulas.value(n - 1), formula::Kind::Expression, s(u"附加费用第(%1)行的公式").arg(n),
-                               QString(), names);
+                               QStringLiteral("TPlusCharge"), names);
         WriteSheetTexts(now);
     });
     if (ok)

@@ -1077,6 +1077,7 @@ QObject *makeSafetyTests();
 QObject *makeAdminSafetyTests();
 QObject *makeQuoteLayoutTests();
 QObject *makeSpreadsheetTests();
+QObject *makeFormulaTests();
 
 int main(int argc, char **argv)
 {
@@ -1090,7 +1091,8 @@ int main(int argc, char **argv)
     std::unique_ptr<QObject> adminSafety(makeAdminSafetyTests());
     std::unique_ptr<QObject> quoteLayouts(makeQuoteLayoutTests());
     std::unique_ptr<QObject> spreadsheets(makeSpreadsheetTests());
-    QList<QObject *> dbTests{&db, dataSets.get(), &sets, documents.get(), safety.get(), quoteLayouts.get()};
+    std::unique_ptr<QObject> formulas(makeFormulaTests());
+    QList<QObject *> dbTests{&db, dataSets.get(), &sets, documents.get(), safety.get(), quoteLayouts.get(), formulas.get()};
     QList<QObject *> plainTests{&pure, adminSafety.get(), spreadsheets.get()};
     // QXTEST_ONLY=ClassName runs one test object (handy while working on it).
     const QString only = qEnvironmentVariable("QXTEST_ONLY");
