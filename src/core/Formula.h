@@ -1,5 +1,6 @@
 #pragma once
 #include "Database.h"
+#include "Error.h"
 
 #include <QHash>
 #include <QString>
@@ -27,6 +28,18 @@ enum class Kind {
 
 // Symbolic names (lower case) and the columns they stand for.
 using Names = QHash<QString, QString>;
+
+// A text the grammar refuses. `index` is where in the text the fault
+// begins (-1 when the text as a whole is at fault), so an editor can put
+// the cursor there.
+class Fault : public Error {
+public:
+    Fault(const QString &message, int index) : Error(message), m_index(index) {}
+    int index() const { return m_index; }
+
+private:
+    int m_index;
+};
 
 // Compiles the text over `table` and throws qx::Error naming `source`
 // when it is empty or not a formula of its kind. Nothing is run: this is

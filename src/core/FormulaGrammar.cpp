@@ -15,7 +15,7 @@ QString s(const char16_t *text) { return QString::fromUtf16(text); }
 
 [[noreturn]] void refuse(const QString &source, const QString &why)
 {
-    throw Error(s(u"%1有误：%2。").arg(source, why));
+    throw Fault(s(u"%1有误：%2。").arg(source, why), -1);
 }
 
 // ---------------------------------------------------------------- tokens
@@ -198,7 +198,7 @@ std::optional<Column> findColumn(const QString &table, const QString &name, QSql
         return std::nullopt;
     if (const TableDef *def = SchemaRegistry::working().table(table))
         if (const ColumnDef *c = def->column(name))
-            return Column{c->name, c->type};
+            return Column{dialect::identifier(c->name), c->type};
     QSqlRecord rec = db.record(table);
     if (rec.isEmpty())
         rec = db.record(table.toLower());
@@ -879,7 +879,7 @@ void refuseAt(const QString &source, const QString &text, int index, const QStri
 {
     // Characters as the user counts them, not UTF-16 units.
     const int position = int(QStringView(text).left(index).toUcs4().size()) + 1;
-    throw Error(s(u"%1有误：第 %2 个字符处%3。").arg(source, QString::number(position), why));
+    throw Fault(s(u"%1有误：第 %2 个字符处%3。").arg(source, QString::number(position), why), index);
 }
 
 QList<Item> parse(const QString &text, Kind kind, const QString &source, const QString &table, const Names &names,

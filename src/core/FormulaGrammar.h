@@ -40,12 +40,12 @@ struct Item {
 
 // Parses `text` as a formula of `kind` over `table` (symbolic `names`
 // first, then the table's columns); throws qx::Error naming `source` and
-// the 1-based character position of the first fault. An expression that
+// the 1-based character position of the first fault (a formula::Fault). An expression that
 // computes one column names it as `target`: its value must suit it.
 QList<Item> parse(const QString &text, Kind kind, const QString &source, const QString &table, const Names &names,
                   QSqlDatabase db, const QString &target = QString());
 
-// Throws the error parse would throw for a fault at `index` of `text`.
+// Throws the formula::Fault parse throws for a fault at `index` of `text`.
 [[noreturn]] void refuseAt(const QString &source, const QString &text, int index, const QString &why);
 
 // SQL of one expression for `backend`; literals are appended to `params`

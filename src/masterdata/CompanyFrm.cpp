@@ -24,6 +24,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTextCursor>
+#include <algorithm>
 #include <QVBoxLayout>
 
 namespace qx::masterdata {
@@ -336,11 +338,16 @@ void TfrmAccount::save()
             continue;
         try {
             formula::check(edit->toPlainText(), f.kind, QString::fromUtf16(f.name), QStringLiteral("TQuos"));
-        } catch (const Error &) {
+        } catch (const formula::Fault &e) {
             if (auto *pages = findChild<QTabWidget *>())
                 for (int i = 0; i < pages->count(); ++i)
                     if (pages->widget(i)->isAncestorOf(edit))
                         pages->setCurrentIndex(i);
+            if (e.index() >= 0) {
+                QTextCursor c = edit->textCursor();
+                c.setPosition(std::min(e.index(), int(edit->toPlainText().size())));
+                edit->setTextCursor(c);
+            }
             edit->setFocus();
             throw;
         }

@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QPushButton>
 
 using qx::admin::ColorBatch;
@@ -373,6 +374,10 @@ private slots:
         QVERIFY(msgs->last().contains(QStringLiteral("计算公式有误")));
         QVERIFY(w.isEditing());
         QCOMPARE(memo->toPlainText(), formula);
+        // The cursor waits where the message says the fault is.
+        const QRegularExpressionMatch at = QRegularExpression(QStringLiteral("第 (\\d+) 个字符处")).match(msgs->last());
+        if (at.hasMatch())
+            QCOMPARE(memo->textCursor().position(), at.captured(1).toInt() - 1);
         QCOMPARE(gridValue("Formula", 16).toString(), before);
         QCOMPARE(stored("select count(*) from DicAuthoritys"), rights);
     }

@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -742,6 +743,9 @@ private slots:
         QVERIFY2(msg.last().contains(said), qPrintable(msg.last()));
         QVERIFY(f.isVisible());
         QVERIFY(f.findChild<QTabWidget *>()->currentWidget()->isAncestorOf(edit));
+        const QRegularExpressionMatch at = QRegularExpression(QStringLiteral("第 (\\d+) 个字符处")).match(said);
+        QVERIFY(at.hasMatch());
+        QCOMPARE(edit->textCursor().position(), at.captured(1).toInt() - 1);
         QCOMPARE(GetConfigText(code), before);
         QCOMPARE(GetConfigText("S02Hl003"), cheer);
     }
