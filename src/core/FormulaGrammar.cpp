@@ -487,6 +487,12 @@ private:
                 fail(nodes[i].pos, s(u"%1与%2不能混用").arg(catName(first), catName(c)));
         }
     }
+    void requireAlike(const Node &a, const Node &b) const
+    {
+        const Cat x = cat(a.type), y = cat(b.type);
+        if (x != Cat::Unknown && y != Cat::Unknown && x != y)
+            fail(b.pos, s(u"%1与%2不能混用").arg(catName(x), catName(y)));
+    }
     void setTarget(Item &item, const Column &c) const
     {
         item.target = c.name;
@@ -522,7 +528,9 @@ private:
         fail(t.pos, s(u"表“%1”中没有字段“%2”").arg(m_table, t.text));
     }
 
-    static Node make(Node::K k, const QString &text, int pos, std::vector<Node> kids)
+    // Subtrees are moved, never copied; the tree's depth is bounded so
+    // that writing the SQL recurses within a small stack.
+    Node make(Node::K k, const QString &text, int pos, std::vector<Node> kids) const
     {
         Node n;
         n.k = k;
@@ -532,9 +540,25 @@ private:
             n.aggregate = n.aggregate || kid.aggregate;
             if (n.barePos < 0)
                 n.barePos = kid.barePos;
+            n.depth = std::max(n.depth, kid.depth + 1);
         }
+        if (n.depth > 200)
+            fail(pos, s(u"公式太复杂（嵌套或连续的运算太多）"));
         n.kids = std::move(kids);
         return n;
+    }
+    static std::vector<Node> kids(Node a)
+    {
+        std::vector<Node> v;
+        v.push_back(std::move(a));
+        return v;
+    }
+    static std::vector<Node> kids(Node a, Node b)
+    {
+        std::vector<Node> v;
+        v.push_back(std::move(a));
+        v.push_back(std::move(b));
+        return v;
     }
 
     Node expr()
@@ -566,7 +590,7 @@ private:
         requireCond(l);
         requireCond(r);
         const int pos = l.pos;
-        Node n = make(k, QString(), pos, {std::move(l), std::move(r)});
+        Node n = make(k, QString(), pos, kids(std::move(l), std::move(r)));
         n.cond = true;
         n.type = VType::Bool;
         return n;
@@ -580,7 +604,7 @@ private:
         advance();
         Node x = notExpr();
         requireCond(x);
-        Node n = make(Node::K::Not, QString(), pos, {std::move(x)});
+        Node n = make(Node::K::Not, QString(), pos, kids(std::move(x)));
         n.cond = true;
         n.type = VType::Bool;
         return n;
@@ -605,7 +629,7 @@ private:
             }
             expectWord("null");
             const int pos = l.pos;
-            Node n = make(Node::K::IsNull, negated ? QStringLiteral("is not null") : QStringLiteral("is null"), pos, {std::move(l)});
+            Node n = make(Node::K::IsNull, negated ? QStringLiteral("is not null") : QStringLiteral("is null"), pos, kids(std::move(l)));
             n.cond = true;
             n.type = VType::Bool;
             return n;
@@ -617,11 +641,11 @@ private:
         Node r = concat();
         requireValue(l);
         requireValue(r);
-        requireAlike({l, r});
+        requireAlike(l, r);
         if (isComparison(m_cur))
             fail(m_cur.pos, s(u"比较不能连写，请用 and 连接"));
         const int pos = l.pos;
-        Node n = make(Node::K::Compare, op, pos, {std::move(l), std::move(r)});
+        Node n = make(Node::K::Compare, op, pos, kids(std::move(l), std::move(r)));
         n.cond = true;
         n.type = VType::Bool;
         return n;
@@ -636,7 +660,7 @@ private:
             requireValue(l);
             requireValue(r);
             const int pos = l.pos;
-            l = make(Node::K::Concat, QStringLiteral("||"), pos, {std::move(l), std::move(r)});
+            l = make(Node::K::Concat, QStringLiteral("||"), pos, kids(std::move(l), std::move(r)));
             l.type = VType::Text;
         }
         return l;
@@ -648,7 +672,7 @@ private:
         requireNumber(r);
         const VType a = l.type, b = r.type;
         const int pos = l.pos;
-        Node n = make(Node::K::Arith, op, pos, {std::move(l), std::move(r)});
+        Node n = make(Node::K::Arith, op, pos, kids(std::move(l), std::move(r)));
         n.type = a == VType::Float || b == VType::Float ? VType::Float
                  : a == VType::Int || b == VType::Int   ? VType::Int
                                                         : VType::Float;
@@ -693,7 +717,7 @@ private:
             return x;
         }
         const VType t = x.type;
-        Node n = make(Node::K::Neg, QStringLiteral("-"), pos, {std::move(x)});
+        Node n = make(Node::K::Neg, QStringLiteral("-"), pos, kids(std::move(x)));
         n.type = t == VType::Int ? VType::Int : VType::Float;
         return n;
     }
@@ -778,7 +802,7 @@ private:
         expectWord("end");
         requireAlike(kids, 1, 2);
         if (kids.size() % 2 == 1)
-            requireAlike({kids[1], kids.back()});
+            requireAlike(kids[1], kids.back());
         Node n = make(Node::K::Case, QString(), pos, std::move(kids));
         n.type = firstKnown(n.kids, 1, 2);
         if (n.kids.size() % 2 == 1 && n.type == VType::Unknown)

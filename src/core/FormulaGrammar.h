@@ -27,6 +27,7 @@ struct Node {
     bool aggregate = false; // holds an aggregate function
     int barePos = -1;       // first column outside any aggregate, else -1
     int pos = 0;            // index in the text where the node begins
+    int depth = 0;          // levels below it
     std::vector<Node> kids;
 };
 

@@ -6,6 +6,7 @@
 // back ends.
 #include "support/TestBackends.h"
 
+#include "core/Config.h"
 #include "core/Error.h"
 #include "core/Formula.h"
 
@@ -126,6 +127,7 @@ private slots:
         QTest::newRow("null keyword") << kExpr << "coalesce(null, 1)" << "null" << "null";
         QTest::newRow("deep nesting") << kExpr << QString(200, QLatin1Char('(')) + QStringLiteral("1") + QString(200, QLatin1Char(')'))
                                       << "" << "嵌套太深";
+        QTest::newRow("endless chain") << kExpr << QStringLiteral("1") + QStringLiteral(" + 1").repeated(300) << "" << "太复杂";
         QTest::newRow("empty") << kAssign << "   " << "" << "公式为空";
     }
     void formulasRefused()
@@ -208,6 +210,52 @@ private slots:
             ++rows;
         }
         QCOMPARE(rows, 9);
+    }
+
+    // The delivered line formula and recalculation settings give the
+    // figures their text gave when it was put into the statement as
+    // written, as the program did before (empty and odd values included).
+    void deliveredFormulasKeepTheirFigures()
+    {
+        const QString code = QStringLiteral("BJ-F");
+        const qint64 item = InsertRow(QStringLiteral("TQuos"), {{QStringLiteral("QuosACode"), code}, {QStringLiteral("ItemID"), 0},
+                                                               {QStringLiteral("QuosNumber"), 3.0}, {QStringLiteral("QuosInPrice"), 1.5}});
+        const QVariant e;
+        const QList<QVariantList> parts{{12.5, 4, 0.9, 8}, {e, 3, 1, 2.25}, {7, e, e, e}, {0.1, 3, 0.3333, 0.7}, {-5, 2, 1, 10}, {e, e, e, e}};
+        QList<qint64> ids{item};
+        for (const QVariantList &p : parts)
+            ids << InsertRow(QStringLiteral("TQuos"), {{QStringLiteral("QuosACode"), code}, {QStringLiteral("ItemID"), item},
+                                                      {QStringLiteral("QuosPrice"), p.at(0)}, {QStringLiteral("QuosNumber"), p.at(1)},
+                                                      {QStringLiteral("QuosDiscount"), p.at(2)}, {QStringLiteral("QuosInPrice"), p.at(3)}});
+        auto lines = [&] {
+            QList<QVariantList> out;
+            QSqlQuery q = Query(QStringLiteral("select QuosMoney, QuosCost, QuosGain from TQuos where QuosACode = ? order by QuosItemID"), {code});
+            while (q.next())
+                out << QVariantList{q.value(0).toDouble(), q.value(1).toDouble(), q.value(2).toDouble()};
+            return out;
+        };
+        const QString line = QueryValue(QStringLiteral("select Formula from DicGrid where GridID = 16")).toString();
+        QList<QVariantList> before;
+        {
+            Transaction tx; // rolled back
+            Query(QStringLiteral("update TQuos set ") + line + QStringLiteral(" where QuosACode = ?"), {code});
+            before = lines();
+        }
+        formula::update(QStringLiteral("TQuos"), line, QStringLiteral("QuosACode = ?"), {code}, QStringLiteral("表格16的计算公式"));
+        QCOMPARE(lines(), before);
+
+        const QString sums = GetConfigText(QStringLiteral("Y01QP003"));
+        QSqlQuery raw = Query(QStringLiteral("select ") + sums + QStringLiteral(" from TQuos where QuosACode = ? and ItemID = ?"), {code, item});
+        QVERIFY(raw.next());
+        const QVariantMap row = formula::selectRow(QStringLiteral("TQuos"), sums, QStringLiteral("QuosACode = ? and ItemID = ?"), {code, item},
+                                                   QStringLiteral("Y01QP003"));
+        QCOMPARE(row.value(QStringLiteral("quosprice")).toDouble(), raw.value(0).toDouble());
+        QCOMPARE(row.value(QStringLiteral("quoscost")).toDouble(), raw.value(1).toDouble());
+
+        const QString total = GetConfigText(QStringLiteral("Y01QP005"));
+        for (qint64 id : ids)
+            QCOMPARE(formula::scalar(QStringLiteral("TQuos"), total, QStringLiteral("QuosItemID = ?"), {id}, QStringLiteral("Y01QP005")).toDouble(),
+                     QueryValue(QStringLiteral("select ") + total + QStringLiteral(" from TQuos where QuosItemID = ?"), {id}).toDouble());
     }
 
     // Values the grammar allows, evaluated on the fixture line (price 12.5,
