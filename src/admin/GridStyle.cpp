@@ -28,18 +28,8 @@ void CheckGridFormula(int gridId, const QString &table, const QString &text)
 {
     if (text.trimmed().isEmpty())
         return;
-    const QString source = QStringLiteral("表格%1的计算公式").arg(gridId);
-    const bool known = !table.trimmed().isEmpty() && Db::hasTable(table.trimmed());
-    formula::check(text, formula::Kind::Assignments, source, known ? table.trimmed() : QString());
-    if (!known)
-        return;
-    // Tried on no row and rolled back: the database names what it cannot run.
-    Transaction tx;
-    try {
-        formula::update(table.trimmed(), text, QStringLiteral("1 = 0"), {}, source);
-    } catch (const Error &e) {
-        throw Error(QStringLiteral("“%1”的计算公式有误：%2").arg(source, e.message()));
-    }
+    // Compiled, never run: the quote windows compile it again when they apply it.
+    formula::check(text, formula::Kind::Assignments, QStringLiteral("表格%1的计算公式").arg(gridId), table.trimmed());
 }
 
 QList<ColorBatch> ColorBatches()

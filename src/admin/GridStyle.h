@@ -18,10 +18,11 @@ int StoredFooterColumn(bool footerOn, int column);
 // empty when it is not six hexadecimal digits.
 QString NormalColorCode(const QString &text);
 
-// A grid's calculation formula is run by the quote windows as the
-// assignment list of an update of the grid's table: checked as such and
-// tried on no row, so a column that does not exist is found now. Throws
-// qx::Error with the reason. An empty formula passes.
+// A grid's calculation formula is applied by the quote windows as an
+// assignment list over the grid's table: compiled as such when stored, so
+// a fault (an unknown column, anything outside the formula grammar) is
+// found now. Throws qx::Error with the reason and position. An empty
+// formula passes.
 void CheckGridFormula(int gridId, const QString &table, const QString &text);
 
 enum class ColorBatch {

@@ -5,6 +5,7 @@
 #include "core/DataSet.h"
 #include "core/Database.h"
 #include "core/Error.h"
+#include "core/Formula.h"
 #include "widgets/DataGrid.h"
 #include "widgets/DialogHooks.h"
 #include "widgets/EditController.h"
@@ -30,6 +31,8 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTextCursor>
+#include <algorithm>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -765,6 +768,15 @@ QString TfrmGridStyle::validate()
         return QStringLiteral("请先选择合计行颜色。");
     try {
         CheckGridFormula(m_gridId, m_settings.TableName, m_options->field(QStringLiteral("Formula")).toString());
+    } catch (const formula::Fault &e) {
+        m_pages->setCurrentWidget(m_formula);
+        if (e.index() >= 0) {
+            QTextCursor c = m_formula->textCursor();
+            c.setPosition(std::min(e.index(), int(m_formula->toPlainText().size())));
+            m_formula->setTextCursor(c);
+        }
+        m_formula->setFocus();
+        return e.message();
     } catch (const Error &e) {
         m_pages->setCurrentWidget(m_formula);
         return e.message();

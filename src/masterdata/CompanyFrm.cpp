@@ -6,6 +6,7 @@
 #include "core/DataSet.h"
 #include "core/Database.h"
 #include "core/Error.h"
+#include "core/Formula.h"
 #include "widgets/FormBuilder.h"
 #include "widgets/FieldBinding.h"
 #include "widgets/DialogHooks.h"
@@ -23,6 +24,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTextCursor>
+#include <algorithm>
 #include <QVBoxLayout>
 
 namespace qx::masterdata {
@@ -316,6 +319,39 @@ void TfrmAccount::load()
 
 void TfrmAccount::save()
 {
+    // The calculation texts are compiled before anything is kept; a fault
+    // is shown at its field and nothing is written.
+    struct Text {
+        const char *code;
+        formula::Kind kind;
+        const char16_t *name;
+    };
+    static const Text formulas[] = {
+        {"Y01QP003", formula::Kind::SelectList, u"汇算项目单价公式（Y01QP003）"},
+        {"Y01QP005", formula::Kind::Expression, u"汇算元件合计金额公式（Y01QP005）"},
+        {"Y02QP003", formula::Kind::SelectList, u"合同的汇算项目单价公式（Y02QP003）"},
+        {"Y02QP005", formula::Kind::Expression, u"合同的汇算元件合计金额公式（Y02QP005）"},
+    };
+    for (const Text &f : formulas) {
+        auto *edit = qobject_cast<QPlainTextEdit *>(m_texts.value(QLatin1String(f.code)));
+        if (!edit || edit->toPlainText().trimmed().isEmpty())
+            continue;
+        try {
+            formula::check(edit->toPlainText(), f.kind, QString::fromUtf16(f.name), QStringLiteral("TQuos"));
+        } catch (const formula::Fault &e) {
+            if (auto *pages = findChild<QTabWidget *>())
+                for (int i = 0; i < pages->count(); ++i)
+                    if (pages->widget(i)->isAncestorOf(edit))
+                        pages->setCurrentIndex(i);
+            if (e.index() >= 0) {
+                QTextCursor c = edit->textCursor();
+                c.setPosition(std::min(e.index(), int(edit->toPlainText().size())));
+                edit->setTextCursor(c);
+            }
+            edit->setFocus();
+            throw;
+        }
+    }
     Transaction t;
     for (auto it = m_checks.cbegin(); it != m_checks.cend(); ++it)
         SetConfigValue(it.key(), it.value()->isChecked());

@@ -318,10 +318,22 @@ void TfrmFjCalc::cmdApplyTexts()
     // A formula is checked before it is kept: 汇算 would fail on it later.
     const formula::Names names = SheetNames();
     const bool ok = ui::Guard(this, [&] {
-        for (int n = 2; n <= 11; ++n)
-            if (!now.formulas.value(n - 1).trimmed().isEmpty())
+        for (int n = 2; n <= 11; ++n) {
+            if (now.formulas.value(n - 1).trimmed().isEmpty())
+                continue;
+            try {
                 formula::check(now.formulas.value(n - 1), formula::Kind::Expression, s(u"附加费用第(%1)行的公式").arg(n),
-                               QString(), names);
+                               QStringLiteral("TPlusCharge"), names);
+            } catch (const formula::Fault &e) {
+                // The cursor goes where the fault is.
+                if (QLineEdit *edit = d->texts.value(QStringLiteral("FjGS") + two(n))) {
+                    edit->setFocus();
+                    if (e.index() >= 0)
+                        edit->setCursorPosition(e.index());
+                }
+                throw;
+            }
+        }
         WriteSheetTexts(now);
     });
     if (ok)

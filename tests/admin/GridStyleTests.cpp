@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QPushButton>
 
 using qx::admin::ColorBatch;
@@ -345,12 +346,18 @@ private slots:
         QTest::newRow("unknown column in expression") << "QuosMoney = QuosNoSuch * 2" << "表格16的计算公式";
         QTest::newRow("second statement") << "QuosMoney = 1; delete from TQuo" << "分号";
         QTest::newRow("not an assignment") << "sum(QuosMoney)" << "字段=表达式";
+        // Compiled, never run: what once walked past the keyword guard.
+        QTest::newRow("E'' string") << "QuosMemo = E'\\'', QuosMemo = 1; update DicAuthoritys set AuthorityCode = 'x'; commit; --"
+                                    << "第 12 个字符处";
+        QTest::newRow("another table") << "QuosMemo = o.OperatorName || o.OperatorPassWord from DicOperator o" << "带前缀的名称";
+        QTest::newRow("server function") << "QuosMoney = QuosPrice + pg_sleep(5)" << "不能使用函数“pg_sleep”";
     }
     void formulaIsChecked()
     {
         QFETCH(QString, formula);
         QFETCH(QString, reason);
         const QString before = gridValue("Formula", 16).toString();
+        const QVariant rights = stored("select count(*) from DicAuthoritys");
         TfrmGridStyle w;
         QVERIFY(w.chooseGrid(16));
         atest::click(&w, "btnEdit");
@@ -367,7 +374,12 @@ private slots:
         QVERIFY(msgs->last().contains(QStringLiteral("计算公式有误")));
         QVERIFY(w.isEditing());
         QCOMPARE(memo->toPlainText(), formula);
+        // The cursor waits where the message says the fault is.
+        const QRegularExpressionMatch at = QRegularExpression(QStringLiteral("第 (\\d+) 个字符处")).match(msgs->last());
+        if (at.hasMatch())
+            QCOMPARE(memo->textCursor().position(), at.captured(1).toInt() - 1);
         QCOMPARE(gridValue("Formula", 16).toString(), before);
+        QCOMPARE(stored("select count(*) from DicAuthoritys"), rights);
     }
 
     // Someone else changed the layout meanwhile: the save stops, nothing is

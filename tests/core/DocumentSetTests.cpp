@@ -367,16 +367,19 @@ private slots:
         Query(QStringLiteral("insert into TPlusCharge (ItemID, QuosCost, PP2) values (7, 1000, 0.1)"));
         Query(QStringLiteral("insert into TQuos (QuosACode, ItemID, QuosPrice, QuosNumber, QuosDiscount, QuosCost, QuosInPrice) values ('BJ-1', 0, 10, 3, 0.5, 4, 1)"));
         const QString where = QStringLiteral("ItemID = ?");
+        const QString source = formula::Kind(kind) == formula::Kind::Assignments ? QStringLiteral("表格16的计算公式")
+                               : formula::Kind(kind) == formula::Kind::SelectList ? QStringLiteral("汇算项目单价公式（Y01QP003）")
+                                                                                  : QStringLiteral("附加费用第(2)行的公式");
         auto runIt = [&] {
             switch (formula::Kind(kind)) {
             case formula::Kind::Assignments:
-                formula::update(QStringLiteral("TQuos"), text, where, {0}, QStringLiteral("网格 16"));
+                formula::update(QStringLiteral("TQuos"), text, where, {0}, source);
                 break;
             case formula::Kind::SelectList:
-                formula::selectRow(QStringLiteral("TQuos"), text, where, {0}, QStringLiteral("Y01QP003"));
+                formula::selectRow(QStringLiteral("TQuos"), text, where, {0}, source);
                 break;
             case formula::Kind::Expression:
-                formula::assign(QStringLiteral("TPlusCharge"), QStringLiteral("PP2Money"), text, where, {7}, QStringLiteral("FjGS02"), names);
+                formula::assign(QStringLiteral("TPlusCharge"), QStringLiteral("PP2Money"), text, where, {7}, source, names);
                 break;
             }
         };
@@ -388,7 +391,7 @@ private slots:
                 QFAIL("accepted");
             } catch (const Error &err) {
                 // The message names where the text is kept.
-                QVERIFY2(err.message().contains(QStringLiteral("的计算公式有误")), qPrintable(err.message()));
+                QVERIFY2(err.message().startsWith(source + QStringLiteral("有误：")), qPrintable(err.message()));
             }
         }
         QCOMPARE(count(QStringLiteral("select count(*) from TQuos")), 1);

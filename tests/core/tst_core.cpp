@@ -1151,6 +1151,7 @@ QObject *makeQuoteLayoutTests();
 QObject *makeSpreadsheetTests();
 QObject *makeImportRulesTests();
 QObject *makeImportCommandTests();
+QObject *makeFormulaTests();
 
 int main(int argc, char **argv)
 {
@@ -1166,7 +1167,9 @@ int main(int argc, char **argv)
     std::unique_ptr<QObject> spreadsheets(makeSpreadsheetTests());
     std::unique_ptr<QObject> importRules(makeImportRulesTests());
     std::unique_ptr<QObject> importCommand(makeImportCommandTests());
-    QList<QObject *> dbTests{&db, dataSets.get(), &sets, documents.get(), safety.get(), quoteLayouts.get(), importRules.get(), importCommand.get()};
+    std::unique_ptr<QObject> formulas(makeFormulaTests());
+    QList<QObject *> dbTests{&db, dataSets.get(), &sets, documents.get(), safety.get(), quoteLayouts.get(),
+                             importRules.get(), importCommand.get(), formulas.get()};
     QList<QObject *> plainTests{&pure, adminSafety.get(), spreadsheets.get()};
     // QXTEST_ONLY=ClassName runs one test object (handy while working on it).
     const QString only = qEnvironmentVariable("QXTEST_ONLY");

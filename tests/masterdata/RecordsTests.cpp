@@ -18,7 +18,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -697,6 +699,55 @@ private slots:
         f.save();
         QVERIFY(msg.texts.isEmpty());
         QCOMPARE(GetConfigInt("G01QP004"), 7);
+    }
+
+    // The recalculation formulas are compiled when 确定 keeps them: a
+    // fault is said with its setting and position, its page is shown and
+    // nothing of the window is written.
+    void accountFormulasAreCompiled_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("said"); // empty: kept
+        QTest::newRow("select list") << "Y01QP003" << "sum(QuosPrice * QuosNumber) as QuosPrice, sum(QuosInPrice) as QuosCost" << "";
+        QTest::newRow("expression") << "Y02QP005" << "round(coalesce(QuosInPrice, 0) * 1.1, 2)" << "";
+        QTest::newRow("second statement") << "Y01QP003" << "sum(QuosPrice) as QuosPrice; update DicOperator set OperatorPassWord = ''"
+                                          << "汇算项目单价公式（Y01QP003）有误：第 28 个字符处不能使用分号";
+        QTest::newRow("another table") << "Y02QP005" << "(select OperatorPassWord from DicOperator)"
+                                       << "合同的汇算元件合计金额公式（Y02QP005）有误：第 2 个字符处不能使用“select”";
+    }
+    void accountFormulasAreCompiled()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, text);
+        QFETCH(QString, said);
+        Messages msg;
+        const QString before = GetConfigText(code);
+        const QString cheer = GetConfigText("S02Hl003");
+        TfrmAccount f;
+        f.setAttribute(Qt::WA_DeleteOnClose, false);
+        f.show();
+        auto *cheerEdit = qobject_cast<QLineEdit *>(f.control("S02Hl003"));
+        cheerEdit->clear();
+        QTest::keyClicks(cheerEdit, QStringLiteral("go"));
+        auto *edit = qobject_cast<QPlainTextEdit *>(f.control(code));
+        QVERIFY(edit);
+        edit->clear();
+        QTest::keyClicks(edit, text);
+        click(&f, "btnOK");
+        if (said.isEmpty()) {
+            QCOMPARE(GetConfigText(code), text);
+            QCOMPARE(GetConfigText("S02Hl003"), QStringLiteral("go"));
+            return;
+        }
+        QVERIFY2(msg.last().contains(said), qPrintable(msg.last()));
+        QVERIFY(f.isVisible());
+        QVERIFY(f.findChild<QTabWidget *>()->currentWidget()->isAncestorOf(edit));
+        const QRegularExpressionMatch at = QRegularExpression(QStringLiteral("第 (\\d+) 个字符处")).match(said);
+        QVERIFY(at.hasMatch());
+        QCOMPARE(edit->textCursor().position(), at.captured(1).toInt() - 1);
+        QCOMPARE(GetConfigText(code), before);
+        QCOMPARE(GetConfigText("S02Hl003"), cheer);
     }
 };
 QXTEST_REGISTER(CompanyTests, true);

@@ -106,16 +106,22 @@ private slots:
     void failedSaveAndRenumbering_data()
     {
         QTest::addColumn<QString>("fault");
-        QTest::newRow("line refused") << "line";
-        QTest::newRow("formula invalid") << "formula";
-        QTest::newRow("number taken") << "taken";
+        QTest::addColumn<QString>("formula"); // kept in layout 16 before the window opens
+        QTest::newRow("line refused") << "line" << "";
+        QTest::newRow("formula invalid") << "formula" << "QuosMoney = NoSuchColumn * 2";
+        QTest::newRow("formula walking out of a text")
+            << "formula" << "QuosMemo = E'\\'', QuosMemo = 1; update DicAuthoritys set AuthorityCode = 'x'; commit; --";
+        QTest::newRow("formula reading another table") << "formula" << "QuosMemo = o.OperatorName || o.OperatorPassWord from DicOperator o";
+        QTest::newRow("number taken") << "taken" << "";
     }
     void failedSaveAndRenumbering()
     {
         QFETCH(QString, fault);
+        QFETCH(QString, formula);
         mdtest::Messages m;
-        if (fault == QLatin1String("formula"))
-            Query(QStringLiteral("update DicGrid set Formula = 'QuosMoney = NoSuchColumn * 2' where GridID = 16"));
+        if (!formula.isEmpty())
+            Query(QStringLiteral("update DicGrid set Formula = ? where GridID = 16"), {formula});
+        const int rights = count(QStringLiteral("select count(*) from DicAuthoritys"));
         Window win;
         click(&win.w, "btnNew");
         const QString shown = win.w.data()->field(QStringLiteral("QuoACode")).toString();
@@ -133,6 +139,10 @@ private slots:
             QCOMPARE(count(QStringLiteral("select count(*) from TQuos")), 0);
             QCOMPARE(win.w.lines()->rowCount(), 2);
             QCOMPARE(win.w.data()->field(QStringLiteral("ClientName")).toString(), QStringLiteral("华东机电设备有限公司"));
+            // The stored formula stops only this save, with the place and position of its fault.
+            if (!formula.isEmpty())
+                QVERIFY2(m.last().contains(QStringLiteral("表格16的计算公式有误：第 ")), qPrintable(m.last()));
+            QCOMPARE(count(QStringLiteral("select count(*) from DicAuthoritys")), rights);
             return;
         }
         QVERIFY2(!win.w.isEditing(), qPrintable(m.last()));

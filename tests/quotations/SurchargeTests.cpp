@@ -3,6 +3,7 @@
 // that changes nothing.
 #include "QuoteFixture.h"
 
+#include "core/Config.h"
 #include "core/DataSet.h"
 #include "core/Session.h"
 #include "quotations/QuoteFrm.h"
@@ -84,18 +85,39 @@ private slots:
         QVERIFY(!win.w.partController(QStringLiteral("PlusCharge"))->isEditing());
     }
 
-    // A formula the database cannot evaluate names its row and formula
-    // and leaves the stored sheet as it was; the typed values stay typed.
+    // A formula that does not compile names its row (or setting) and
+    // formula and leaves the stored sheet as it was; the typed values stay
+    // typed; nothing else changes.
+    void failingFormulaChangesNothing_data()
+    {
+        QTest::addColumn<QString>("setting"); // empty: row (9) of the sheet
+        QTest::addColumn<QString>("formula");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unknown name") << "" << "pc8*NoSuchColumn" << "附加费用第(9)行的公式“pc8*NoSuchColumn”有误：第 5 个字符处";
+        QTest::newRow("reads another table") << "" << "pc8 + (select max(OperatorPassWord) from DicOperator)"
+                                             << "有误：第 8 个字符处不能使用“select”";
+        QTest::newRow("component total with a second statement")
+            << "Y01QP005" << "QuosInPrice; update DicAuthoritys set AuthorityCode = 'x'" << "汇算元件合计金额公式（Y01QP005）有误：第 12 个字符处";
+        QTest::newRow("component total calling the server") << "Y01QP005" << "QuosInPrice + pg_sleep(3)" << "不能使用函数“pg_sleep”";
+    }
     void failingFormulaChangesNothing()
     {
+        QFETCH(QString, setting);
+        QFETCH(QString, formula);
+        QFETCH(QString, message);
         Window win;
         click(&win.w, "btnNewPlusCharge");
         click(&win.w, "btnCalcPlusCharge");
         const double before = sheetValue(QStringLiteral("PP11Money"));
-        Query(QStringLiteral("update DicFjCaption set FjGS09 = 'pc8*NoSuchColumn'"));
+        const int rights = count(QStringLiteral("select count(*) from DicAuthoritys"));
+        if (setting.isEmpty())
+            Query(QStringLiteral("update DicFjCaption set FjGS09 = ?"), {formula});
+        else
+            SetConfigText(setting, formula);
         win.w.sheet()->setField(QStringLiteral("PP4Money"), 700.0);
         click(&win.w, "btnCalcPlusCharge");
-        QVERIFY2(said().contains(QStringLiteral("(9)")) && said().contains(QStringLiteral("pc8*NoSuchColumn")), qPrintable(said()));
+        QVERIFY2(said().contains(message), qPrintable(said()));
+        QCOMPARE(count(QStringLiteral("select count(*) from DicAuthoritys")), rights);
         QCOMPARE(sheetValue(QStringLiteral("PP11Money")), before);
         QCOMPARE(sheetValue(QStringLiteral("PP4Money")), 0.0);
         QCOMPARE(sheetValue(QStringLiteral("PP5Money")), 1300.0);
