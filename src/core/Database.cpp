@@ -496,6 +496,11 @@ QString SqlErrorText(const QSqlError &e)
     QString t = e.databaseText().trimmed();
     if (t.isEmpty())
         t = e.text().trimmed();
+    // SQLite's busy and locked codes (extended ones keep the base in the low byte).
+    // PostgreSQL's codes are five characters, SQLite's at most four digits.
+    const int code = e.nativeErrorCode().size() < 5 ? e.nativeErrorCode().toInt() : 0;
+    if ((code & 0xff) == 5 || (code & 0xff) == 6 || t.contains(QLatin1String("database is locked"), Qt::CaseInsensitive))
+        return QStringLiteral("数据库正被另一项修改占用（其他操作员正在保存，或后台管理中有未提交的修改），请稍后再试。（%1）").arg(t);
     return t;
 }
 

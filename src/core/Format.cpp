@@ -241,4 +241,36 @@ QString FormatNumber(double value, const QString &pattern)
     return (negative ? QStringLiteral("-") : QString()) + prefix + out + suffix;
 }
 
+QDateTime ParseTypedDate(const QString &text, const QDate &today, bool *hasTime)
+{
+    if (hasTime)
+        *hasTime = false;
+    static const QRegularExpression whole(QStringLiteral(R"(^\s*(\d{8}|\d{4}[-/.]\d{1,2}[-/.]\d{1,2}|\d{1,2}[-/.]\d{1,2})(?:[\sT]+(\d{1,2}):?(\d{2})(?::?(\d{2}))?)?\s*$)"));
+    const QRegularExpressionMatch m = whole.match(text);
+    if (!m.hasMatch())
+        return {};
+    const QString d = m.captured(1);
+    QDate date;
+    if (d.size() == 8 && !d.contains(QRegularExpression(QStringLiteral("\\D")))) {
+        date = QDate(d.left(4).toInt(), d.mid(4, 2).toInt(), d.right(2).toInt());
+    } else {
+        const QStringList parts = d.split(QRegularExpression(QStringLiteral("[-/.]")));
+        if (parts.size() == 3)
+            date = QDate(parts.at(0).toInt(), parts.at(1).toInt(), parts.at(2).toInt());
+        else if (parts.size() == 2)
+            date = QDate(today.year(), parts.at(0).toInt(), parts.at(1).toInt());
+    }
+    if (!date.isValid())
+        return {};
+    QTime time(0, 0);
+    if (m.hasCaptured(2)) {
+        time = QTime(m.captured(2).toInt(), m.captured(3).toInt(), m.hasCaptured(4) ? m.captured(4).toInt() : 0);
+        if (!time.isValid())
+            return {};
+        if (hasTime)
+            *hasTime = true;
+    }
+    return QDateTime(date, time);
+}
+
 } // namespace qx

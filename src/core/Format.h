@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArrayView>
+#include <QDateTime>
 #include <QString>
 
 namespace qx {
@@ -33,5 +34,12 @@ bool ParseShownNumber(QStringView text, double &value);
 // negative and zero values ("#,##0.00;(#,##0.00);-"); literal text around
 // the digits is kept. An empty format gives NumberText.
 QString FormatNumber(double value, const QString &format);
+
+// A date as a clerk types it: 2026-12-25, 20261225, 2026/12/25 (one-digit
+// month and day too, "." as well), 12-25 or 12/25 in `today`'s year, each
+// optionally followed by a time (14:30, 14:30:05, 1430). Invalid when it
+// cannot be read or names no real day; *hasTime says whether a time was
+// given.
+QDateTime ParseTypedDate(const QString &text, const QDate &today, bool *hasTime = nullptr);
 
 } // namespace qx

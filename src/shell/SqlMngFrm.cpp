@@ -7,6 +7,7 @@
 #include "core/Schema.h"
 #include "widgets/MessageBox.h"
 
+#include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -21,6 +22,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -32,6 +34,9 @@ namespace {
 QString s(const char16_t *t) { return QString::fromUtf16(t); }
 
 constexpr int kMaxRows = 10000; // a result beyond this is cut, and said
+
+int g_idleLimitMs = TfrmSqlMng::kIdleLimitMs;
+int g_serial = 0;
 
 // What an example's list item holds besides its title.
 constexpr int kExampleSql = Qt::UserRole, kExampleId = Qt::UserRole + 1, kExampleMemo = Qt::UserRole + 2;
@@ -79,17 +84,40 @@ TfrmSqlMng::TfrmSqlMng(QWidget *parent) : QWidget(parent)
         m_results->setColumnCount(0);
     });
     connect(button(this, bar, "btnClose", s(u"关闭 &C")), &QPushButton::clicked, this, [this] {
-        if (QWidget *page = parentWidget())
-            page->close();
-        close();
+        // As a module tab the main window closes it (asking first); on its
+        // own, closeEvent asks.
+        if (isWindow())
+            close();
+        else if (settleEdits())
+            emit closeRequested();
     });
     auto *warn = new QLabel(s(u"【修改后台是极其危险的操作，请慎重！】"), this);
     warn->setStyleSheet(QStringLiteral("color:#C00000"));
     bar->addWidget(warn);
     bar->addStretch(1);
+    m_pending = new QLabel(s(u"● 有未提交的修改"), this);
+    m_pending->setObjectName(QStringLiteral("lblPending"));
+    m_pending->setStyleSheet(QStringLiteral("color:#C00000; font-weight:bold"));
+    m_pending->hide();
+    bar->addWidget(m_pending);
     m_state = new QLabel(this);
     m_state->setObjectName(QStringLiteral("lblState"));
     bar->addWidget(m_state);
+    m_idle = new QTimer(this);
+    m_idle->setSingleShot(true);
+    connect(m_idle, &QTimer::timeout, this, &TfrmSqlMng::idleTimeout);
+
+    // A connection of the console's own: its transaction is not the one
+    // other windows save through.
+    m_conn = QStringLiteral("conSqlMng%1").arg(++g_serial);
+    ui::Guard(this, [this] {
+        QSqlDatabase db = Db::open(Db::params(), m_conn);
+        if (Db::backend(db) == Backend::Postgres) {
+            // The server's own limit, should this program stop answering
+            // with a change pending; our timer ends it well before.
+            QSqlQuery(db).exec(QStringLiteral("set idle_in_transaction_session_timeout = %1").arg(g_idleLimitMs + 30000));
+        }
+    });
     lay->addLayout(bar);
 
     auto *split = new QSplitter(Qt::Horizontal, this);
@@ -223,7 +251,61 @@ TfrmSqlMng::TfrmSqlMng(QWidget *parent) : QWidget(parent)
     updateButtons();
 }
 
-TfrmSqlMng::~TfrmSqlMng() = default; // an uncommitted change is rolled back with the console
+TfrmSqlMng::~TfrmSqlMng()
+{
+    // An uncommitted change is rolled back with the console.
+    m_tx.reset();
+    Db::close(m_conn);
+}
+
+QSqlDatabase TfrmSqlMng::connection() const { return QSqlDatabase::database(m_conn, false); }
+
+void TfrmSqlMng::setIdleLimit(int ms) { g_idleLimitMs = ms; }
+
+void TfrmSqlMng::setDirty(bool dirty)
+{
+    m_dirty = dirty;
+    m_pending->setVisible(dirty);
+    // Each step restarts the wait; the change ends on its own after it.
+    if (dirty)
+        m_idle->start(g_idleLimitMs);
+    else
+        m_idle->stop();
+    updateButtons();
+}
+
+void TfrmSqlMng::idleTimeout()
+{
+    if (!m_dirty)
+        return;
+    m_tx.reset();
+    setDirty(false);
+    m_state->setText(s(u"已自动回滚"));
+    ui::Info(this, s(u"后台管理的修改已有 %1 秒没有提交，为免其他操作员一直等待，已自动回滚。").arg(g_idleLimitMs / 1000));
+}
+
+bool TfrmSqlMng::settleEdits()
+{
+    if (!m_dirty)
+        return true;
+    switch (ui::AskChoice(this, s(u"后台管理还有没有提交的修改。提交这些修改吗？"),
+                          {{s(u"提交"), QStringLiteral("btnCommitPending")},
+                           {s(u"回滚"), QStringLiteral("btnRollbackPending")},
+                           {s(u"取消"), QStringLiteral("btnKeepPending")}})) {
+    case 0: cmdCommit(); return !m_dirty;
+    case 1: cmdRollback(); return true;
+    default: return false;
+    }
+}
+
+void TfrmSqlMng::closeEvent(QCloseEvent *e)
+{
+    if (isWindow() && !settleEdits()) {
+        e->ignore();
+        return;
+    }
+    QWidget::closeEvent(e);
+}
 
 void TfrmSqlMng::insertText(const QString &text)
 {
@@ -234,7 +316,7 @@ void TfrmSqlMng::insertText(const QString &text)
 void TfrmSqlMng::showFields(const QString &table)
 {
     m_fields->clear();
-    QSqlQuery q(Db::working());
+    QSqlQuery q(connection());
     if (table.trimmed().isEmpty() || !q.exec(QStringLiteral("select * from %1 where 1 = 0").arg(table))) {
         ui::Info(this, s(u"当前表为虚拟表名，并不存在，所以无法加载字段名。"));
         return;
@@ -258,11 +340,16 @@ void TfrmSqlMng::cmdRun()
     m_deleted.clear();
     // Running it is the job: the text goes to the database as typed, inside
     // a transaction the administrator ends with 提交 or 回滚.
+    const QSqlDatabase db = connection();
+    if (!db.isOpen()) {
+        ui::ErrorBox(this, s(u"后台管理没有连接到数据库，请关闭后重新打开。"));
+        return;
+    }
     if (!m_tx)
-        m_tx = std::make_unique<Transaction>();
+        m_tx = std::make_unique<Transaction>(db);
     // Each run is a step of its own: a failing one undoes only itself.
-    auto step = std::make_unique<Transaction>();
-    QSqlQuery q(Db::working());
+    auto step = std::make_unique<Transaction>(db);
+    QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.exec(sql)) {
         const QString why = q.lastError().databaseText().isEmpty() ? q.lastError().text() : q.lastError().databaseText();
@@ -312,7 +399,7 @@ void TfrmSqlMng::cmdRun()
         const int affected = q.numRowsAffected();
         q = QSqlQuery();
         step->commit();
-        m_dirty = true;
+        setDirty(true);
         m_state->setText(s(u"已执行，影响 %1 行；请“提交”或“回滚”").arg(affected));
     }
     updateButtons();
@@ -324,7 +411,7 @@ void TfrmSqlMng::cmdCommit()
         return;
     if (ui::Guard(this, [this] { m_tx->commit(); })) {
         m_tx.reset();
-        m_dirty = false;
+        setDirty(false);
         m_state->setText(s(u"已提交"));
     }
     updateButtons();
@@ -335,7 +422,7 @@ void TfrmSqlMng::cmdRollback()
     if (!m_tx)
         return;
     m_tx.reset();
-    m_dirty = false;
+    setDirty(false);
     m_state->setText(s(u"已回滚"));
     updateButtons();
 }
@@ -527,12 +614,13 @@ void TfrmSqlMng::cmdResultSave()
     int written = 0;
     // Written inside the console's transaction, as a step of its own: a
     // refused row undoes only this save.
+    const QSqlDatabase db = connection();
     if (!m_tx)
-        m_tx = std::make_unique<Transaction>();
+        m_tx = std::make_unique<Transaction>(db);
     const bool ok = ui::Guard(this, [&] {
-        Transaction step;
+        Transaction step(db);
         for (const QVariant &k : std::as_const(m_deleted)) {
-            Query(QStringLiteral("delete from %1 where %2 = ?").arg(m_table, key), {value(-1, m_keyCol, k.toString())});
+            Query(QStringLiteral("delete from %1 where %2 = ?").arg(m_table, key), {value(-1, m_keyCol, k.toString())}, db);
             ++written;
         }
         for (int r = 0; r < m_results->rowCount(); ++r) {
@@ -556,9 +644,9 @@ void TfrmSqlMng::cmdResultSave()
                 continue;
             if (read >= 0) {
                 params << value(r, m_keyCol, m_original.at(read).at(m_keyCol));
-                Query(QStringLiteral("update %1 set %2 where %3 = ?").arg(m_table, set.join(QStringLiteral(", ")), key), params);
+                Query(QStringLiteral("update %1 set %2 where %3 = ?").arg(m_table, set.join(QStringLiteral(", ")), key), params, db);
             } else {
-                InsertRow(m_table, added);
+                InsertRow(m_table, added, db);
             }
             ++written;
         }
@@ -570,7 +658,7 @@ void TfrmSqlMng::cmdResultSave()
         return; // still editing: nothing typed is lost
     }
     if (written > 0)
-        m_dirty = true;
+        setDirty(true);
     else if (!m_dirty)
         m_tx.reset();
     setResultEditing(false);

@@ -1,6 +1,9 @@
 #pragma once
 // 数据库后台: runs the statements an administrator types against the
-// working database. Changes stay in a transaction until 提交 or 回滚.
+// account set. It has a connection of its own, so its transaction never
+// holds or takes in other windows' work; a change stays in that
+// transaction until 提交 or 回滚, and one left idle is rolled back.
+#include <QSqlDatabase>
 #include <QWidget>
 #include <memory>
 
@@ -10,6 +13,7 @@ class QListWidget;
 class QListWidgetItem;
 class QPlainTextEdit;
 class QTableWidget;
+class QTimer;
 
 namespace qx {
 class Transaction;
@@ -25,6 +29,14 @@ public:
     QPlainTextEdit *editor() const { return m_sql; }
     QTableWidget *results() const { return m_results; }
     bool pending() const { return m_dirty; } // changes not yet committed
+    QSqlDatabase connection() const;          // the console's own
+    // How long a change may wait for 提交 or 回滚 before it is rolled back
+    // (other operators' writes wait behind it meanwhile).
+    static constexpr int kIdleLimitMs = 60000;
+    static void setIdleLimit(int ms);
+    // Before the console closes: a pending change is committed, rolled
+    // back or kept open, as the administrator answers.
+    Q_INVOKABLE bool settleEdits();
     void cmdRun();
     void cmdCommit();
     void cmdRollback();
@@ -50,7 +62,15 @@ public:
     void cmdExampleSave();
     void cmdExampleDelete();
 
+signals:
+    void closeRequested();
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
+
 private:
+    void setDirty(bool dirty);
+    void idleTimeout();
     void insertText(const QString &text);
     void updateButtons();
     void findEditable(const QString &sql, const QStringList &columns);
@@ -64,7 +84,9 @@ private:
     QListWidget *m_fields, *m_examples;
     QPlainTextEdit *m_example, *m_exampleMemo;
     QLineEdit *m_exampleTitle;
-    QLabel *m_state;
+    QLabel *m_state, *m_pending;
+    QTimer *m_idle;
+    QString m_conn;
     // The editable result: its table, key column, rows as read (by the
     // number kept in each row's first cell) and keys of deleted rows.
     QString m_table, m_why;

@@ -726,6 +726,27 @@ void DataGrid::keyPressEvent(QKeyEvent *event)
             return;
         }
     }
+    // Tab and Enter go right through the cells being typed into; in a grid
+    // only read, Tab leaves it for the next control of the form.
+    const int key = event->key();
+    const bool tab = (key == Qt::Key_Tab || key == Qt::Key_Backtab) && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    const bool enter = (key == Qt::Key_Return || key == Qt::Key_Enter) && state() != EditingState
+                       && !(event->modifiers() & ~Qt::KeypadModifier);
+    if (tab || (enter && typingLines())) {
+        if (!typingLines()) {
+            event->ignore();
+            return;
+        }
+        const bool forward = key != Qt::Key_Backtab && !(event->modifiers() & Qt::ShiftModifier);
+        const QModelIndex next = nextEditableCell(currentIndex(), forward);
+        if (!next.isValid()) {
+            event->ignore(); // off either end: on to the next control
+            return;
+        }
+        setCurrentIndex(next);
+        event->accept();
+        return;
+    }
     if (event->key() == Qt::Key_Down && event->modifiers() == Qt::NoModifier && state() != EditingState
         && m_editable && m_options.editing && m_data && m_data->isOpen() && !m_data->canFetchMore()) {
         const int rows = model()->rowCount();
@@ -737,6 +758,65 @@ void DataGrid::keyPressEvent(QKeyEvent *event)
         }
     }
     QTableView::keyPressEvent(event);
+}
+
+bool DataGrid::typingLines() const { return m_editable && m_options.editing && m_data && m_data->isOpen(); }
+
+QModelIndex DataGrid::nextEditableCell(const QModelIndex &from, bool forward)
+{
+    QAbstractItemModel *m = model();
+    if (!m || !typingLines())
+        return {};
+    QHeaderView *h = horizontalHeader();
+    QList<int> editable; // model columns in the order shown
+    for (int v = 0; v < h->count(); ++v) {
+        const int c = h->logicalIndex(v);
+        if (!isColumnHidden(c) && c < m_columns.size() && !m_columns.at(c).readOnly && m_data->fieldIndex(m_columns.at(c).field) >= 0)
+            editable << c;
+    }
+    if (editable.isEmpty())
+        return {};
+    int row = from.isValid() ? from.row() : 0;
+    const int shown = from.isValid() ? h->visualIndex(from.column()) : -1;
+    int at = -1;
+    if (forward) {
+        for (int i = 0; i < editable.size() && at < 0; ++i)
+            if (h->visualIndex(editable.at(i)) > shown)
+                at = i;
+        if (at < 0) {
+            at = 0;
+            ++row;
+        }
+    } else {
+        for (int i = int(editable.size()) - 1; i >= 0 && at < 0; --i)
+            if (from.isValid() && h->visualIndex(editable.at(i)) < shown)
+                at = i;
+        if (at < 0) {
+            at = int(editable.size()) - 1;
+            --row;
+        }
+    }
+    if (row < 0)
+        return {};
+    if (row >= m->rowCount()) {
+        // Past the last row while typing: a new row, as the down arrow gives.
+        if (!forward || m_data->canFetchMore())
+            return {};
+        const int before = m->rowCount();
+        emit appendRequested();
+        if (m->rowCount() <= before)
+            return {};
+        row = before;
+    }
+    return m->index(row, editable.at(at));
+}
+
+QModelIndex DataGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    // Also the way a cell editor's Tab moves on (closeEditor's next item).
+    if ((action == MoveNext || action == MovePrevious) && typingLines())
+        return nextEditableCell(currentIndex(), action == MoveNext);
+    return QTableView::moveCursor(action, modifiers);
 }
 
 void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)

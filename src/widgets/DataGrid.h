@@ -102,6 +102,8 @@ public:
     static QRect buttonRect(const QRect &cell);
 
 protected:
+    // Enter in a cell editor keeps the value and moves on, as Tab does.
+    bool eventFilter(QObject *editor, QEvent *event) override;
     // Colours of one cell; the base class only applies the column colour.
     virtual void cellColors(QStyleOptionViewItem &option, const QModelIndex &index) const;
 
@@ -233,6 +235,9 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    // Tab, Shift+Tab and a cell editor's Tab/Enter step through the
+    // editable cells (see nextEditableCell).
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void updateGeometries() override;
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -241,6 +246,12 @@ protected:
     void reset() override;
 
 private:
+    // True while cells can be typed into (the window edits, the layout allows).
+    bool typingLines() const;
+    // The editable cell after (or before) `from`: right along the row in
+    // the order shown, then the next row's first one; past the last row a
+    // new row is asked for. Invalid when there is none.
+    QModelIndex nextEditableCell(const QModelIndex &from, bool forward);
     friend class GridModel;
     friend class GridHeader;
     friend class FooterBar;

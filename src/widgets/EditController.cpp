@@ -210,6 +210,9 @@ bool EditController::cmdSave()
 {
     if (!isEditing())
         return false;
+    // A date still being typed counts; one that cannot be read stops the save.
+    if (!CommitTypedDates(m_window))
+        return false;
     bool missing = false;
     Guard(m_window, [&] {
         for (const QString &f : std::as_const(m_policy.required)) {

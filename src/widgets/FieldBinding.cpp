@@ -4,9 +4,13 @@
 #include "core/Format.h"
 #include "core/Error.h"
 #include "core/Lookup.h"
+#include "core/Session.h"
 #include "MessageBox.h"
 
 #include <QAbstractItemView>
+#include <QCalendarWidget>
+#include <QCoreApplication>
+#include <QRegularExpression>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QRadioButton>
@@ -45,6 +49,8 @@ DateBox::DateBox(QWidget *parent, bool withTime) : QDateEdit(parent)
     setDate(minimumDate());
 }
 
+bool DateBox::withTime() const { return displayFormat().contains(QLatin1Char('H')); }
+
 void DateBox::wheelEvent(QWheelEvent *e)
 {
     if (!hasFocus()) {
@@ -54,42 +60,231 @@ void DateBox::wheelEvent(QWheelEvent *e)
     QDateEdit::wheelEvent(e);
 }
 
-bool DateBox::isEmpty() const { return date() == minimumDate(); }
+bool DateBox::isEmpty() const
+{
+    if (m_typing)
+        return lineEdit()->text().trimmed().isEmpty();
+    return date() == minimumDate();
+}
+
+QVariant DateBox::typedValue(bool *readable) const
+{
+    const QString text = lineEdit()->text().trimmed();
+    *readable = true;
+    if (text.isEmpty())
+        return {};
+    const QDate today = session().BusinessDate.isValid() ? session().BusinessDate.date() : QDate::currentDate();
+    bool hasTime = false;
+    const QDateTime dt = ParseTypedDate(text, today, &hasTime);
+    // The first day stands for "no date", so it cannot be typed either.
+    if (!dt.isValid() || dt.date() <= minimumDate()) {
+        *readable = false;
+        return {};
+    }
+    if (withTime())
+        return dt;
+    return dt.date();
+}
 
 QVariant DateBox::value() const
 {
-    if (isEmpty())
+    if (m_typing) {
+        bool readable = false;
+        const QVariant v = typedValue(&readable);
+        if (readable)
+            return v;
+    }
+    if (date() == minimumDate())
         return {};
-    if (displayFormat().contains(QLatin1Char('H')))
+    if (withTime())
         return dateTime();
     return date();
 }
 
 void DateBox::setValue(const QVariant &v)
 {
+    m_typing = false;
     if (v.isNull() || !v.isValid()) {
         setDateTime(minimumDateTime()); // the time too, so an empty box shows blank
-        return;
-    }
-    if (v.typeId() == QMetaType::QDateTime)
+    } else if (v.typeId() == QMetaType::QDateTime) {
         setDateTime(v.toDateTime());
-    else
+    } else {
         setDate(v.toDate());
+    }
+    showText();
+}
+
+// The text for the value, also when the value did not change (what was
+// typed is replaced by its reading).
+void DateBox::showText()
+{
+    const QSignalBlocker block(lineEdit());
+    lineEdit()->setText(date() == minimumDate() ? specialValueText() : textFromDateTime(dateTime()));
+}
+
+bool DateBox::commitTyped()
+{
+    if (!m_typing)
+        return true;
+    bool readable = false;
+    const QVariant v = typedValue(&readable);
+    if (!readable) {
+        const QString text = lineEdit()->text().trimmed();
+        setFocus(Qt::OtherFocusReason);
+        lineEdit()->selectAll();
+        Info(window(), QStringLiteral("无法识别的日期“%1”。请按 2026-12-25、20261225、2026/12/25 或 12-25 的样子输入%2。")
+                           .arg(text, withTime() ? QStringLiteral("（时间写在日期后，如 2026-12-25 14:30）") : QString()));
+        return false;
+    }
+    m_typing = false;
+    if (v.isNull())
+        setDateTime(minimumDateTime());
+    else if (withTime()) {
+        // A date typed without a time keeps the time the box held.
+        bool hasTime = false;
+        const QDate today = session().BusinessDate.isValid() ? session().BusinessDate.date() : QDate::currentDate();
+        ParseTypedDate(lineEdit()->text(), today, &hasTime);
+        const QTime keep = date() == minimumDate() ? QTime(0, 0) : time();
+        setDateTime(hasTime ? v.toDateTime() : QDateTime(v.toDateTime().date(), keep));
+    } else {
+        setDate(v.toDate());
+    }
+    showText();
+    return true;
+}
+
+QValidator::State DateBox::validate(QString &input, int &pos) const
+{
+    if (!m_typing)
+        return QDateEdit::validate(input, pos);
+    // While typing, any text made of what dates are written with is kept;
+    // it is read when the box is left.
+    static const QRegularExpression chars(QStringLiteral(R"(^[0-9\-/.:T ]{0,20}$)"));
+    return chars.match(input).hasMatch() ? QValidator::Intermediate : QValidator::Invalid;
 }
 
 void DateBox::keyPressEvent(QKeyEvent *e)
 {
-    if (!isReadOnly() && (e->key() == Qt::Key_Delete || e->key() == Qt::Key_Backspace)
+    const int key = e->key();
+    if (isReadOnly()) {
+        QDateEdit::keyPressEvent(e);
+        return;
+    }
+    if (!m_typing && (key == Qt::Key_Delete || key == Qt::Key_Backspace)
         && (lineEdit()->selectedText() == lineEdit()->text() || isEmpty())) {
-        setDate(minimumDate());
+        setValue(QVariant());
         emit editingFinished();
         return;
     }
-    if (isEmpty() && !isReadOnly() && (e->key() == Qt::Key_Up || e->key() == Qt::Key_Down)) {
-        setDate(QDate::currentDate());
+    if (!m_typing && isEmpty() && (key == Qt::Key_Up || key == Qt::Key_Down)) {
+        setValue(session().BusinessDate.isValid() ? session().BusinessDate.date() : QDate::currentDate());
         return;
     }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        if (!commitTyped())
+            return;
+        QDateEdit::keyPressEvent(e);
+        return;
+    }
+    const QString text = e->text();
+    const bool typed = !text.isEmpty() && text.at(0).isPrint() && !(e->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
+    const bool editing = key == Qt::Key_Backspace || key == Qt::Key_Delete;
+    if (typed || editing) {
+        if (!m_typing) {
+            m_typing = true;
+            // An empty box's blank, or a selected whole, is replaced.
+            if (date() == minimumDate()) {
+                const QSignalBlocker block(lineEdit());
+                lineEdit()->clear();
+            }
+        }
+    }
+    if (m_typing && key == Qt::Key_Escape) {
+        // Typing given up: the value as it was.
+        m_typing = false;
+        showText();
+        return;
+    }
+    const bool leaving = key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Up || key == Qt::Key_Down
+                         || key == Qt::Key_PageUp || key == Qt::Key_PageDown;
+    if (m_typing && !leaving) {
+        // Plain line editing: the box's section machinery stays out of it.
+        // A key the line edit ignores comes back here as its parent's.
+        if (m_forwarding) {
+            e->ignore();
+            return;
+        }
+        m_forwarding = true;
+        const QSignalBlocker block(lineEdit());
+        QCoreApplication::sendEvent(lineEdit(), e);
+        m_forwarding = false;
+        return;
+    }
+    if (m_typing && (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown)) {
+        if (!commitTyped())
+            return;
+    }
     QDateEdit::keyPressEvent(e);
+}
+
+void DateBox::focusInEvent(QFocusEvent *e)
+{
+    if (m_typing) {
+        // Back after an unreadable date: the box would show its old value
+        // again; the clerk's text stays, selected, to be corrected.
+        const QString typed = lineEdit()->text();
+        QDateEdit::focusInEvent(e);
+        const QSignalBlocker block(lineEdit());
+        lineEdit()->setText(typed);
+        lineEdit()->selectAll();
+        return;
+    }
+    QDateEdit::focusInEvent(e);
+    // Entered by the keyboard, the whole date is selected, so typing
+    // replaces it.
+    if (e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason || e->reason() == Qt::ShortcutFocusReason)
+        lineEdit()->selectAll();
+}
+
+void DateBox::focusOutEvent(QFocusEvent *e)
+{
+    // A popup (the calendar, a message) takes the focus only for a moment.
+    if (m_typing && e->reason() != Qt::PopupFocusReason && e->reason() != Qt::ActiveWindowFocusReason) {
+        if (!commitTyped())
+            return; // said, and the focus is back here
+    }
+    QDateEdit::focusOutEvent(e);
+}
+
+void DateBox::mousePressEvent(QMouseEvent *e)
+{
+    // The calendar button: what was typed counts first.
+    if (m_typing && !commitTyped())
+        return;
+    QDateEdit::mousePressEvent(e);
+    // An empty box's calendar shows the business date's month, not 1900's;
+    // nothing is selected, so nothing is written before a pick.
+    if (date() == minimumDate() && calendarWidget() && calendarWidget()->isVisible()) {
+        const QDate at = session().BusinessDate.isValid() ? session().BusinessDate.date() : QDate::currentDate();
+        calendarWidget()->setCurrentPage(at.year(), at.month());
+    }
+}
+
+bool DateBox::focusNextPrevChild(bool next)
+{
+    // Tab leaves the box instead of stepping through year, month and day.
+    return QWidget::focusNextPrevChild(next);
+}
+
+bool CommitTypedDates(QWidget *root)
+{
+    if (!root)
+        return true;
+    const QList<DateBox *> boxes = root->findChildren<DateBox *>();
+    for (DateBox *b : boxes)
+        if (!b->commitTyped())
+            return false;
+    return true;
 }
 
 // ---------------------------------------------------------------- NumberBox
@@ -414,6 +609,10 @@ void FieldBinder::applyReadOnly(const Binding &b)
         e->setAttribute(Qt::WA_TransparentForMouseEvents, ro), e->setFocusPolicy(ro ? Qt::NoFocus : Qt::StrongFocus);
     else if (auto *e = qobject_cast<ChoiceButtons *>(w))
         e->setReadOnly(ro);
+    // Tab passes read-only fields by; a click still reaches them to copy.
+    if (qobject_cast<LookupCombo *>(w) || qobject_cast<QLineEdit *>(w) || qobject_cast<QAbstractSpinBox *>(w)
+        || qobject_cast<QPlainTextEdit *>(w))
+        w->setFocusPolicy(ro ? Qt::ClickFocus : Qt::StrongFocus);
     w->setProperty("readOnlyField", ro);
 }
 

@@ -21,7 +21,11 @@ namespace qx::ui {
 QDateTime ClockNow();
 
 // A date box that can be empty: the minimum date stands for "no date";
-// Delete or Backspace on the whole text empties it.
+// Delete or Backspace on the whole text empties it. A date can also be
+// typed as a clerk types it (see ParseTypedDate): the typed text is read
+// on leaving the box, on Enter, and before a save; text it cannot read is
+// said and keeps the focus. The calendar of an empty box opens at the
+// business date. Tab leaves the box instead of walking its sections.
 class DateBox : public QDateEdit {
     Q_OBJECT
 public:
@@ -29,11 +33,31 @@ public:
     QVariant value() const; // QDate / QDateTime, or null
     void setValue(const QVariant &v);
     bool isEmpty() const;
+    bool withTime() const;
+    // Reads typed text into the value; false (after saying so) when it
+    // cannot be read. True when nothing was being typed.
+    bool commitTyped();
+    bool isTyping() const { return m_typing; }
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
     void wheelEvent(QWheelEvent *e) override;
+    void focusInEvent(QFocusEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    bool focusNextPrevChild(bool next) override;
+    QValidator::State validate(QString &input, int &pos) const override;
+
+private:
+    void showText();
+    QVariant typedValue(bool *readable) const;
+    bool m_typing = false;
+    bool m_forwarding = false;
 };
+
+// Reads the typed text of every date box inside `root` (see
+// DateBox::commitTyped); false when one of them cannot be read.
+bool CommitTypedDates(QWidget *root);
 
 // A number box: edits the plain number, shows it by its display format.
 class NumberBox : public QLineEdit {

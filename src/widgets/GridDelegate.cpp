@@ -1,6 +1,9 @@
 #include "DataGrid_p.h"
+#include "FieldBinding.h"
 #include "MessageBox.h"
 
+#include <QAbstractItemView>
+#include <QKeyEvent>
 #include <QApplication>
 #include <QDateEdit>
 #include <QDateTimeEdit>
@@ -88,16 +91,9 @@ QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
             cb->setMaxVisibleItems(c.pickRows);
         cb->setFrame(false);
         w = cb;
-    } else if (type == qx::ColType::Date) {
-        auto *d = new QDateEdit(parent);
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        d->setFrame(false);
-        w = d;
-    } else if (type == qx::ColType::DateTime) {
-        auto *d = new QDateTimeEdit(parent);
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    } else if (type == qx::ColType::Date || type == qx::ColType::DateTime) {
+        // The program's one date box: typed dates, empty stays empty.
+        auto *d = new DateBox(parent, type == qx::ColType::DateTime);
         d->setFrame(false);
         w = d;
     } else {
@@ -125,11 +121,13 @@ void GridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) cons
     const QVariant v = index.data(Qt::EditRole);
     if (auto *cb = qobject_cast<QComboBox *>(editor)) {
         cb->setEditText(v.toString());
-    } else if (auto *dt = qobject_cast<QDateTimeEdit *>(editor)) {
-        if (qobject_cast<QDateEdit *>(editor))
-            dt->setDate(v.isNull() ? QDate::currentDate() : qx::toDate(v));
+    } else if (auto *box = qobject_cast<DateBox *>(editor)) {
+        if (v.isNull())
+            box->setValue(QVariant());
+        else if (box->withTime())
+            box->setValue(qx::toDateTime(v));
         else
-            dt->setDateTime(v.isNull() ? QDateTime::currentDateTime() : qx::toDateTime(v));
+            box->setValue(qx::toDate(v));
     } else if (auto *e = qobject_cast<QLineEdit *>(editor)) {
         const qx::ColType type = m_grid->fieldType(m_grid->columns().at(index.column()).field);
         if (v.isNull())
@@ -148,16 +146,23 @@ void GridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, cons
     QVariant v;
     if (auto *cb = qobject_cast<QComboBox *>(editor)) {
         v = cb->currentText();
-    } else if (auto *dt = qobject_cast<QDateTimeEdit *>(editor)) {
-        v = qobject_cast<QDateEdit *>(editor) ? QVariant(dt->date()) : QVariant(dt->dateTime());
+    } else if (auto *box = qobject_cast<DateBox *>(editor)) {
+        // Unreadable typing is said and changes nothing.
+        if (!box->commitTyped())
+            return;
+        v = box->value();
     } else if (auto *e = qobject_cast<QLineEdit *>(editor)) {
         const QString t = e->text().trimmed();
+        bool ok = true;
         if (type == qx::ColType::Int)
-            v = t.isEmpty() ? QVariant() : QVariant(t.toLongLong());
+            v = t.isEmpty() ? QVariant() : QVariant(t.toLongLong(&ok));
         else if (type == qx::ColType::Float)
-            v = t.isEmpty() ? QVariant() : QVariant(t.toDouble());
+            v = t.isEmpty() ? QVariant() : QVariant(t.toDouble(&ok));
         else
             v = e->text();
+        if (!ok)
+            return; // half a number ("-", "1e") changes nothing
+
     }
     const QVariant old = index.data(Qt::EditRole);
     if (old.isNull() == v.isNull() && old == v)
@@ -173,6 +178,29 @@ void GridDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewI
     if (hasCellButton(style) && style != 2)
         r.setRight(r.right() - kButtonWidth);
     editor->setGeometry(r);
+}
+
+bool GridDelegate::eventFilter(QObject *object, QEvent *event)
+{
+    auto *editor = qobject_cast<QWidget *>(object);
+    if (editor && event->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(event);
+        auto *cb = qobject_cast<QComboBox *>(editor);
+        const bool listOpen = cb && cb->view() && cb->view()->isVisible();
+        const bool enter = (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && !(k->modifiers() & ~Qt::KeypadModifier);
+        // Tab always moves on: an empty number cell is simply empty (the
+        // base class would keep the focus until it held a number).
+        const bool tab = (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        if ((enter || tab) && !listOpen) {
+            if (auto *box = qobject_cast<DateBox *>(editor); box && !box->commitTyped())
+                return true;
+            const bool back = k->key() == Qt::Key_Backtab || (k->modifiers() & Qt::ShiftModifier);
+            emit commitData(editor);
+            emit closeEditor(editor, tab && back ? QAbstractItemDelegate::EditPreviousItem : QAbstractItemDelegate::EditNextItem);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
 }
 
 bool GridDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option, const QModelIndex &index)

@@ -71,6 +71,28 @@ SaveAnswer AskSaveChanges(QWidget *parent)
     return box.clickedButton() == discard ? SaveAnswer::Discard : SaveAnswer::Cancel;
 }
 
+int AskChoice(QWidget *parent, const QString &text, const QList<std::pair<QString, QString>> &answers)
+{
+    const int last = int(answers.size()) - 1;
+    if (hook())
+        return hook()({QStringLiteral("询问"), text, BoxIcon::Question}) ? 0 : last;
+    QMessageBox box(QMessageBox::Question, QStringLiteral("询问"), text, QMessageBox::NoButton, parentOr(parent));
+    box.setObjectName(QStringLiteral("msgAskChoice"));
+    QList<QPushButton *> buttons;
+    for (int i = 0; i <= last; ++i) {
+        QPushButton *b = box.addButton(answers.at(i).first, i == last ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
+        b->setObjectName(answers.at(i).second);
+        buttons << b;
+    }
+    if (last >= 0) {
+        box.setDefaultButton(buttons.last());
+        box.setEscapeButton(buttons.last());
+    }
+    box.exec();
+    const int i = int(buttons.indexOf(qobject_cast<QPushButton *>(box.clickedButton())));
+    return i < 0 ? last : i;
+}
+
 bool Guard(QWidget *parent, const std::function<void()> &command)
 {
     try {

@@ -1,6 +1,8 @@
 #pragma once
 #include <QApplication>
+#include <QList>
 #include <QString>
+#include <utility>
 #include <functional>
 
 class QWidget;
@@ -20,6 +22,11 @@ void ErrorBox(QWidget *parent, const QString &text);                    // "错�
 enum class SaveAnswer { Save, Discard, Cancel };
 SaveAnswer AskSaveChanges(QWidget *parent);
 void Warn(QWidget *parent, const QString &text, const QString &title);  // warning icon, given title
+// A question with answers of its own, given as {caption, objectName}; the
+// last answer is the cautious one, the default that Esc and the close
+// button give. Returns the index chosen. With a hook installed the hook is
+// asked: true is the first answer, false the last.
+int AskChoice(QWidget *parent, const QString &text, const QList<std::pair<QString, QString>> &answers);
 
 // Runs one command: any qx::Error (or other exception) stops it and is
 // shown in an "错误" box. Returns false when the command failed.

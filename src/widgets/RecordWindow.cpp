@@ -466,6 +466,17 @@ bool SettleEdits(QWidget *root)
     for (RecordWindow *w : std::as_const(windows))
         if (!w->settleEdits())
             return false;
+    // Other windows with pending work of their own (the SQL console's
+    // transaction) answer through an invokable settleEdits() too.
+    QList<QWidget *> others = root->findChildren<QWidget *>();
+    others.prepend(root);
+    for (QWidget *w : std::as_const(others)) {
+        if (qobject_cast<RecordWindow *>(w) || w->metaObject()->indexOfMethod("settleEdits()") < 0)
+            continue;
+        bool settled = true;
+        if (QMetaObject::invokeMethod(w, "settleEdits", Qt::DirectConnection, Q_RETURN_ARG(bool, settled)) && !settled)
+            return false;
+    }
     return true;
 }
 

@@ -120,7 +120,8 @@ using ImportProvider = std::function<bool(QWidget *window, int gridId)>;
 void SetImportProvider(ImportProvider provider);
 bool RunImport(QWidget *window, int gridId);
 
-// settleEdits() of every record window inside `root` (itself included);
+// settleEdits() of every record window inside `root` (itself included),
+// and of any other widget there with an invokable bool settleEdits();
 // false as soon as one must stay open.
 bool SettleEdits(QWidget *root);
 

@@ -418,6 +418,8 @@ void SearchWindow::dateConditions(QString *sql, QVariantList *params, const QStr
 
 void SearchWindow::cmdSearch()
 {
+    if (!CommitTypedDates(this))
+        return;
     Guard(this, [this] {
         for (int p = 0; p < pageCount(); ++p) {
             QVariantList params;

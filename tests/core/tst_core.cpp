@@ -7,6 +7,7 @@
 #include "core/Config.h"
 #include "core/DataFolder.h"
 #include "core/Error.h"
+#include "core/Format.h"
 #include "core/Login.h"
 #include "core/Lookup.h"
 #include "core/Numbering.h"
@@ -145,6 +146,43 @@ private slots:
         const auto r = SetDateRange(item, now);
         QCOMPARE(r.first, from);
         QCOMPARE(r.second, to);
+    }
+
+    // Dates as clerks type them; anything else, or a day that does not
+    // exist, is not read at all (never a guess).
+    void typedDates_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QDateTime>("read"); // invalid: not readable
+        QTest::addColumn<bool>("hasTime");
+        const QDateTime xmas(QDate(2026, 12, 25), QTime(0, 0));
+        QTest::newRow("iso") << "2026-12-25" << xmas << false;
+        QTest::newRow("digits") << "20261225" << xmas << false;
+        QTest::newRow("slashes") << "2026/12/25" << xmas << false;
+        QTest::newRow("one-digit month and day") << "2027/1/5" << QDateTime(QDate(2027, 1, 5), QTime(0, 0)) << false;
+        QTest::newRow("dots, spaces around") << " 2026.12.25 " << xmas << false;
+        QTest::newRow("month-day is this year") << "12-25" << xmas << false;
+        QTest::newRow("month/day") << "3/7" << QDateTime(QDate(2026, 3, 7), QTime(0, 0)) << false;
+        QTest::newRow("with time") << "2026-12-25 14:30" << QDateTime(QDate(2026, 12, 25), QTime(14, 30)) << true;
+        QTest::newRow("with seconds") << "20261225 14:30:05" << QDateTime(QDate(2026, 12, 25), QTime(14, 30, 5)) << true;
+        QTest::newRow("time without colon") << "12-25 0905" << QDateTime(QDate(2026, 12, 25), QTime(9, 5)) << true;
+        QTest::newRow("no such day") << "2026-02-30" << QDateTime() << false;
+        QTest::newRow("month 13") << "20261325" << QDateTime() << false;
+        QTest::newRow("hour 25") << "2026-12-25 25:00" << QDateTime() << false;
+        QTest::newRow("year only") << "2026" << QDateTime() << false;
+        QTest::newRow("words") << "明天" << QDateTime() << false;
+        QTest::newRow("seven digits") << "2026125" << QDateTime() << false;
+        QTest::newRow("empty") << "" << QDateTime() << false;
+    }
+    void typedDates()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QDateTime, read);
+        QFETCH(bool, hasTime);
+        bool timeGiven = !hasTime;
+        QCOMPARE(ParseTypedDate(typed, QDate(2026, 12, 14), &timeGiven), read);
+        if (read.isValid())
+            QCOMPARE(timeGiven, hasTime);
     }
 
     void billNumber_data()

@@ -3,7 +3,10 @@
 #include "FollowupFixture.h"
 #include "support/Mouse.h"
 
+#include "widgets/DataGrid.h"
+
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 
 using namespace qx;
@@ -77,6 +80,40 @@ private slots:
         const QString code = textOf(win.data(), "SiCode");
         QVERIFY(code != shown);
         QCOMPARE(count(QStringLiteral("select count(*) from TSignInvoices where SiCode = ? and SisInvNo = '04417730'"), {code}), 1);
+    }
+
+    // Typed at the keyboard, Tab leaves 发票号码 for 发票代码 and 开票单位:
+    // each text lands in its own column.
+    void invoiceLinesByKeyboard()
+    {
+        mdtest::Messages m;
+        Window<TfrmSignInvoice> win;
+        win.w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&win.w));
+        click(&win.w, "btnNew");
+        win.data()->setField(QStringLiteral("SiComp"), QStringLiteral("华东机电设备有限公司"));
+        win.data()->setField(QStringLiteral("SiType"), QStringLiteral("增值税发票"));
+        win.data()->setField(QStringLiteral("SiInvoiceAmount"), 1.0);
+        click(&win.w, "btnAddRow");
+        ui::DataGrid *grid = win.w.linesGrid();
+        grid->setFocus();
+        QTRY_VERIFY(grid->hasFocus());
+        grid->setCurrentIndex(grid->model()->index(0, 0));
+        for (const char *typed : {"04417730", "3300", "华东"}) {
+            // As an input method gives it (keyClicks knows only ASCII), each
+            // key to the focus: the first opens the cell's editor.
+            for (const QChar c : QString::fromUtf8(typed)) {
+                QTest::sendKeyEvent(QTest::Press, QApplication::focusWidget(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+                QTest::sendKeyEvent(QTest::Release, QApplication::focusWidget(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+            }
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        QCOMPARE(textOf(win.w.lines(), "SisInvNo"), QStringLiteral("04417730"));
+        QCOMPARE(textOf(win.w.lines(), "SisInvCode"), QStringLiteral("3300"));
+        QCOMPARE(textOf(win.w.lines(), "SisInvComp"), QStringLiteral("华东"));
+        click(&win.w, "btnSave");
+        QVERIFY2(!win.w.isEditing(), qPrintable(m.last()));
+        QCOMPARE(count(QStringLiteral("select count(*) from TSignInvoices where SisInvNo = '04417730' and SisInvCode = '3300'")), 1);
     }
 
     // 增号复制 appends a copy of the current line (an empty one on an empty

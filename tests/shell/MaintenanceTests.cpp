@@ -1,15 +1,18 @@
 // Backup and restore from the maintenance dialog, compaction, and data
 // initialisation: success said only for a checked copy, a bad backup
 // replaces nothing, the ticked clearing statements run all or none.
+#include "support/Modal.h"
 #include "support/TestBackends.h"
 
 #include "core/DataFolder.h"
 #include "core/Database.h"
+#include "core/Error.h"
 #include "shell/MaintenanceFrm.h"
 #include "shell/SqlMngFrm.h"
 #include "widgets/MessageBox.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -24,13 +27,23 @@ using namespace qx::shell;
 namespace {
 int count(const QString &sql) { return QueryValue(sql).toInt(); }
 // Two-column rows as "a=b c=d": what a table holds, in one comparable text.
-QString pairs(const QString &sql, QStringView inside, QStringView between)
+QString pairs(const QString &sql, QStringView inside, QStringView between, QSqlDatabase db = Db::working())
 {
     QStringList out;
-    QSqlQuery q = Query(sql);
+    QSqlQuery q = Query(sql, {}, db);
     while (NextRow(q))
         out << q.value(0).toString() + inside + q.value(1).toString();
     return out.join(between);
+}
+
+// Typed as a keyboard with an input method gives it (QTest::keyClicks
+// knows only ASCII).
+void typeText(QWidget *w, const QString &text)
+{
+    for (const QChar c : text) {
+        QTest::sendKeyEvent(QTest::Press, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
 }
 
 } // namespace
@@ -184,7 +197,7 @@ private slots:
             QVERIFY(m_said.last().startsWith(QStringLiteral("当前语句(Update/Inser into)无需返回结果或语句执行有误，请自行核实。\n\n")));
             QVERIFY(m_said.last().size() > 40); // the database's own words follow
             QVERIFY(w.pending());
-            QCOMPARE(QueryValue(QStringLiteral("select ClientName from TClient")).toString(), QStringLiteral("乙"));
+            QCOMPARE(QueryValue(QStringLiteral("select ClientName from TClient"), {}, w.connection()).toString(), QStringLiteral("乙"));
             keep ? w.cmdCommit() : w.cmdRollback();
             QVERIFY(!w.pending());
             QCOMPARE(QueryValue(QStringLiteral("select ClientName from TClient")).toString(), keep ? QStringLiteral("乙") : QStringLiteral("甲"));
@@ -195,6 +208,117 @@ private slots:
         w.showFields(QStringLiteral("NoSuchTable"));
         QCOMPARE(w.fields()->count(), 0);
         QCOMPARE(m_said.last(), QStringLiteral("当前表为虚拟表名，并不存在，所以无法加载字段名。"));
+    }
+
+    // The console works on a connection of its own: its pending change is
+    // not what other windows see, it neither holds nor takes in their
+    // saves, and it ends when the administrator says or after the idle
+    // limit.
+    void sqlConsoleHasItsOwnConnection()
+    {
+        InsertRow(QStringLiteral("TClient"), {{"ClientCode", "C001"}, {"ClientName", "甲"}, {"ClientFlag", "客户"}});
+        TfrmSqlMng w;
+        w.resize(1366, 640);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto press = [&](const char *b) { QTest::mouseClick(w.findChild<QPushButton *>(QLatin1String(b)), Qt::LeftButton); };
+        auto *pending = w.findChild<QLabel *>(QStringLiteral("lblPending"));
+        auto name = [] { return QueryValue(QStringLiteral("select ClientName from TClient where ClientCode = 'C001'")).toString(); };
+        auto type = [&](const QString &sql) {
+            w.editor()->clear();
+            typeText(w.editor(), sql);
+        };
+        type(QStringLiteral("update TClient set ClientName = '乙' where ClientCode = 'C001'"));
+        press("btnRun");
+        QVERIFY(pending->isVisible() && pending->text() == QStringLiteral("● 有未提交的修改"));
+        QCOMPARE(name(), QStringLiteral("甲")); // the other windows' connection
+        QVERIFY(!Transaction::isOpen());
+
+        // Another window saves meanwhile. On PostgreSQL it goes through and
+        // stays through the console's 回滚; SQLite has one writer at a time,
+        // so the save waits for its limit and says why, leaving nothing half
+        // done.
+        const bool sqlite = !qxtest::isPostgres();
+        if (sqlite)
+            Query(QStringLiteral("pragma busy_timeout = 300"));
+        QString refused;
+        try {
+            Transaction tx;
+            InsertRow(QStringLiteral("TClient"), {{"ClientCode", "C002"}, {"ClientName", "丙"}, {"ClientFlag", "客户"}});
+            tx.commit();
+        } catch (const Error &e) {
+            refused = e.message();
+        }
+        if (sqlite) {
+            Query(QStringLiteral("pragma busy_timeout = 10000"));
+            QVERIFY2(refused.contains(QStringLiteral("数据库正被另一项修改占用")), qPrintable(refused));
+        } else {
+            QVERIFY2(refused.isEmpty(), qPrintable(refused));
+        }
+        press("btnRollback");
+        QVERIFY(!pending->isVisible());
+        QCOMPARE(name(), QStringLiteral("甲"));
+        QCOMPARE(count(QStringLiteral("select count(*) from TClient where ClientCode = 'C002'")), sqlite ? 0 : 1);
+
+        // Left pending, it is rolled back after the idle limit, and said.
+        TfrmSqlMng::setIdleLimit(300);
+        type(QStringLiteral("update TClient set ClientName = '丁' where ClientCode = 'C001'"));
+        press("btnRun");
+        m_said.clear();
+        QTRY_VERIFY(!pending->isVisible());
+        TfrmSqlMng::setIdleLimit(TfrmSqlMng::kIdleLimitMs);
+        QCOMPARE(m_said.size(), 1);
+        QVERIFY(m_said.first().contains(QStringLiteral("已自动回滚")));
+        QCOMPARE(name(), QStringLiteral("甲"));
+        QVERIFY(!w.pending());
+    }
+
+    // Closing the console with a change pending asks 提交 / 回滚 / 取消;
+    // Esc and the title bar of the question keep the console open.
+    void sqlConsoleClosingAsks_data()
+    {
+        QTest::addColumn<QString>("answer"); // a button's name, "esc" or "titlebar"
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("commit") << "btnCommitPending" << true << "乙";
+        QTest::newRow("roll back") << "btnRollbackPending" << true << "甲";
+        QTest::newRow("cancel") << "btnKeepPending" << false << "甲";
+        QTest::newRow("esc") << "esc" << false << "甲";
+        QTest::newRow("title bar") << "titlebar" << false << "甲";
+    }
+    void sqlConsoleClosingAsks()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, closed);
+        QFETCH(QString, stored);
+        InsertRow(QStringLiteral("TClient"), {{"ClientCode", "C001"}, {"ClientName", "甲"}, {"ClientFlag", "客户"}});
+        ui::SetMessageHook(nullptr); // the real question
+        auto *w = new TfrmSqlMng;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        QPointer<TfrmSqlMng> alive(w);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        typeText(w->editor(), QStringLiteral("update TClient set ClientName = '乙'"));
+        QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("btnRun")), Qt::LeftButton);
+        QVERIFY(w->pending());
+        qxtest::ModalDriver driver([answer](QWidget *box) {
+            if (answer == QLatin1String("esc"))
+                qxtest::pressEscape(box);
+            else if (answer == QLatin1String("titlebar"))
+                qxtest::closeByTitleBar(box);
+            else
+                QTest::mouseClick(box->findChild<QPushButton *>(answer), Qt::LeftButton);
+        });
+        QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("btnClose")), Qt::LeftButton);
+        QVERIFY(driver.seen() && !driver.leftOpen());
+        QCOMPARE(driver.name(), QStringLiteral("msgAskChoice"));
+        QTRY_COMPARE(alive.isNull(), closed);
+        QCOMPARE(QueryValue(QStringLiteral("select ClientName from TClient")).toString(), stored);
+        if (!closed) {
+            QVERIFY(alive->pending());
+            delete alive.data(); // rolls back
+            QCOMPARE(QueryValue(QStringLiteral("select ClientName from TClient")).toString(), QStringLiteral("甲"));
+        }
     }
 
     // Results of one table with its key are edited in place and written by
@@ -244,7 +368,8 @@ private slots:
         w.cmdResultSave();
         QVERIFY(!w.resultEditing());
         QVERIFY(w.pending());
-        auto names = [] { return pairs(QStringLiteral("select ClientCode, ClientName from TClient order by ClientCode"), u"=", u" "); };
+        // What the console's own transaction holds.
+        auto names = [&] { return pairs(QStringLiteral("select ClientCode, ClientName from TClient order by ClientCode"), u"=", u" ", w.connection()); };
         QCOMPARE(names(), QStringLiteral("C001=甲'改 C003=丙"));
         QCOMPARE(QueryValue(QStringLiteral("select ClientFlag from TClient where ClientID = ?"), {a}).toString(), QStringLiteral("客户"));
         QCOMPARE(w.results()->rowCount(), 2); // read again, with the new key
@@ -297,7 +422,8 @@ private slots:
         QCOMPARE(w.resultEditing(), !message.isEmpty());
         if (!message.isEmpty())
             QCOMPARE(w.results()->item(0, column)->text(), typed);
-        const QVariant v = QueryValue(QStringLiteral("select %1 from SysConfig where ConfigID = ?").arg(w.results()->horizontalHeaderItem(column)->text()), {id});
+        const QVariant v = QueryValue(QStringLiteral("select %1 from SysConfig where ConfigID = ?").arg(w.results()->horizontalHeaderItem(column)->text()), {id},
+                                      w.connection());
         QString now;
         if (!v.isNull())
             now = column == 2 ? (v.toBool() ? QStringLiteral("true") : QStringLiteral("false"))
