@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFontDatabase>
+#include <QHash>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QTimer>
@@ -21,6 +22,31 @@
 #include <cstdio>
 
 namespace qx::shell {
+
+namespace {
+
+// The few texts of Qt's file dialogs that its own Chinese translation
+// (qtbase_zh_CN) leaves in English: the type column's words.
+class FileDialogTexts : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    bool isEmpty() const override { return false; }
+    QString translate(const char *context, const char *source, const char *disambiguation, int n) const override
+    {
+        Q_UNUSED(disambiguation);
+        Q_UNUSED(n);
+        if (qstrcmp(context, "QAbstractFileIconProvider") != 0)
+            return {};
+        static const QHash<QByteArray, QString> texts = {{"Folder", QStringLiteral("文件夹")},
+                                                         {"File Folder", QStringLiteral("文件夹")},
+                                                         {"Drive", QStringLiteral("驱动器")},
+                                                         {"Shortcut", QStringLiteral("快捷方式")},
+                                                         {"Unknown", QStringLiteral("未知")}};
+        return texts.value(QByteArray(source));
+    }
+};
+
+} // namespace
 
 Shell::Shell(QObject *parent)
     : QObject(parent)
@@ -61,6 +87,7 @@ void SetUpApplication()
     // Qt's own dialogs and menus (file dialogs, text-box menus) in Chinese too.
     static QTranslator *qtTexts = nullptr;
     if (!qtTexts) {
+        QCoreApplication::installTranslator(new FileDialogTexts(qApp));
         qtTexts = new QTranslator(qApp);
         if (qtTexts->load(zh, QStringLiteral("qtbase"), QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
             QCoreApplication::installTranslator(qtTexts);
