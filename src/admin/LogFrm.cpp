@@ -140,6 +140,10 @@ TfrmLog::TfrmLog(QWidget *parent) : QDialog(parent)
     fields->addWidget(m_from, 2, 1);
     label(2, 2, QStringLiteral("日期止于："));
     fields->addWidget(m_to, 2, 3);
+    // The three columns of boxes share the width: a department named in full
+    // needs as much room as a user's name.
+    for (int c : {1, 3, 5})
+        fields->setColumnStretch(c, 1);
 
     m_grid = new ui::DataGrid(this);
     m_grid->setObjectName(QStringLiteral("dbgrdhLog"));
