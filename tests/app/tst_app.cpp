@@ -26,12 +26,17 @@
 #include "shell/SettingsFrm.h"
 #include "shell/SqlMngFrm.h"
 #include "widgets/MessageBox.h"
+#include "core/DataSet.h"
 #include "widgets/RecordWindow.h"
 
 #include <QApplication>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QComboBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QTemporaryDir>
+#include <QTreeView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -250,6 +255,57 @@ private slots:
             }
         }
         QTest::mouseClick(headers.first(), Qt::LeftButton);
+    }
+
+    // Qt's own file dialog speaks Chinese: a folder's type is "文件夹", and
+    // the date column holds its title and the dates it shows.
+    void fileDialogShowsFoldersAndDates()
+    {
+        mainWin()->showMaximized();
+        mainWin()->openModule(QStringLiteral("TsSend"));
+        QPointer<QWidget> page = mainWin()->pgcMain() ? mainWin()->pgcMain()->currentWidget() : nullptr;
+        QVERIFY(page);
+        auto close = qScopeGuard([this, page] {
+            if (page && mainWin()->pgcMain())
+                mainWin()->closeTab(mainWin()->pgcMain()->indexOf(page));
+        });
+        auto *shipments = page->findChild<ui::RecordWindow *>();
+        QVERIFY(shipments);
+        QTRY_VERIFY(shipments->data()->isOpen());
+        QTemporaryDir folder;
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("资料")));
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(folder.path()); // the export dialog opens here
+        // A desktop whose font is a little larger than the offscreen one.
+        const QFont font = QApplication::font();
+        QFont larger = font;
+        larger.setPointSizeF(font.pointSizeF() + 2);
+        QApplication::setFont(larger);
+        auto back = qScopeGuard([before, font] {
+            QDir::setCurrent(before);
+            QApplication::setFont(font);
+        });
+        QString type, date, cut;
+        qxtest::ModalDriver driver([&](QWidget *d) {
+            auto *tree = d->findChild<QTreeView *>(QStringLiteral("treeView"));
+            if (tree && QTest::qWaitFor([&] { return tree->model()->rowCount(tree->rootIndex()) > 0; }, 3000)) {
+                const QModelIndex row = tree->model()->index(0, 0, tree->rootIndex());
+                type = row.siblingAtColumn(2).data().toString();
+                date = row.siblingAtColumn(3).data().toString();
+                QHeaderView *header = tree->header();
+                const int title = header->fontMetrics().horizontalAdvance(header->model()->headerData(3, Qt::Horizontal).toString());
+                const int text = tree->fontMetrics().horizontalAdvance(date);
+                if (header->sectionSize(3) < std::max(title, text) + 8 || header->sectionViewportPosition(3) + header->sectionSize(3) > header->width())
+                    cut = QStringLiteral("%1 px for “%2”").arg(header->sectionSize(3)).arg(date);
+            }
+            qxtest::pressEscape(d);
+        });
+        m_said.clear();
+        QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("btnExport")), Qt::LeftButton);
+        QVERIFY2(driver.seen() && !driver.leftOpen(), qPrintable(m_said.join(QLatin1Char('|'))));
+        QCOMPARE(type, QStringLiteral("文件夹"));
+        QVERIFY(!date.isEmpty());
+        QVERIFY2(cut.isEmpty(), qPrintable(cut));
     }
 
     // 操作日志: the department box holds a department's full name, as the
