@@ -83,9 +83,8 @@ struct ContextMenuSeen {
 
 // A right click on `row` of a grid (or any item view; a row past the end
 // clicks below the rows; `column` -1: the first shown) opens its context
-// menu; the entry `text` is
-// clicked with the mouse. A missing or greyed entry cannot be chosen: the
-// menu is left with Esc.
+// menu; the entry `text` is clicked with the mouse. A missing or greyed
+// entry cannot be chosen: the menu is left with Esc.
 inline ContextMenuSeen chooseFromContextMenu(QAbstractItemView *view, int row, const QString &text, int column = -1)
 {
     ContextMenuSeen seen;
