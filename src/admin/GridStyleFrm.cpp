@@ -263,14 +263,20 @@ TfrmGridStyle::TfrmGridStyle(QWidget *parent)
 
     auto *split = new QSplitter(Qt::Vertical, this);
     split->setObjectName(QStringLiteral("splGridStyle"));
-    auto *listBox = new QGroupBox(QStringLiteral("字段列表"), split);
+    // Field list and preview side by side: stacked under the settings, a
+    // laptop's height left each a row or two.
+    auto *grids = new QSplitter(Qt::Horizontal, split);
+    grids->setObjectName(QStringLiteral("splGridPreview"));
+    auto *listBox = new QGroupBox(QStringLiteral("字段列表"), grids);
     (new QVBoxLayout(listBox))->addWidget(m_grid1);
-    auto *previewBox = new QGroupBox(QStringLiteral("预览"), split);
+    auto *previewBox = new QGroupBox(QStringLiteral("预览"), grids);
     (new QVBoxLayout(previewBox))->addWidget(m_preview);
-    split->addWidget(listBox);
-    split->addWidget(previewBox);
-    split->setStretchFactor(0, 1);
-    split->setStretchFactor(1, 1);
+    grids->addWidget(listBox);
+    grids->addWidget(previewBox);
+    grids->setStretchFactor(0, 1);
+    grids->setStretchFactor(1, 1);
+    grids->setChildrenCollapsible(false);
+    split->addWidget(grids);
 
     m_tips = new QLabel(this);
     m_tips->setObjectName(QStringLiteral("lblTips"));
@@ -292,12 +298,10 @@ TfrmGridStyle::TfrmGridStyle(QWidget *parent)
     split->insertWidget(0, topArea);
     split->setStretchFactor(0, 0);
     split->setStretchFactor(1, 1);
-    split->setStretchFactor(2, 1);
     split->setChildrenCollapsible(false);
-    QTimer::singleShot(0, split, [split, topArea, topWidget] {
+    QTimer::singleShot(0, split, [split, topWidget] {
         const int head = std::min(topWidget->sizeHint().height() + 2, split->height() / 2);
-        const int rest = std::max(split->height() - head, 2);
-        split->setSizes({head, rest / 2, rest - rest / 2});
+        split->setSizes({head, std::max(split->height() - head, 2)});
     });
     auto *lay = new QVBoxLayout(this);
     lay->addWidget(bar);

@@ -12,6 +12,7 @@
 #include "widgets/GridLayout.h"
 #include "widgets/MessageBox.h"
 #include "widgets/RecordCount.h"
+#include "widgets/SearchWindow.h"
 #include "widgets/ToolButton.h"
 
 #include <QGridLayout>
@@ -75,7 +76,10 @@ TfrmLog::TfrmLog(QWidget *parent) : QDialog(parent)
 
     auto *bar = new QToolBar(this);
     auto S = [](const char *a) { return QLatin1String(a); };
-    ui::ToolButton(bar, S("btnFind"), QStringLiteral("查询 &F"), S("S01M05E01"), [this] { search(); });
+    ui::ToolButton(bar, S("btnFind"), QStringLiteral("查询 &F"), S("S01M05E01"), [this] {
+        if (!ui::RefuseReversedDates(this, m_from, m_to, QStringLiteral("日期始于："), QStringLiteral("日期止于：")))
+            search();
+    });
     ui::ToolButton(bar, S("btnDelete"), QStringLiteral("删除 &D"), S("S01M05E02"), [this] { cmdDelete(); });
     ui::ToolButton(bar, S("btnClear"), QStringLiteral("清空 &T"), S("S01M05E03"), [this] { cmdClear(); });
     ui::ToolButton(bar, S("btnExport"), QStringLiteral("导出 &E"), S("S01M05E04"),
@@ -136,6 +140,10 @@ TfrmLog::TfrmLog(QWidget *parent) : QDialog(parent)
     fields->addWidget(m_from, 2, 1);
     label(2, 2, QStringLiteral("日期止于："));
     fields->addWidget(m_to, 2, 3);
+    // The three columns of boxes share the width: a department named in full
+    // needs as much room as a user's name.
+    for (int c : {1, 3, 5})
+        fields->setColumnStretch(c, 1);
 
     m_grid = new ui::DataGrid(this);
     m_grid->setObjectName(QStringLiteral("dbgrdhLog"));

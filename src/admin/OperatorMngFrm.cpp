@@ -238,6 +238,8 @@ void OperatorPage::cmdNew()
     m_enabled->setChecked(true);
     SetTreeStates(m_tree, {});
     setEditing(true);
+    // The fields are a new record's now: no row of the list stays marked.
+    m_grid->selectionModel()->clear();
     m_code->setFocus();
 }
 
@@ -254,6 +256,20 @@ void OperatorPage::cmdCancel()
     m_isNew = false;
     setEditing(false);
     showCurrent();
+    markGridRow();
+}
+
+void OperatorPage::markGridRow()
+{
+    const int row = m_data->isOpen() ? m_data->currentRow() : -1;
+    QAbstractItemModel *model = m_grid->model();
+    if (row < 0 || !model || row >= model->rowCount())
+        return;
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (!m_grid->isColumnHidden(c)) {
+            m_grid->setCurrentIndex(model->index(row, c));
+            return;
+        }
 }
 
 void OperatorPage::cmdSave()
@@ -286,6 +302,7 @@ void OperatorPage::cmdSave()
     m_data->refresh();
     m_data->locate({{QStringLiteral("OperatorCode"), row.code}});
     showCurrent();
+    markGridRow();
     ui::Info(this, QString::fromUtf16(isOperators() ? kOperatorSaved : kRoleSaved));
 }
 

@@ -41,6 +41,7 @@ private:
     void cmdCancel();
     void setEditing(bool editing);
     void showCurrent();
+    void markGridRow(); // the list marks the row the fields show
     QLineEdit *lineEdit(const char *name);
 
     QString m_type;

@@ -68,38 +68,48 @@ ui::RecordSpec checkSpec()
     r.copyFields << partyFields("Fk") << partyFields("Sk");
     r.formColumns = 6;
     const QString subjects = s(u"会计科目");
+    // Numbers, types, firm names, banks and accounts take several columns:
+    // six single columns beside the note pane leave them a few characters
+    // on a laptop's screen.
     r.fields = {
-        {QStringLiteral("PjACode"), s(u"单据编码：")},
+        {QStringLiteral("PjACode"), s(u"单据编码："), K::Edit, {}, {}, {}, 2},
         {QStringLiteral("PjDate"), s(u"制单日期："), K::Date},
         {QStringLiteral("PjMaker"), s(u"制单人：")},
         {QStringLiteral("PjAuditor"), s(u"审核人：")},
         {QStringLiteral("PjAuditDate"), s(u"审核日期："), K::Date},
-        {QStringLiteral("PjSCode"), s(u"原始编码：")},
-        {QStringLiteral("PjType"), s(u"票据类别："), K::PickList, s(u"票据类别")},
+        {QStringLiteral("PjSCode"), s(u"原始编码："), K::Edit, {}, {}, {}, 2},
+        {QStringLiteral("PjType"), s(u"票据类别："), K::PickList, s(u"票据类别"), {}, {}, 2},
         {QStringLiteral("PjEntrustDate"), s(u"委托日期："), K::Date},
         {QStringLiteral("PjAcceptedDate"), s(u"受理日期："), K::Date},
-        {QStringLiteral("PjResult"), s(u"处理结果："), K::PickList, s(u"票据结果")},
+        {QStringLiteral("PjCnMoney"), s(u"大写金额："), K::Edit, {}, {}, {}, 3},
         {QStringLiteral("PjMoney"), s(u"小写金额："), K::Number, {}, QStringLiteral(",0.00;(,0.00)")},
         {QStringLiteral("PjCurrency"), s(u"币　　别："), K::PickList, s(u"交易货币")},
-        {QStringLiteral("PjCnMoney"), s(u"大写金额："), K::Edit, {}, {}, {}, 3},
+        {QStringLiteral("PjResult"), s(u"处理结果："), K::PickList, s(u"票据结果")},
         {QStringLiteral("PjUse"), s(u"款项用途："), K::Edit, {}, {}, {}, 2},
+        {kPassword, s(u"票据密码：")},
         {QStringLiteral("PjAccessMethods"), s(u"存取方式："), K::PickList, s(u"存取方式")},
         {QStringLiteral("PjWFSubjects"), s(u"会计科目："), K::PickList, subjects},
         {QStringLiteral("PjDFSubjects"), s(u"对方科目："), K::PickList, subjects},
-        {kPassword, s(u"票据密码：")},
-        {QStringLiteral("PjRemark"), s(u"备　　注："), K::Edit, {}, {}, {}, 3}, // ends the header's fourth row
+        {QStringLiteral("PjRemark"), s(u"备　　注："), K::Edit, {}, {}, {}, 6}, // ends the header
     };
-    // Payer on the left, payee on the right.
+    // Payer on the left, payee on the right: company, account and bank on
+    // a row each, then city, province and country.
     const QList<std::pair<const char *, const char16_t *>> fk = {{"Comp", u"付款单位："}, {"Zh", u"付款账号："}, {"Bank", u"付款银行："},
                                                                  {"City", u"市籍："},     {"Province", u"省籍："}, {"Country", u"付款国籍："}};
     const QList<std::pair<const char *, const char16_t *>> sk = {{"Comp", u"收款单位："}, {"Zh", u"收款账号："}, {"Bank", u"收款银行："},
                                                                  {"City", u"市籍："},     {"Province", u"省籍："}, {"Country", u"收款国籍："}};
-    for (int row = 0; row < 2; ++row) {
-        for (int i = row * 3; i < row * 3 + 3; ++i)
-            r.fields << FieldSpec{QStringLiteral("PjFk") + QLatin1String(fk.at(i).first), s(fk.at(i).second), i == 0 ? K::Partner : K::Edit};
-        for (int i = row * 3; i < row * 3 + 3; ++i)
-            r.fields << FieldSpec{QStringLiteral("PjSk") + QLatin1String(sk.at(i).first), s(sk.at(i).second), i == 0 ? K::Partner : K::Edit};
+    auto party = [&r](const char *side, const std::pair<const char *, const char16_t *> &f, int span) {
+        r.fields << FieldSpec{QStringLiteral("Pj%1%2").arg(QLatin1String(side), QLatin1String(f.first)), s(f.second),
+                              qstrcmp(f.first, "Comp") == 0 ? K::Partner : K::Edit, {}, {}, {}, span};
+    };
+    for (int i = 0; i < 3; ++i) {
+        party("Fk", fk.at(i), 3);
+        party("Sk", sk.at(i), 3);
     }
+    for (int i = 3; i < 6; ++i)
+        party("Fk", fk.at(i), 1);
+    for (int i = 3; i < 6; ++i)
+        party("Sk", sk.at(i), 1);
     r.fields << FieldSpec{QStringLiteral("PjMemo"), s(u"说明"), K::Memo};
     r.asideField = QStringLiteral("PjMemo");
     auto entry = [](const char *name, const char16_t *caption, const char *code, const char16_t *list) {

@@ -10,6 +10,7 @@
 #include "widgets/DataGrid.h"
 #include "widgets/MessageBox.h"
 
+#include <QAction>
 #include <QPushButton>
 #include <QShowEvent>
 
@@ -246,6 +247,15 @@ TfrmSeachPayAndRec::TfrmSeachPayAndRec(QWidget *parent) : SearchWindow(searchPay
         if (auto *w = OpenTab<TfrmPayAndRec>(this, kPayTab))
             w->showRows(QStringLiteral("select * from TPayAndRec where PrCode = ?"), {row.value(QStringLiteral("PrCode"))});
     });
+    // Like 删行: the row leaves the list only, never the database. The
+    // Delete key does the same while no cell is being edited.
+    auto *deleteRow = new QAction(s(u"删除当前行"), grid());
+    deleteRow->setObjectName(QStringLiteral("mniDeleteRow"));
+    deleteRow->setShortcut(QKeySequence(Qt::Key_Delete));
+    deleteRow->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(deleteRow, &QAction::triggered, this, [this] { cmdDeleteRow(); });
+    grid()->addAction(deleteRow);
+    grid()->setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
 void TfrmSeachPayAndRec::moreConditions(QString *sql, QVariantList *params) const

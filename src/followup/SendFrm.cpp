@@ -61,36 +61,45 @@ ui::RecordSpec sendSpec()
     r.copyFields << QStringLiteral("SendComp") << QStringLiteral("SendType");
     r.formColumns = 6;
     const QString n2 = QStringLiteral("0.##");
+    // Numbers, firm names, addresses and telephone numbers take two columns:
+    // six single columns leave them a few characters on a laptop's screen.
     r.fields = {
-        {QStringLiteral("SendCode"), s(u"单据编号：")},
+        {QStringLiteral("SendCode"), s(u"单据编号："), K::Edit, {}, {}, {}, 2},
         {QStringLiteral("SendDate"), s(u"单据日期："), K::Date},
         {QStringLiteral("SendMaker"), s(u"制单人：")},
         {QStringLiteral("SendAuditor"), s(u"审核人：")},
         {QStringLiteral("SendAuditDate"), s(u"审核日期："), K::Date},
         {QStringLiteral("SendType"), s(u"寄送类别："), K::PickList, s(u"寄送类别")},
         {QStringLiteral("SendComp"), s(u"寄送单位："), K::PickList, s(u"寄送单位")},
-        {QStringLiteral("SendNo"), s(u"单据号：")},
+        {QStringLiteral("SendNo"), s(u"单据号："), K::Edit, {}, {}, {}, 2},
         {QStringLiteral("SendNumber"), s(u"包裹数量："), K::Number, {}, n2},
         {QStringLiteral("SendPrice"), s(u"单　价："), K::Number, {}, n2},
         {QStringLiteral("SendShipping"), s(u"运　费："), K::Number, {}, n2},
         {QStringLiteral("SendPremiums"), s(u"包裹保费："), K::Number, {}, n2},
-        {QStringLiteral("SendGoods"), s(u"包裹货物："), K::Edit, {}, {}, {}, 6}, // a whole row: the address rows below line up
+        {QStringLiteral("SendGoods"), s(u"包裹货物："), K::Edit, {}, {}, {}, 4}, // ends a row: the address rows below line up
     };
-    // Recipient on the left, sender on the right, three boxes a side per row.
-    const QList<std::pair<const char16_t *, K>> captions = {{u"单位：", K::Partner}, {u"人：", K::Edit}, {u"联系固话：", K::Edit},
-                                                            {u"移动电话：", K::Edit}, {u"地址：", K::Edit}, {u"邮编：", K::Edit},
-                                                            {u"省籍：", K::Distinct}, {u"市籍：", K::Distinct}, {u"国籍：", K::Edit}};
-    const QStringList order = {QStringLiteral("Comp"), QStringLiteral("Person"), QStringLiteral("Tel"), QStringLiteral("Mobile"),
-                               QStringLiteral("Address"), QStringLiteral("Zip"), QStringLiteral("Province"), QStringLiteral("City"),
-                               QStringLiteral("Country")};
-    for (int row = 0; row < 3; ++row)
+    // Recipient on the left, sender on the right, three columns a side:
+    // company and person, address and postal code, the two telephones,
+    // province, city and country.
+    struct Box {
+        const char *column;
+        const char16_t *caption;
+        K kind;
+        int span;
+        bool sided; // "收件…" / "寄件…" before the caption
+    };
+    const QList<QList<Box>> rows = {{{"Comp", u"单位：", K::Partner, 2, true}, {"Person", u"人：", K::Edit, 1, true}},
+                                    {{"Address", u"地址：", K::Edit, 2, true}, {"Zip", u"邮编：", K::Edit, 1, false}},
+                                    {{"Tel", u"联系固话：", K::Edit, 2, false}, {"Mobile", u"移动电话：", K::Edit, 1, false}},
+                                    {{"Province", u"省籍：", K::Distinct, 1, false}, {"City", u"市籍：", K::Distinct, 1, false},
+                                     {"Country", u"国籍：", K::Edit, 1, true}}};
+    for (const QList<Box> &row : rows)
         for (const char *side : {"Sj", "Jj"})
-            for (int i = row * 3; i < row * 3 + 3; ++i) {
+            for (const Box &b : row) {
                 const bool sj = side[0] == 'S';
-                QString caption = QString::fromUtf16(captions.at(i).first);
-                if (i == 0 || i == 1 || i == 4 || i == 8) // 收件单位 / 寄件人 …
-                    caption = (sj ? s(u"收件") : s(u"寄件")) + caption;
-                r.fields << FieldSpec{QStringLiteral("Send%1%2").arg(QLatin1String(side), order.at(i)), caption, captions.at(i).second};
+                const QString caption = (b.sided ? (sj ? s(u"收件") : s(u"寄件")) : QString()) + s(b.caption);
+                r.fields << FieldSpec{QStringLiteral("Send%1%2").arg(QLatin1String(side), QLatin1String(b.column)), caption, b.kind, {}, {}, {},
+                                      b.span};
             }
     const QString notes = s(u"备注");
     r.fields << FieldSpec{QStringLiteral("SendRemark"), s(u"备注："), K::Memo, {}, {}, notes, 3}

@@ -105,6 +105,9 @@ TfrmSignInvoice::TfrmSignInvoice(QWidget *parent) : DocumentWindow(signInvoiceSp
     auto *copyLine = new QAction(s(u"增号复制"), linesGrid());
     copyLine->setObjectName(QStringLiteral("mniN1"));
     connect(copyLine, &QAction::triggered, this, [this] { cmdCopyLine(); });
+    // Like 增行, it adds to lines being edited; greyed while browsing.
+    copyLine->setEnabled(isEditing());
+    connect(this, &RecordWindow::stateChanged, copyLine, &QAction::setEnabled);
     linesGrid()->addAction(copyLine);
     linesGrid()->setContextMenuPolicy(Qt::ActionsContextMenu);
     ui::CompactToolBar(toolBar()); // the whole bar fits a 1366-pixel screen

@@ -219,6 +219,8 @@ TfrmSearchWriteOffsBill::TfrmSearchWriteOffsBill(QWidget *parent) : SearchWindow
     m_billTo = date("edtBillDateTo", u"单据日期止于：");
     m_deliveryFrom = date("edtDeliveryDateFrom", u"送货日期始于：");
     m_deliveryTo = date("edtDeliveryDateTo", u"送货日期止于：");
+    addDateRange(m_billFrom, m_billTo, s(u"单据日期始于："), s(u"单据日期止于："));
+    addDateRange(m_deliveryFrom, m_deliveryTo, s(u"送货日期始于："), s(u"送货日期止于："));
 }
 
 void TfrmSearchWriteOffsBill::moreConditions(QString *sql, QVariantList *params) const

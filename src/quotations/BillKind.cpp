@@ -31,7 +31,8 @@ BillKind QuoteKind()
     k.clauseCaption = s(u"报价条款%1");
     k.requiredMessage = s(u"对方单位、报价类别为必填项目！");
     k.captionGrid = 12;
-    k.sideTitleFormat = s(u"报价管理 - [%1]");
+    k.sideTitleFormat = s(u"报价资料管理 - [%1]");
+    k.estateTitle = k.sideTitleFormat.arg(s(u"业务状态"));
     k.newCode = QStringLiteral("Y01Y01A1B01");
     k.editCode = QStringLiteral("Y01Y01A1B02");
     k.deleteCode = QStringLiteral("Y01Y01A1B04");
@@ -43,6 +44,7 @@ BillKind QuoteKind()
     k.upCode = QStringLiteral("Y01Y01A1B05");
     k.downCode = QStringLiteral("Y01Y01A1B06");
     k.exportCode = QStringLiteral("Y01Y01A1B09");
+    k.refreshCode = QStringLiteral("Y01Y01A1B10");
     k.partNewCode = QStringLiteral("Y02Y01A5B02");
     k.partEditCode = QStringLiteral("Y02Y01A5B03");
     k.partDeleteCode = QStringLiteral("Y02Y01A5B04");
@@ -88,6 +90,7 @@ BillKind PactKind()
     k.requiredMessage = s(u"对方单位、合同类别为必填项目！");
     k.captionGrid = 14;
     k.sideTitleFormat = s(u"合同资料管理 - [%1]");
+    k.estateTitle = k.sideTitleFormat.arg(k.estateList); // a contract's editor names the list
     k.extraSide = {entry("nviPAndRType", s(u"收付类别"), "S01M05E01", s(u"收付类别"), k.sideTitleFormat),
                    entry("nviWarningType", s(u"预警类别"), "Y02Y02A5B04", s(u"预警类别"), k.sideTitleFormat),
                    entry("nviProcess", s(u"处理进程"), "Y02Y02A5B05", s(u"处理进程"), k.sideTitleFormat)};
@@ -102,6 +105,7 @@ BillKind PactKind()
     k.upCode = QStringLiteral("Y02Y02A1B05");
     k.downCode = QStringLiteral("Y02Y02A1B06");
     k.exportCode = QStringLiteral("Y02Y02A1B09");
+    k.refreshCode = QStringLiteral("Y02Y02A1B10");
     k.partNewCode = QStringLiteral("Y02Y02A1B01");
     k.partEditCode = QStringLiteral("Y02Y02A1B02");
     k.partDeleteCode = QStringLiteral("Y02Y02A1B04");

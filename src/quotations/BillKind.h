@@ -17,11 +17,12 @@ struct BillKind {
     QString typeCaption, typeList, estateList, titleCaption, quoterCaption, clauseCaption; // clause: "…条款%1"
     QString requiredMessage;
     int captionGrid = 12;              // delivery and payment captions
-    QString sideTitleFormat;           // "报价管理 - [%1]"
+    QString sideTitleFormat;           // "报价资料管理 - [%1]"
+    QString estateTitle;               // the 业务状态 list's editor
     QList<ui::SideEntry> extraSide;    // after the common entries
     // Authority codes.
     QString newCode, editCode, deleteCode, auditCode, printCode, filterCode, seeAllCode;
-    QString upCode, downCode, exportCode;
+    QString upCode, downCode, exportCode, refreshCode;
     QString mailCode;                  // 发送邮件 (ours)
     QString partNewCode, partEditCode, partDeleteCode, partPrintCode;
     QString sideCodes[8];              // type, state, deliver mode/place, pay mode/place, currency, sign

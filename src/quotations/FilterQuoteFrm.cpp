@@ -7,6 +7,7 @@
 #include "widgets/DataGrid.h"
 #include "widgets/FieldBinding.h"
 #include "widgets/MessageBox.h"
+#include "widgets/SearchWindow.h"
 
 #include <QDate>
 #include <QGridLayout>
@@ -126,6 +127,8 @@ void TfrmFilterQuote::updateCount()
 
 void TfrmFilterQuote::cmdFilter()
 {
+    if (ui::RefuseReversedDates(this, m_from, m_to, s(u"日期始于："), s(u"日期止于：")))
+        return;
     ui::Guard(this, [this] {
         const QString like = dialect::like(Db::backend());
         QString sql = QStringLiteral("select TClient.ClientName,TClient.ClientCode,TQuo.QuoDate,TQuo.QuoACode,TQuo.QuoOperation,TQuo.Quoter,"

@@ -108,6 +108,7 @@ ui::RecordSpec billSpec(const BillKind &k)
     r.codes.remove = k.deleteCode;
     r.codes.audit = k.auditCode;
     r.codes.print = k.printCode;
+    r.codes.refresh = k.refreshCode;
     r.required = {QStringLiteral("ClientName"), QStringLiteral("QuoType")};
     r.requiredMessage = k.requiredMessage;
     r.formColumns = 4;
@@ -201,6 +202,7 @@ ui::RecordSpec billSpec(const BillKind &k)
               side("nviCoinSign", s(u"货币符号"), "", s(u"货币符号"))};
     for (int i = 0; i < 8; ++i)
         r.side[i].authority = c[i];
+    r.side[1].title = k.estateTitle;
     r.side << k.extraSide << side("nviEmployee", s(u"雇员资料"), "S02M05A02", s(u"雇员资料"));
     return r;
 }
@@ -253,8 +255,10 @@ ui::PartSpec componentSpec(const BillKind &k)
     // A contract's components may be deleted after its audit.
     p.deleteWhenAudited = k.contract;
     p.noMasterMessage = s(u"当前单据没有项目明细，不能添加项目构件。");
-    p.nothingToEditMessage = s(u"当前单据没有项目构件，不能进行编辑操作。");
-    p.nothingToDeleteMessage = s(u"当前单据没项目构件，不能进行编辑操作。");
+    // The two documents word these differently, and a contract's delete
+    // with no component says nothing.
+    p.nothingToEditMessage = k.contract ? s(u"当前单据没项目构件，不能进行编辑操作。") : s(u"当前单据没有项目构件，不能进行编辑操作。");
+    p.nothingToDeleteMessage = k.contract ? QString() : s(u"当前单据没项目构件，不能进行编辑操作。");
     p.moveCommands = true;
     p.upCode = k.upCode;
     p.downCode = k.downCode;

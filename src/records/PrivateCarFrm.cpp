@@ -122,6 +122,17 @@ TfrmPrivateCar::TfrmPrivateCar(QWidget *parent) : RecordWindow(carSpec(), parent
     LinkSearch<TfrmSearchPrivateCar>(this, kCarTab, kSearchCarTab);
 }
 
+bool TfrmPrivateCar::validate(QString *message)
+{
+    // A trip does not wind the odometer back: an end reading below the start
+    // is a typing slip, refused before anything is written.
+    const QVariant begin = data()->field(QStringLiteral("PCarBeginMileage")), end = data()->field(QStringLiteral("PCarEndMileage"));
+    if (begin.isNull() || end.isNull() || end.toDouble() >= begin.toDouble())
+        return true;
+    *message = s(u"回程里程不能小于开始里程！");
+    return false;
+}
+
 TfrmSearchPrivateCar::TfrmSearchPrivateCar(QWidget *parent) : SearchWindow(searchCarSpec(), parent)
 {
     LinkShow<TfrmPrivateCar>(this, kCarTab, kTable, QStringLiteral("PCarCode"));

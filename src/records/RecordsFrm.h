@@ -93,6 +93,9 @@ class TfrmPrivateCar : public ui::RecordWindow {
     Q_OBJECT
 public:
     explicit TfrmPrivateCar(QWidget *parent = nullptr);
+
+protected:
+    bool validate(QString *message) override; // the return mileage is not below the start
 };
 class TfrmSearchPrivateCar : public ui::SearchWindow {
     Q_OBJECT

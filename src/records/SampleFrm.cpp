@@ -71,8 +71,11 @@ ui::RecordSpec sampleSpec()
     };
     for (int i = 1; i <= 9; ++i)
         r.fields << ui::FieldSpec{QStringLiteral("SpText0%1").arg(i), s(u"文本参数%1：").arg(i), K::Distinct, {}, {}, params};
+    // The labels are not the column numbers: 1, 3 and 4 stand beside the three boxes.
+    const int numberLabels[] = {1, 3, 4};
     for (int i = 1; i <= 3; ++i)
-        r.fields << ui::FieldSpec{QStringLiteral("SpNumber0%1").arg(i), s(u"数字参数%1：").arg(i), K::Number, {}, QStringLiteral("0.##"), params};
+        r.fields << ui::FieldSpec{QStringLiteral("SpNumber0%1").arg(i), s(u"数字参数%1：").arg(numberLabels[i - 1]), K::Number, {},
+                                  QStringLiteral("0.##"), params};
     r.side = {ui::PickListEntry("nviSpType", s(u"需求类别"), "O01Y01A1B07", s(u"需求类别"), s(u"样品需求管理 - [需求类别]"))};
     return r;
 }

@@ -13,14 +13,79 @@
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileDialog>
 #include <QFontDatabase>
+#include <QHash>
+#include <QHeaderView>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QTimer>
 #include <QTranslator>
+#include <QTreeView>
 #include <cstdio>
 
 namespace qx::shell {
+
+namespace {
+
+// The few texts of Qt's file dialogs that its own Chinese translation
+// (qtbase_zh_CN) leaves in English: the type column's words.
+class FileDialogTexts : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    bool isEmpty() const override { return false; }
+    QString translate(const char *context, const char *source, const char *disambiguation, int n) const override
+    {
+        Q_UNUSED(disambiguation);
+        Q_UNUSED(n);
+        if (qstrcmp(context, "QAbstractFileIconProvider") != 0)
+            return {};
+        static const QHash<QByteArray, QString> texts = {{"Folder", QStringLiteral("文件夹")},
+                                                         {"File Folder", QStringLiteral("文件夹")},
+                                                         {"Drive", QStringLiteral("驱动器")},
+                                                         {"Shortcut", QStringLiteral("快捷方式")},
+                                                         {"Unknown", QStringLiteral("未知")}};
+        return texts.value(QByteArray(source));
+    }
+};
+
+// Qt's file dialog sizes its date column for a short American date; the
+// system's own date format and the Chinese titles need more, so the name
+// column gives way (it keeps what is left as the dialog widens).
+class FileDialogColumns : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto *dialog = qobject_cast<QFileDialog *>(watched))
+                fit(dialog);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    static void fit(QFileDialog *dialog)
+    {
+        auto *tree = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+        if (!tree || !tree->header() || tree->header()->count() < 4)
+            return;
+        QHeaderView *header = tree->header();
+        const QFontMetrics cells(tree->font()), titles(header->font());
+        const int margin = 2 * tree->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 20; // the sort mark
+        auto title = [&](int section) { return titles.horizontalAdvance(header->model()->headerData(section, Qt::Horizontal).toString()) + margin; };
+        const QString lateDate = QLocale::system().toString(QDateTime(QDate(2026, 12, 28), QTime(23, 59, 59)), QLocale::ShortFormat);
+        const int widths[] = {0, std::max(title(1), cells.horizontalAdvance(QStringLiteral("1023.99 KiB")) + 12),
+                              std::max(title(2), cells.horizontalAdvance(QStringLiteral("文件夹")) + 12),
+                              std::max(title(3), cells.horizontalAdvance(lateDate) + 12)};
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int section = 1; section <= 3; ++section)
+            if (header->sectionSize(section) < widths[section])
+                header->resizeSection(section, widths[section]);
+    }
+};
+
+} // namespace
 
 Shell::Shell(QObject *parent)
     : QObject(parent)
@@ -61,6 +126,8 @@ void SetUpApplication()
     // Qt's own dialogs and menus (file dialogs, text-box menus) in Chinese too.
     static QTranslator *qtTexts = nullptr;
     if (!qtTexts) {
+        QCoreApplication::installTranslator(new FileDialogTexts(qApp));
+        qApp->installEventFilter(new FileDialogColumns(qApp));
         qtTexts = new QTranslator(qApp);
         if (qtTexts->load(zh, QStringLiteral("qtbase"), QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
             QCoreApplication::installTranslator(qtTexts);

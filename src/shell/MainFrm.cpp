@@ -72,6 +72,7 @@ public:
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setWidgetResizable(true);
         scroll->setWidget(page);
+        scroll->installEventFilter(this);
         m_lay->addWidget(header);
         m_lay->addWidget(scroll, 1);
         m_headers << header;
@@ -87,7 +88,41 @@ public:
         }
     }
 
+    // Height of an item with its picture above its caption.
+    static constexpr int kItemHeight = 62;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
+            if (auto *scroll = qobject_cast<QScrollArea *>(watched))
+                fitItems(scroll);
+        return QFrame::eventFilter(watched, event);
+    }
+
 private:
+    // A group whose items do not all fit under its header on a small screen
+    // shows them smaller, picture beside caption, rather than scrolling.
+    static void fitItems(QScrollArea *scroll)
+    {
+        QWidget *page = scroll->widget();
+        QLayout *lay = page ? page->layout() : nullptr;
+        if (!lay)
+            return;
+        const QList<QToolButton *> items = page->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly);
+        int shown = 0;
+        for (QToolButton *b : items)
+            shown += b->isHidden() ? 0 : 1;
+        const QMargins m = lay->contentsMargins();
+        const int full = shown * kItemHeight + std::max(0, shown - 1) * lay->spacing() + m.top() + m.bottom();
+        const bool compact = full > scroll->height();
+        for (QToolButton *b : items) {
+            b->setToolButtonStyle(compact ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonTextUnderIcon);
+            b->setIconSize(compact ? QSize(24, 24) : QSize(32, 32));
+            b->setMinimumHeight(compact ? 36 : kItemHeight);
+        }
+    }
+
     QVBoxLayout *m_lay;
     QList<QPushButton *> m_headers;
     QList<QWidget *> m_pages;
@@ -407,7 +442,7 @@ void TfrmMain::buildNavigation()
             b->setIconSize(QSize(32, 32));
             b->setAutoRaise(true);
             b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-            b->setMinimumHeight(62);
+            b->setMinimumHeight(NavGroupBar::kItemHeight);
             b->setVisible(!it.hidden);
             a->setVisible(!it.hidden);
             lay->addWidget(b);

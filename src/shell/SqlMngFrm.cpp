@@ -211,10 +211,17 @@ TfrmSqlMng::TfrmSqlMng(QWidget *parent) : QWidget(parent)
     m_results = new QTableWidget(bottom);
     m_results->setObjectName(QStringLiteral("dbgrdhResult"));
     m_results->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Rows one line of text high, and as much height for the results as for
+    // the statement above them: an answer needs rows, not two lines.
+    m_results->verticalHeader()->setDefaultSectionSize(m_results->fontMetrics().height() + 8);
     bottomLay->addWidget(m_results, 1);
     vsplit->addWidget(bottom);
-    vsplit->setStretchFactor(0, 3);
-    vsplit->setStretchFactor(1, 2);
+    vsplit->setStretchFactor(0, 1);
+    vsplit->setStretchFactor(1, 1);
+    QTimer::singleShot(0, vsplit, [vsplit] {
+        const int h = vsplit->height();
+        vsplit->setSizes({h - h * 9 / 20, h * 9 / 20});
+    });
     lay->addWidget(vsplit, 1);
 
     ui::Guard(this, [this] {

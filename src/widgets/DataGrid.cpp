@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCollator>
+#include <QContextMenuEvent>
 #include <QDateEdit>
 #include <QDateTimeEdit>
 #include <QDoubleValidator>
@@ -594,6 +595,13 @@ void DataGrid::syncFrozen()
         connect(m_frozen, &QAbstractItemView::doubleClicked, this, &QAbstractItemView::doubleClicked);
         connect(m_frozen, &QAbstractItemView::clicked, this, &QAbstractItemView::clicked);
         connect(m_frozen, &QAbstractItemView::activated, this, &QAbstractItemView::activated);
+        // So is a right click: the grid's own context menu opens there too.
+        m_frozen->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(m_frozen, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+            const QPoint global = m_frozen->viewport()->mapToGlobal(at);
+            QContextMenuEvent menu(QContextMenuEvent::Mouse, viewport()->mapFromGlobal(global), global);
+            QCoreApplication::sendEvent(viewport(), &menu);
+        });
         connect(m_frozen->verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(), &QScrollBar::setValue);
         connect(verticalScrollBar(), &QScrollBar::valueChanged, m_frozen->verticalScrollBar(), &QScrollBar::setValue);
         connect(m_frozenHeader, &GridHeader::titleClicked, this, [this](int l, bool add) {

@@ -178,7 +178,7 @@ void BuildForm(QTabWidget *pages, FieldBinder *binder, const QList<FieldSpec> &f
     if (aside) {
         QGridLayout *g = layoutOf(o.mainPage);
         g->addWidget(aside, 0, cols * 2, std::max(1, g->rowCount() - 1), 1);
-        g->setColumnStretch(cols * 2, cols);
+        g->setColumnStretch(cols * 2, 1); // widens like one more column, not at the fields' cost
     }
 }
 

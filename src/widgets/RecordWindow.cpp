@@ -379,8 +379,13 @@ void RecordWindow::cmdAudit()
 
 void RecordWindow::cmdRefresh()
 {
-    if (isEditing())
+    if (isEditing() || m_edit->refused(m_spec.codes.refresh))
         return;
+    reloadList();
+}
+
+void RecordWindow::reloadList()
+{
     Guard(this, [this] {
         if (m_data->hasPendingChanges())
             m_data->applyUpdates();
@@ -408,7 +413,7 @@ void RecordWindow::cmdImport()
         Info(this, QStringLiteral("导入功能暂不可用。"));
         return;
     }
-    cmdRefresh();
+    reloadList();
 }
 
 void RecordWindow::cmdClose()

@@ -55,6 +55,7 @@ struct PeriodSpec {
 struct RecordCodes {
     QString newRecord, copy, edit, remove, audit, print, exportGrid;
     QString unaudit; // 反审 with a code of its own (empty: `audit` both ways)
+    QString refresh; // 刷新 (empty: unguarded)
 };
 
 // What a record window shows and guards: most windows are one of these
@@ -203,6 +204,7 @@ protected:
     void buildForm();
 
 private:
+    void reloadList(); // writes what the list holds, then reads it again
     RecordSpec m_spec;
     EditController *m_edit = nullptr;
     DataSet *m_data = nullptr;

@@ -105,6 +105,7 @@ SearchWindow::SearchWindow(SearchSpec spec, QWidget *parent) : QWidget(parent), 
             h->addWidget(quick);
         }
         place(m_spec.toCaption, toRow);
+        m_ranges.append({m_from, m_to, m_spec.fromCaption, m_spec.toCaption});
     }
     for (const SearchFilter &f : std::as_const(m_spec.filters)) {
         QWidget *w = nullptr;
@@ -416,9 +417,41 @@ void SearchWindow::dateConditions(QString *sql, QVariantList *params, const QStr
     }
 }
 
+void SearchWindow::addDateRange(DateBox *from, DateBox *to, const QString &fromCaption, const QString &toCaption)
+{
+    m_ranges.append({from, to, fromCaption, toCaption});
+}
+
+bool RefuseReversedDates(QWidget *parent, DateBox *from, DateBox *to, const QString &fromCaption, const QString &toCaption)
+{
+    const QVariant a = from->value(), b = to->value();
+    if (a.isNull() || b.isNull() || b.toDate() >= a.toDate())
+        return false;
+    auto bare = [](QString c) {
+        while (c.endsWith(QChar(u'：')) || c.endsWith(QLatin1Char(':')))
+            c.chop(1);
+        return c.trimmed();
+    };
+    Info(parent, QStringLiteral("“%1”早于“%2”，这样查不到任何记录。\n请改正日期范围后再查询。").arg(bare(toCaption), bare(fromCaption)));
+    to->setFocus();
+    return true;
+}
+
+bool SearchWindow::refuseReversedDates()
+{
+    for (const DateRange &r : std::as_const(m_ranges))
+        if (RefuseReversedDates(this, r.from, r.to, r.fromCaption, r.toCaption))
+            return true;
+    return false;
+}
+
 void SearchWindow::cmdSearch()
 {
     if (!CommitTypedDates(this))
+        return;
+    // An end before the start would find nothing and look like an empty
+    // register; the previous results stay as they were.
+    if (refuseReversedDates())
         return;
     Guard(this, [this] {
         for (int p = 0; p < pageCount(); ++p) {

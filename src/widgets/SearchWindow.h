@@ -78,6 +78,10 @@ struct SearchLines {
     QString reportDataset;
 };
 
+// A date range whose end lies before its start finds nothing: true, and the
+// operator told so, when `to` is before `from` (either empty is no range).
+bool RefuseReversedDates(QWidget *parent, DateBox *from, DateBox *to, const QString &fromCaption, const QString &toCaption);
+
 struct SearchCodes {
     QString view, exportGrid, print, ownDept, all; // B1, B2, B3, B4, B5
 };
@@ -157,6 +161,9 @@ public:
     QString buildSql(QVariantList *params, int page = 0) const;
 
     void cmdSearch();
+    // The first range whose end lies before its start, told to the
+    // operator; false when every range is whole.
+    bool refuseReversedDates();
     void cmdShow();
     void cmdDeleteRow();
     void cmdExport();
@@ -176,6 +183,9 @@ protected:
     virtual void moreConditions(QString *sql, QVariantList *params) const { Q_UNUSED(sql); Q_UNUSED(params); }
     // The four conditions of a date range on `field` (from/to may be null).
     static void dateConditions(QString *sql, QVariantList *params, const QString &field, const QVariant &from, const QVariant &to);
+    // A window's further date ranges, checked with the window's own before
+    // any search runs.
+    void addDateRange(DateBox *from, DateBox *to, const QString &fromCaption, const QString &toCaption);
 
 private:
     QPushButton *addButton(const QString &name, const QString &caption, std::function<void()> action);
@@ -204,6 +214,11 @@ private:
     QLabel *m_count = nullptr;
     DataSet *m_lines = nullptr;
     std::unique_ptr<PublishedDataset> m_linesPublished;
+    struct DateRange {
+        DateBox *from, *to;
+        QString fromCaption, toCaption;
+    };
+    QList<DateRange> m_ranges;
 };
 
 } // namespace qx::ui

@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QPushButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -101,6 +102,22 @@ private slots:
         // The search's own check is logged first, as row 6 (Admin, now).
         QCOMPARE(shownNames(w), ids);
         QCOMPARE(w.findChild<QLabel *>(QStringLiteral("lblRecNo"))->text(), qx::ui::RecordCountText(ids.size()));
+    }
+
+    // An end before the start is said at once and nothing is searched.
+    void reversedDatesSearchNothing()
+    {
+        seedLog();
+        TfrmLog w;
+        w.findChild<qx::ui::DateBox *>(QStringLiteral("dtpFrom"))->setDate(QDate(2026, 3, 3));
+        w.findChild<qx::ui::DateBox *>(QStringLiteral("dtpTo"))->setDate(QDate(2026, 3, 1));
+        QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("btnFind")), Qt::LeftButton);
+        QCOMPARE(msgs->texts, QStringList{QStringLiteral("“日期止于”早于“日期始于”，这样查不到任何记录。\n请改正日期范围后再查询。")});
+        QVERIFY(!w.dataSet()->isOpen());
+        w.findChild<qx::ui::DateBox *>(QStringLiteral("dtpTo"))->setDate(QDate(2026, 3, 3));
+        QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("btnFind")), Qt::LeftButton);
+        QCOMPARE(msgs->texts.size(), 1);
+        QCOMPARE(shownNames(w), (QList<int>{4}));
     }
 
     // Unknown codes have no name; logins are named though they have no

@@ -1,6 +1,7 @@
 // The operator and role editor: saving with grants, refusals, deleting,
 // the authority tree and the rules that keep the administrator in.
 #include "AdminFixture.h"
+#include "support/Mouse.h"
 
 #include "admin/Admin.h"
 #include "admin/AuthorityTree.h"
@@ -13,6 +14,8 @@
 #include <QCheckBox>
 #include <QMenu>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -236,6 +239,59 @@ private slots:
         QVERIFY(qx::CheckPassword(works, stored));
         QCOMPARE(qx::QueryValue(QStringLiteral("select OperatorTel from DicOperator where OperatorCode = '0002'")).toString(),
                  QStringLiteral("0571-1234"));
+    }
+
+    void newLeavesNoRowMarked_data()
+    {
+        QTest::addColumn<bool>("operatorPage");
+        QTest::addColumn<bool>("save");
+        QTest::newRow("role, saved") << false << true;
+        QTest::newRow("role, cancelled") << false << false;
+        QTest::newRow("operator, saved") << true << true;
+        QTest::newRow("operator, cancelled") << true << false;
+    }
+    // While a new record is typed the list marks no row (the fields are not
+    // that row's); afterwards it marks the row the fields show again.
+    void newLeavesNoRowMarked()
+    {
+        QFETCH(bool, operatorPage);
+        QFETCH(bool, save);
+        atest::addOperator(QStringLiteral("0002"), QStringLiteral("李四"), kOp);
+        TfrmOperatorMng w;
+        w.resize(1200, 700);
+        QVERIFY(qxtest::activate(&w));
+        OperatorPage *page = operatorPage ? w.operators() : w.roles();
+        auto *tabs = w.findChild<QTabWidget *>(QStringLiteral("pgcOperator"));
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(tabs->indexOf(page)).center());
+        QCOMPARE(tabs->currentWidget(), page);
+        auto *grid = page->findChild<qx::ui::DataGrid *>();
+        QVERIFY(grid && grid->isVisible());
+        const QRect second = grid->visualRect(grid->model()->index(1, grid->columnOf(QStringLiteral("OperatorCode"))));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, second.center());
+        QCOMPARE(grid->currentIndex().row(), 1);
+        const QString shown = page->findChild<QLineEdit *>(QStringLiteral("edtOperatorName"))->text();
+        QVERIFY(!shown.isEmpty());
+        QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("btnNew")), Qt::LeftButton);
+        QVERIFY(!grid->currentIndex().isValid());
+        QVERIFY(grid->selectionModel()->selectedIndexes().isEmpty());
+        if (!save) {
+            QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("btnCancel")), Qt::LeftButton);
+            QCOMPARE(grid->currentIndex().row(), 1);
+            QVERIFY(grid->selectionModel()->isRowSelected(1, {}) || grid->selectionModel()->isSelected(grid->currentIndex()));
+            QCOMPARE(page->findChild<QLineEdit *>(QStringLiteral("edtOperatorName"))->text(), shown);
+            return;
+        }
+        QTest::mouseClick(page->findChild<QLineEdit *>(QStringLiteral("edtOperatorCode")), Qt::LeftButton);
+        QTest::keyClicks(page->findChild<QLineEdit *>(QStringLiteral("edtOperatorCode")), QStringLiteral("0100"));
+        QTest::mouseClick(page->findChild<QLineEdit *>(QStringLiteral("edtOperatorName")), Qt::LeftButton);
+        qxtest::typeText(page->findChild<QLineEdit *>(QStringLiteral("edtOperatorName")), QStringLiteral("新来的"));
+        if (operatorPage)
+            QTest::keyClicks(page->findChild<QLineEdit *>(QStringLiteral("edtPassWord")), QStringLiteral("pw"));
+        QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("btnSave")), Qt::LeftButton);
+        QVERIFY(!page->editing());
+        QVERIFY(grid->currentIndex().isValid());
+        QCOMPARE(page->dataSet()->value(grid->currentIndex().row(), QStringLiteral("OperatorCode")).toString(), QStringLiteral("0100"));
+        QCOMPARE(page->findChild<QLineEdit *>(QStringLiteral("edtOperatorName"))->text(), QStringLiteral("新来的"));
     }
 
     void cancelDropsChanges()

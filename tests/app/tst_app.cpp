@@ -11,6 +11,7 @@
 #include "core/AccountSet.h"
 #include "core/DataFolder.h"
 #include "core/Database.h"
+#include "core/Numbering.h"
 #include "core/Session.h"
 #include "followup/Register.h"
 #include "masterdata/Register.h"
@@ -25,15 +26,24 @@
 #include "shell/SettingsFrm.h"
 #include "shell/SqlMngFrm.h"
 #include "widgets/MessageBox.h"
+#include "core/DataSet.h"
 #include "widgets/RecordWindow.h"
 
 #include <QApplication>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QComboBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QTemporaryDir>
+#include <QTreeView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
@@ -140,6 +150,179 @@ private slots:
                                                   .arg(passes).arg(busiest)));
         }
         mainWin()->showMaximized();
+    }
+
+    // The windows that were cramped on a laptop show the values they
+    // typically hold whole: a firm's full name, a document number, a bank,
+    // an account, a waybill; and their grids show rows enough to work in.
+    void crampedWindowsShowTheirValues_data()
+    {
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<QStringList>("boxes"); // objectName=sample
+        QTest::addColumn<QStringList>("grids"); // objectName=rows; "list" is a register's own list
+        const QString firm = QStringLiteral("北京华星电气有限公司");
+        const QString number = QStringLiteral("%1=") + QStringLiteral("#%2"); // the document number of a table
+        QTest::newRow("票据打印") << "TsCheck"
+                              << QStringList{number.arg(QStringLiteral("edtPjACode"), QStringLiteral("TCheck")),
+                                             QStringLiteral("edtPjType=银行承兑汇票"), QStringLiteral("edtPjFkComp=") + firm,
+                                             QStringLiteral("edtPjSkComp=") + firm, QStringLiteral("edtPjSCode=XII 04581207"),
+                                             QStringLiteral("edtPjFkBank=中国工商银行北京朝阳支行"), QStringLiteral("edtPjSkBank=中国建设银行杭州滨江支行"),
+                                             QStringLiteral("edtPjFkZh=3305 0161 6200 0000 0001"), QStringLiteral("edtPjSkZh=6222 0210 0112 3456 789"),
+                                             QStringLiteral("edtPjCnMoney=壹拾贰万叁仟肆佰伍拾陆元柒角捌分"),
+                                             QStringLiteral("edtPjMoney=123,456.78"), QStringLiteral("edtPjCurrency=人民币"),
+                                             QStringLiteral("edtPjResult=已经兑付"), QStringLiteral("edtPjWFSubjects=银行存款"),
+                                             QStringLiteral("edtPjDFSubjects=应付账款"), QStringLiteral("edtPjAccessMethods=转账"),
+                                             QStringLiteral("edtPjFkCity=哈尔滨市"), QStringLiteral("edtPjSkCity=哈尔滨市"),
+                                             QStringLiteral("edtPjFkProvince=黑龙江省"), QStringLiteral("edtPjSkProvince=黑龙江省"),
+                                             QStringLiteral("edtPjFkCountry=中国"), QStringLiteral("edtPjSkCountry=中国")}
+                              << QStringList{QStringLiteral("list=3")};
+        QTest::newRow("货物寄送") << "TsSend"
+                              << QStringList{number.arg(QStringLiteral("edtSendCode"), QStringLiteral("TSend")),
+                                             QStringLiteral("edtSendSjComp=") + firm, QStringLiteral("edtSendJjComp=") + firm,
+                                             QStringLiteral("edtSendNo=SF1402 5566 7788 9"), QStringLiteral("edtSendSjTel=0571-8888 6666"),
+                                             QStringLiteral("edtSendJjTel=010-6543 2100 转 8012"),
+                                             QStringLiteral("edtSendSjAddress=杭州市滨江区江南大道 88 号"),
+                                             QStringLiteral("edtSendType=快递"), QStringLiteral("edtSendComp=顺丰速运"),
+                                             QStringLiteral("edtSendSjMobile=139 0000 1111"), QStringLiteral("edtSendJjProvince=黑龙江省"),
+                                             QStringLiteral("edtSendJjCity=哈尔滨市"), QStringLiteral("edtSendSjPerson=欧阳晓明")}
+                              << QStringList{QStringLiteral("list=3")};
+        QTest::newRow("网格风格") << "TsGridStyle" << QStringList{}
+                              << QStringList{QStringLiteral("dbgrdhGrid1=5"), QStringLiteral("dbgrdhPreview=5")};
+        QTest::newRow("后台管理") << "TsSqlMng" << QStringList{} << QStringList{QStringLiteral("dbgrdhResult=5")};
+    }
+    void crampedWindowsShowTheirValues()
+    {
+        QFETCH(QString, tab);
+        QFETCH(QStringList, boxes);
+        QFETCH(QStringList, grids);
+        mainWin()->showMaximized();
+        QTRY_COMPARE(mainWin()->frameGeometry().size(), kScreen);
+        mainWin()->openModule(tab);
+        QPointer<QWidget> page = mainWin()->pgcMain() ? mainWin()->pgcMain()->currentWidget() : nullptr;
+        QVERIFY(page && page->objectName() == tab);
+        auto close = qScopeGuard([this, page] {
+            if (page && mainWin()->pgcMain())
+                mainWin()->closeTab(mainWin()->pgcMain()->indexOf(page));
+        });
+        QTest::qWait(100);
+        QList<std::pair<QString, QString>> samples;
+        for (const QString &b : std::as_const(boxes)) {
+            const QString name = b.section(QLatin1Char('='), 0, 0);
+            QString sample = b.section(QLatin1Char('='), 1);
+            if (sample.startsWith(QLatin1Char('#'))) {
+                TvnRecNo rec;
+                rec.BillDate = QDateTime(QDate(2026, 12, 14), QTime());
+                sample = MakeBillNo(rec, sample.mid(1));
+            }
+            samples.append({name, sample});
+        }
+        QList<std::pair<QString, int>> rows;
+        for (const QString &g : std::as_const(grids)) {
+            QString name = g.section(QLatin1Char('='), 0, 0);
+            if (name == QLatin1String("list")) {
+                auto *w = page->findChild<ui::RecordWindow *>();
+                QVERIFY(w);
+                name = w->grid()->objectName();
+            }
+            rows.append({name, g.section(QLatin1Char('='), 1).toInt()});
+        }
+        const QStringList problems = qxtest::cutValues(page, samples) + qxtest::shortGrids(page, rows) + qxtest::fitProblems(page);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    }
+
+    // Every group of the navigation bar shows all its items without
+    // scrolling, whichever is open.
+    void navigationGroupsShowEveryItem()
+    {
+        mainWin()->showMaximized();
+        QTRY_COMPARE(mainWin()->frameGeometry().size(), kScreen);
+        const QList<QPushButton *> headers = mainWin()->findChildren<QPushButton *>(QRegularExpression(QStringLiteral("^grp.*Header$")));
+        QVERIFY(headers.size() >= 6);
+        for (QPushButton *header : headers) {
+            QTest::mouseClick(header, Qt::LeftButton);
+            QTest::qWait(20);
+            const QString group = header->objectName().chopped(6);
+            auto *scroll = mainWin()->findChild<QScrollArea *>(group + QStringLiteral("Scroll"));
+            QVERIFY2(scroll && scroll->isVisible(), qPrintable(group));
+            QVERIFY2(!scroll->verticalScrollBar()->isVisible(), qPrintable(group + QStringLiteral(" scrolls")));
+            const QRect shown = scroll->viewport()->rect();
+            for (QToolButton *item : scroll->widget()->findChildren<QToolButton *>()) {
+                if (item->isHidden())
+                    continue;
+                const QRect at(item->mapTo(scroll->viewport(), QPoint(0, 0)), item->size());
+                QVERIFY2(shown.contains(at), qPrintable(item->objectName()));
+                QVERIFY2(item->fontMetrics().horizontalAdvance(item->text()) <= item->width(), qPrintable(item->objectName()));
+            }
+        }
+        QTest::mouseClick(headers.first(), Qt::LeftButton);
+    }
+
+    // Qt's own file dialog speaks Chinese: a folder's type is "文件夹", and
+    // the date column holds its title and the dates it shows.
+    void fileDialogShowsFoldersAndDates()
+    {
+        mainWin()->showMaximized();
+        mainWin()->openModule(QStringLiteral("TsSend"));
+        QPointer<QWidget> page = mainWin()->pgcMain() ? mainWin()->pgcMain()->currentWidget() : nullptr;
+        QVERIFY(page);
+        auto close = qScopeGuard([this, page] {
+            if (page && mainWin()->pgcMain())
+                mainWin()->closeTab(mainWin()->pgcMain()->indexOf(page));
+        });
+        auto *shipments = page->findChild<ui::RecordWindow *>();
+        QVERIFY(shipments);
+        QTRY_VERIFY(shipments->data()->isOpen());
+        QTemporaryDir folder;
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("资料")));
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(folder.path()); // the export dialog opens here
+        // A desktop whose font is a little larger than the offscreen one.
+        const QFont font = QApplication::font();
+        QFont larger = font;
+        larger.setPointSizeF(font.pointSizeF() + 2);
+        QApplication::setFont(larger);
+        auto back = qScopeGuard([before, font] {
+            QDir::setCurrent(before);
+            QApplication::setFont(font);
+        });
+        QString type, date, cut;
+        qxtest::ModalDriver driver([&](QWidget *d) {
+            auto *tree = d->findChild<QTreeView *>(QStringLiteral("treeView"));
+            if (tree && QTest::qWaitFor([&] { return tree->model()->rowCount(tree->rootIndex()) > 0; }, 3000)) {
+                const QModelIndex row = tree->model()->index(0, 0, tree->rootIndex());
+                type = row.siblingAtColumn(2).data().toString();
+                date = row.siblingAtColumn(3).data().toString();
+                QHeaderView *header = tree->header();
+                const int title = header->fontMetrics().horizontalAdvance(header->model()->headerData(3, Qt::Horizontal).toString());
+                const int text = tree->fontMetrics().horizontalAdvance(date);
+                if (header->sectionSize(3) < std::max(title, text) + 8 || header->sectionViewportPosition(3) + header->sectionSize(3) > header->width())
+                    cut = QStringLiteral("%1 px for “%2”").arg(header->sectionSize(3)).arg(date);
+            }
+            qxtest::pressEscape(d);
+        });
+        m_said.clear();
+        QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("btnExport")), Qt::LeftButton);
+        QVERIFY2(driver.seen() && !driver.leftOpen(), qPrintable(m_said.join(QLatin1Char('|'))));
+        QCOMPARE(type, QStringLiteral("文件夹"));
+        QVERIFY(!date.isEmpty());
+        QVERIFY2(cut.isEmpty(), qPrintable(cut));
+    }
+
+    // 操作日志: the department box holds a department's full name, as the
+    // name boxes beside it hold theirs.
+    void logDialogShowsDepartments()
+    {
+        QStringList problems;
+        qxtest::ModalDriver driver([&](QWidget *d) {
+            problems = qxtest::cutValues(d, {{QStringLiteral("cbbLogODept"), QStringLiteral("总经理办公室")},
+                                             {QStringLiteral("cbbLogOName"), QStringLiteral("Administrator")},
+                                             {QStringLiteral("edtLogACode"), QStringLiteral("O03Y03A2B13B5")}})
+                       + qxtest::fitProblems(d);
+            qxtest::pressEscape(d);
+        });
+        RunCommand(QStringLiteral("TfrmLog"), mainWin(), {});
+        QVERIFY(driver.seen() && !driver.leftOpen());
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
     }
 
     // Every dialog of the menus fits the laptop's screen and closes by Esc

@@ -4,6 +4,7 @@
 #include "FollowupFixture.h"
 
 #include "masterdata/ChooseFrm.h"
+#include "support/Mouse.h"
 
 #include <QAction>
 #include <QApplication>
@@ -301,6 +302,60 @@ private slots:
         click(&w, "btnSearch");
         QCOMPARE(codesOf(w.results(), "PrCode"), found);
         QVERIFY2(m.texts.isEmpty(), qPrintable(m.last()));
+    }
+
+    void searchRowLeavesTheListOnly_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("context menu 删除当前行") << "menu";
+        QTest::newRow("Delete key") << "key";
+        QTest::newRow("删行 &I") << "button";
+    }
+    // Taking a result row away touches only the list: the voucher, its line
+    // and what another operator changed in it meanwhile stay stored, and
+    // the next search shows it again with that change. Nothing is asked.
+    void searchRowLeavesTheListOnly()
+    {
+        QFETCH(QString, way);
+        for (const char *code : {"SZ-1", "SZ-2", "SZ-3"})
+            insertVoucher(QLatin1String(code), QStringLiteral("Admin"), QStringLiteral("2026-12-01"));
+        InsertRow(QStringLiteral("TPayAndRecs"), {{"PrCode", "SZ-2"}, {"PrsSummary", "住宿费"}, {"PrsMoney", 680.0}});
+        mdtest::Messages m;
+        TfrmSeachPayAndRec w;
+        w.resize(1366, 700);
+        QVERIFY(qxtest::activate(&w));
+        // Nothing searched yet: the entry has no row to take.
+        if (way == QLatin1String("menu")) {
+            const qxtest::ContextMenuSeen none = qxtest::chooseFromContextMenu(w.grid(), 0, QStringLiteral("删除当前行"));
+            QVERIFY(none.shown);
+        }
+        noDates(&w);
+        click(&w, "btnSearch");
+        QCOMPARE(codesOf(w.results(), "PrCode"), (QStringList{"SZ-1", "SZ-2", "SZ-3"}));
+        // Another operator corrects SZ-2 at his machine meanwhile.
+        qxtest::OtherOperator other(*m_db);
+        Query(QStringLiteral("update TPayAndRec set PrComp = ? where PrCode = 'SZ-2'"), {QStringLiteral("宁波精工五金制造厂")}, other.db());
+        if (way == QLatin1String("menu")) {
+            const qxtest::ContextMenuSeen seen = qxtest::chooseFromContextMenu(w.grid(), 1, QStringLiteral("删除当前行"));
+            QVERIFY2(seen.chosen, qPrintable(seen.entries.join(QLatin1Char('|'))));
+        } else {
+            const QRect cell = w.grid()->visualRect(w.grid()->model()->index(1, w.grid()->columnOf(QStringLiteral("PrCode"))));
+            QTest::mouseClick(w.grid()->viewport(), Qt::LeftButton, {}, cell.center());
+            QCOMPARE(textOf(w.results(), "PrCode"), QStringLiteral("SZ-2"));
+            if (way == QLatin1String("key"))
+                QTest::keyClick(w.grid(), Qt::Key_Delete);
+            else
+                QTest::mouseClick(w.button(QStringLiteral("btnDelRow")), Qt::LeftButton);
+        }
+        QCOMPARE(codesOf(w.results(), "PrCode"), (QStringList{"SZ-1", "SZ-3"}));
+        QVERIFY2(m.texts.isEmpty(), qPrintable(m.last()));
+        QCOMPARE(count(QStringLiteral("select count(*) from TPayAndRec")), 3);
+        QCOMPARE(count(QStringLiteral("select count(*) from TPayAndRecs where PrCode = 'SZ-2'")), 1);
+        QCOMPARE(QueryValue(QStringLiteral("select PrComp from TPayAndRec where PrCode = 'SZ-2'")).toString(), QStringLiteral("宁波精工五金制造厂"));
+        click(&w, "btnSearch");
+        QCOMPARE(codesOf(w.results(), "PrCode"), (QStringList{"SZ-1", "SZ-2", "SZ-3"}));
+        w.results()->setCurrentRow(1);
+        QCOMPARE(textOf(w.results(), "PrComp"), QStringLiteral("宁波精工五金制造厂"));
     }
 
     // For review: the register with realistic data at 1366×640, written

@@ -149,6 +149,85 @@ private slots:
         QCOMPARE(count(QStringLiteral("select count(*) from TSignInvoices where SiCode = 'FP-1'")), 2);
     }
 
+    // 增号复制 from the line grid's context menu: greyed while browsing; in
+    // edit state it copies the row clicked, invoice date included.
+    void copyLineFromTheMenu()
+    {
+        InsertRow(QStringLiteral("TSignInvoice"), {{"SiCode", "FP-1"}, {"SiMaker", "Admin"}, {"SiDate", QDate(2026, 12, 1)},
+                                                    {"SiComp", "华东机电设备有限公司"}, {"SiType", "增值税发票"}, {"SiInvoiceAmount", 2}});
+        InsertRow(QStringLiteral("TSignInvoices"), {{"SiCode", "FP-1"}, {"SisInvNo", "04417730"}, {"SisInvCode", "3300204130"},
+                                                     {"SisInvComp", "杭州启明电气有限公司"}, {"SisGoodsName", "配电箱"}, {"SisGoodsAmount", 20.0},
+                                                     {"SisGoodsPrice", 56.5}, {"SisInvMoney", 1000.0}, {"SisInvTax", 130.0},
+                                                     {"SisInvTotal", 1130.0}, {"SisInvDate", QDate(2026, 11, 30)}, {"SisMemo", "第一批"}});
+        InsertRow(QStringLiteral("TSignInvoices"), {{"SiCode", "FP-1"}, {"SisInvNo", "04417731"}, {"SisInvTotal", 50.0}});
+        mdtest::Messages m;
+        Window<TfrmSignInvoice> win;
+        QVERIFY(qxtest::activate(&win.w));
+        const QString entry = QStringLiteral("增号复制");
+        qxtest::ContextMenuSeen seen = qxtest::chooseFromContextMenu(win.w.linesGrid(), 0, entry);
+        QVERIFY(seen.shown);
+        QVERIFY(seen.entries.contains(entry));
+        QVERIFY(!seen.chosen); // greyed while browsing
+        QCOMPARE(win.w.lines()->rowCount(), 2);
+        click(&win.w, "btnEdit");
+        win.w.lines()->setCurrentRow(1);
+        seen = qxtest::chooseFromContextMenu(win.w.linesGrid(), 0, entry);
+        QVERIFY(seen.chosen);
+        QCOMPARE(win.w.lines()->rowCount(), 3);
+        QCOMPARE(win.w.lines()->currentRow(), 2);
+        for (const char *f : {"SisInvNo", "SisInvCode", "SisInvComp", "SisGoodsName", "SisMemo"})
+            QCOMPARE(textOf(win.w.lines(), f), win.w.lines()->value(0, win.w.lines()->fieldIndex(QLatin1String(f))).toString());
+        QCOMPARE(win.w.lines()->field(QStringLiteral("SisInvDate")).toDate(), QDate(2026, 11, 30));
+        QCOMPARE(win.w.lines()->field(QStringLiteral("SisInvTotal")).toDouble(), 1130.0);
+        QCOMPARE(textOf(win.w.lines(), "SiCode"), QStringLiteral("FP-1"));
+        win.w.lines()->setField(QStringLiteral("SisInvNo"), QStringLiteral("04417732"));
+        click(&win.w, "btnSave");
+        QVERIFY2(!win.w.isEditing(), qPrintable(m.last()));
+        QCOMPARE(count(QStringLiteral("select count(*) from TSignInvoices where SiCode = 'FP-1'")), 3);
+        QCOMPARE(count(QStringLiteral("select count(*) from TSignInvoices where SisInvNo = '04417732' and SisInvTotal = 1130 "
+                                      "and SisGoodsName = '配电箱'")),
+                 1);
+    }
+
+    // Two operators register invoices at once and both are shown the same
+    // number: the one saving second gets the next number, and the lines it
+    // copied with 增号复制 go with it, none under the other's number.
+    void copiedLinesKeepTheirOwnNumber()
+    {
+        mdtest::Messages m;
+        Window<TfrmSignInvoice> win;
+        QVERIFY(qxtest::activate(&win.w));
+        click(&win.w, "btnNew");
+        const QString shown = textOf(win.data(), "SiCode");
+        win.data()->setField(QStringLiteral("SiComp"), QStringLiteral("华东机电设备有限公司"));
+        win.data()->setField(QStringLiteral("SiType"), QStringLiteral("增值税发票"));
+        win.data()->setField(QStringLiteral("SiInvoiceAmount"), 2.0);
+        click(&win.w, "btnAddRow");
+        win.w.lines()->setField(QStringLiteral("SisInvNo"), QStringLiteral("04417730"));
+        win.w.lines()->setField(QStringLiteral("SisInvTotal"), 1130.0);
+        QVERIFY(qxtest::chooseFromContextMenu(win.w.linesGrid(), 0, QStringLiteral("增号复制")).chosen);
+        win.w.lines()->setField(QStringLiteral("SisInvNo"), QStringLiteral("04417731"));
+        // The other operator saves his registration under that number first.
+        {
+            qxtest::OtherOperator other(*m_db);
+            Transaction tx(other.db());
+            InsertRow(QStringLiteral("TSignInvoice"), {{"SiCode", shown}, {"SiMaker", "张三"}, {"SiDate", QDate(2026, 12, 13)},
+                                                        {"SiComp", "华南电气工程公司"}, {"SiType", "普通发票"}, {"SiInvoiceAmount", 1}},
+                      other.db());
+            InsertRow(QStringLiteral("TSignInvoices"), {{"SiCode", shown}, {"SisInvNo", "99990001"}}, other.db());
+            tx.commit();
+        }
+        click(&win.w, "btnSave");
+        QVERIFY2(!win.w.isEditing(), qPrintable(m.last()));
+        const QString mine = textOf(win.data(), "SiCode");
+        QVERIFY(mine != shown);
+        QCOMPARE(count(QStringLiteral("select count(*) from TSignInvoice where SiCode = ?"), {mine}), 1);
+        QCOMPARE(column(win.w.lines(), "SiCode"), (QStringList{mine, mine}));
+        QCOMPARE(count(QStringLiteral("select count(*) from TSignInvoices where SiCode = ? and SisInvTotal = 1130"), {mine}), 2);
+        QCOMPARE(count(QStringLiteral("select count(*) from TSignInvoices where SiCode = ?"), {shown}), 1);
+        QCOMPARE(QueryValue(QStringLiteral("select SiComp from TSignInvoice where SiCode = ?"), {shown}).toString(), QStringLiteral("华南电气工程公司"));
+    }
+
     // The search shows the chosen registration's invoices under the results.
     void invoiceSearchShowsLines()
     {
@@ -232,18 +311,25 @@ private slots:
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
         QTest::addColumn<QStringList>("found");
-        QTest::newRow("registered between") << "reg" << "2026-12-02" << "2026-12-06" << QStringList{"HX-1", "HX-2", "HX-3"};
-        QTest::newRow("document from") << "bill" << "2026-12-02" << "" << QStringList{"HX-3", "HX-4"};
-        QTest::newRow("delivered to") << "delivery" << "" << "2026-12-01" << QStringList{"HX-1"};
-        QTest::newRow("delivered one day") << "delivery" << "2026-12-04" << "2026-12-04" << QStringList{"HX-3"};
+        QTest::addColumn<QString>("told");
+        QTest::newRow("registered between") << "reg" << "2026-12-02" << "2026-12-06" << QStringList{"HX-1", "HX-2", "HX-3"} << "";
+        QTest::newRow("document from") << "bill" << "2026-12-02" << "" << QStringList{"HX-3", "HX-4"} << "";
+        QTest::newRow("delivered to") << "delivery" << "" << "2026-12-01" << QStringList{"HX-1"} << "";
+        QTest::newRow("delivered one day") << "delivery" << "2026-12-04" << "2026-12-04" << QStringList{"HX-3"} << "";
+        const QString reversed = QStringLiteral("“%1止于”早于“%1始于”，这样查不到任何记录。\n请改正日期范围后再查询。");
+        QTest::newRow("registered, end before start") << "reg" << "2026-12-06" << "2026-12-02" << QStringList{} << reversed.arg("登记日期");
+        QTest::newRow("document, end before start") << "bill" << "2026-12-02" << "2026-12-01" << QStringList{} << reversed.arg("单据日期");
+        QTest::newRow("delivered, end before start") << "delivery" << "2026-12-04" << "2026-11-04" << QStringList{} << reversed.arg("送货日期");
     }
-    // Three date ranges; no scope by operator.
+    // Three date ranges; no scope by operator. A range ending before it
+    // starts is said at once and nothing is searched.
     void writeOffSearch()
     {
         QFETCH(QString, which);
         QFETCH(QString, from);
         QFETCH(QString, to);
         QFETCH(QStringList, found);
+        QFETCH(QString, told);
         insertWriteOff(QStringLiteral("HX-1"), QStringLiteral("SH-1"), QStringLiteral("2026-12-02"));
         insertWriteOff(QStringLiteral("HX-2"), QStringLiteral("SH-2"), QStringLiteral("2026-12-03"));
         insertWriteOff(QStringLiteral("HX-3"), QStringLiteral("SH-3"), QStringLiteral("2026-12-05"));
@@ -258,7 +344,15 @@ private slots:
         QVERIFY(f && t);
         f->setValue(from.isEmpty() ? QVariant() : QVariant(QDate::fromString(from, Qt::ISODate)));
         t->setValue(to.isEmpty() ? QVariant() : QVariant(QDate::fromString(to, Qt::ISODate)));
-        click(&w, "btnSearch");
+        mdtest::Messages m;
+        QTest::mouseClick(w.button(QStringLiteral("btnSearch")), Qt::LeftButton);
+        if (!told.isEmpty()) {
+            QCOMPARE(m.texts, QStringList{told});
+            QCOMPARE(m.titles, QStringList{QStringLiteral("提示")});
+            QVERIFY(!w.results()->isOpen());
+            return;
+        }
+        QVERIFY2(m.texts.isEmpty(), qPrintable(m.last()));
         QCOMPARE(column(w.results(), "WobACode"), found);
     }
 

@@ -581,6 +581,7 @@ private slots:
         QTest::newRow("经办人") << "Quoter" << "李娜" << "default" << QStringList{"F3"};
         QTest::newRow("number") << "QuoACode" << "F3" << "default" << QStringList{"F3"};
         QTest::newRow("nothing") << "QuoACode" << "F%" << "cleared" << QStringList{};
+        QTest::newRow("end before start: said, nothing searched") << QString() << QString() << "reversed" << QStringList{};
     }
     void conditions()
     {
@@ -599,8 +600,18 @@ private slots:
         } else if (dates == QLatin1String("same")) {
             f.dateFrom()->setValue(QDate::currentDate().addDays(-1));
             f.dateTo()->setValue(QDate::currentDate().addDays(-1));
+        } else if (dates == QLatin1String("reversed")) {
+            f.dateFrom()->setValue(QDate::currentDate());
+            f.dateTo()->setValue(QDate::currentDate().addDays(-1));
         }
-        click(&f, "btnFilter");
+        m_said->clear();
+        QTest::mouseClick(f.findChild<QPushButton *>(QStringLiteral("btnFilter")), Qt::LeftButton);
+        if (dates == QLatin1String("reversed")) {
+            QCOMPARE(m_said->texts, QStringList{QStringLiteral("“日期止于”早于“日期始于”，这样查不到任何记录。\n请改正日期范围后再查询。")});
+            QVERIFY(!f.results()->isOpen());
+        } else {
+            QVERIFY2(m_said->texts.isEmpty(), qPrintable(m_said->last()));
+        }
         QCOMPARE(codes(f.results()), found);
         QCOMPARE(f.findChild<QLabel *>(QStringLiteral("lblCount"))->text(), QStringLiteral("符合条件的记录数为：%1").arg(found.size()));
         QCOMPARE(f.grid()->emptyText(), QStringLiteral("当前条件下没有查询到任何结果"));

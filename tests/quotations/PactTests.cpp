@@ -1,5 +1,7 @@
 // The contract window: the quote's window with the contract's description.
 #include "QuoteFixture.h"
+#include "support/Modal.h"
+#include "support/Mouse.h"
 
 #include "contracts/PactFrm.h"
 #include "core/DataSet.h"
@@ -10,6 +12,7 @@
 #include <QLineEdit>
 #include <QApplication>
 #include <QPushButton>
+#include <QToolButton>
 
 using namespace qx;
 using namespace qx::contracts;
@@ -248,6 +251,97 @@ private slots:
         text->setText(QStringLiteral("%"));
         mdtest::click(&w, "btnFindPw");
         QCOMPARE(w.found()->rowCount(), 0);
+    }
+
+    void refreshNeedsItsRight_data()
+    {
+        QTest::addColumn<bool>("contract");
+        QTest::addColumn<bool>("held");
+        for (bool contract : {false, true})
+            for (bool held : {true, false})
+                QTest::addRow("%s, %s", contract ? "合同" : "报价", held ? "granted" : "not granted") << contract << held;
+    }
+    // 刷新 of a quote or contract asks for its own code: without it the
+    // operator is told and nothing is read again; with it the grant is
+    // logged like every other command's and the rows are read again.
+    void refreshNeedsItsRight()
+    {
+        QFETCH(bool, contract);
+        QFETCH(bool, held);
+        const QString code = contract ? QStringLiteral("Y02Y02A1B10") : QStringLiteral("Y01Y01A1B10");
+        qtest::setRight(code, held);
+        if (contract)
+            insertPact(QStringLiteral("D-1"), {{QStringLiteral("G01"), 120, 1}});
+        else
+            qtest::insertQuote(QStringLiteral("D-1"), {{QStringLiteral("G01"), 120, 1}});
+        std::unique_ptr<quotations::TfrmQuote> w(contract ? new TfrmPact : new quotations::TfrmQuote);
+        w->resize(1366, 640);
+        QVERIFY(qxtest::activate(w.get()));
+        QCOMPARE(w->data()->field(QStringLiteral("QuoACode")).toString(), QStringLiteral("D-1"));
+        // Another operator retitles it meanwhile.
+        {
+            qxtest::OtherOperator other(*m_s.db);
+            Query(QStringLiteral("update TQuo set QuoTitle = ? where QuoACode = 'D-1'"), {QStringLiteral("二期配电改造")}, other.db());
+        }
+        m_s.said->clear();
+        QTest::mouseClick(w->button(QStringLiteral("btnRefresh")), Qt::LeftButton);
+        const int logged = count(QStringLiteral("select count(*) from SysLog where LogACode = ?"), {code});
+        if (!held) {
+            QCOMPARE(m_s.said->texts, QStringList{QStringLiteral("您没有该操作权限，请联系管理员！")});
+            QCOMPARE(logged, 0);
+            QCOMPARE(w->data()->field(QStringLiteral("QuoTitle")).toString(), QString());
+            return;
+        }
+        QVERIFY2(m_s.said->texts.isEmpty(), qPrintable(m_s.last()));
+        QCOMPARE(logged, 1);
+        QCOMPARE(QueryValue(QStringLiteral("select LogOName from SysLog where LogACode = ?"), {code}).toString(), QStringLiteral("Admin"));
+        QCOMPARE(w->data()->field(QStringLiteral("QuoTitle")).toString(), QStringLiteral("二期配电改造"));
+    }
+
+    void editorTitles_data()
+    {
+        QTest::addColumn<bool>("contract");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("报价 业务状态") << false << "nviQuoEstate" << "报价资料管理 - [业务状态]";
+        QTest::newRow("报价 交易货币") << false << "nviCoin" << "报价资料管理 - [交易货币]";
+        QTest::newRow("合同 业务状态") << true << "nviQuoEstate" << "合同资料管理 - [合同状态]";
+        QTest::newRow("合同 交易货币") << true << "nviCoin" << "合同资料管理 - [交易货币]";
+    }
+    // The side bar's pick-list editors open under their own window titles.
+    void editorTitles()
+    {
+        QFETCH(bool, contract);
+        QFETCH(QString, entry);
+        QFETCH(QString, title);
+        std::unique_ptr<quotations::TfrmQuote> w(contract ? new TfrmPact : new quotations::TfrmQuote);
+        w->resize(1366, 640);
+        QVERIFY(qxtest::activate(w.get()));
+        auto *b = w->findChild<QToolButton *>(entry);
+        QVERIFY(b && b->isVisible());
+        QString seen;
+        qxtest::ModalDriver driver([&](QWidget *d) {
+            seen = d->windowTitle();
+            qxtest::pressEscape(d);
+        });
+        QTest::mouseClick(b, Qt::LeftButton);
+        QVERIFY(driver.seen() && !driver.leftOpen());
+        QCOMPARE(seen, title);
+    }
+
+    // A contract's component commands word their refusal its own way; 删除
+    // with no component says nothing.
+    void contractComponentRefusals()
+    {
+        insertPact(QStringLiteral("HT-E"), {{QStringLiteral("G01"), 99, 2}});
+        PactWindow win;
+        QVERIFY(qxtest::activate(&win.w));
+        QTest::mouseClick(win.w.findChild<QPushButton *>(QStringLiteral("btnEditQuoItems")), Qt::LeftButton);
+        QCOMPARE(m_s.said->texts, QStringList{QStringLiteral("当前单据没项目构件，不能进行编辑操作。")});
+        m_s.said->clear();
+        QTest::mouseClick(win.w.findChild<QPushButton *>(QStringLiteral("btnDelQuoItems")), Qt::LeftButton);
+        QVERIFY2(m_s.said->texts.isEmpty(), qPrintable(m_s.last()));
+        QVERIFY(!win.w.partController(QStringLiteral("QuoItems"))->isEditing());
     }
 
     // A contract with payment records, for review: set QUOVIX_RENDER_DIR.

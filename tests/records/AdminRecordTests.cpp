@@ -3,8 +3,10 @@
 #include "RecordsFixture.h"
 
 #include "shell/ModuleTabs.h"
+#include "support/Mouse.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 using namespace qx;
@@ -208,6 +210,63 @@ private slots:
             QVERIFY2(!w->isEditing(), qPrintable(m.last()));
             QCOMPARE(count(QStringLiteral("select count(*) from %1").arg(k.table)), 1);
         }
+    }
+
+    void mileage_data()
+    {
+        QTest::addColumn<QString>("begin");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("back below the start") << "12580.5" << "12480" << false;
+        QTest::newRow("a tenth below") << "12580.5" << "12580.4" << false;
+        QTest::newRow("not moved") << "12580.5" << "12580.5" << true;
+        QTest::newRow("a trip") << "12580.5" << "12736" << true;
+        QTest::newRow("no start reading") << "" << "12736" << true;
+        QTest::newRow("no return reading yet") << "12580.5" << "" << true;
+    }
+    // A return reading below the start is refused in plain words: the
+    // record stays open with all that was typed and nothing is written;
+    // put right, it saves.
+    void mileage()
+    {
+        QFETCH(QString, begin);
+        QFETCH(QString, end);
+        QFETCH(bool, saved);
+        mdtest::Messages m;
+        Window<TfrmPrivateCar> win;
+        QVERIFY(qxtest::activate(&win.w));
+        QTest::mouseClick(win.w.button(QStringLiteral("btnNew")), Qt::LeftButton);
+        fill(win.data(), kind(QStringLiteral("car")).valid);
+        auto type = [&](const char *field, const QString &text) {
+            auto *box = qobject_cast<QLineEdit *>(win.w.editor(QLatin1String(field)));
+            QVERIFY(box && !box->isReadOnly());
+            QTest::mouseClick(box, Qt::LeftButton);
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(box, Qt::Key_Delete);
+            QTest::keyClicks(box, text);
+        };
+        type("PCarBeginMileage", begin);
+        type("PCarEndMileage", end);
+        type("PCarFuelCosts", QStringLiteral("320"));
+        QTest::mouseClick(win.w.button(QStringLiteral("btnSave")), Qt::LeftButton);
+        if (saved) {
+            QVERIFY2(!win.w.isEditing(), qPrintable(m.last()));
+            QCOMPARE(count(QStringLiteral("select count(*) from TPrivateCar")), 1);
+            return;
+        }
+        QCOMPARE(m.texts, QStringList{QStringLiteral("回程里程不能小于开始里程！")});
+        QCOMPARE(m.titles, QStringList{QStringLiteral("提示")});
+        QVERIFY(win.w.isEditing());
+        QCOMPARE(count(QStringLiteral("select count(*) from TPrivateCar")), 0);
+        QCOMPARE(win.data()->field(QStringLiteral("PCarBeginMileage")).toDouble(), begin.toDouble());
+        QCOMPARE(win.data()->field(QStringLiteral("PCarEndMileage")).toDouble(), end.toDouble());
+        QCOMPARE(win.data()->field(QStringLiteral("PCarFuelCosts")).toDouble(), 320.0);
+        QCOMPARE(textOf(win.data(), QStringLiteral("PCarPlate")), QStringLiteral("浙A·12345"));
+        type("PCarEndMileage", QStringLiteral("12736"));
+        QTest::mouseClick(win.w.button(QStringLiteral("btnSave")), Qt::LeftButton);
+        QVERIFY2(!win.w.isEditing(), qPrintable(m.last()));
+        QCOMPARE(QueryValue(QStringLiteral("select PCarEndMileage from TPrivateCar")).toDouble(), 12736.0);
+        QCOMPARE(QueryValue(QStringLiteral("select PCarBeginMileage from TPrivateCar")).toDouble(), begin.toDouble());
     }
 
     void auditEditDelete_data() { addKinds(); }

@@ -8,11 +8,16 @@
 #include "masterdata/ImportFrm.h"
 #include "shell/ModuleRegistry.h"
 #include "shell/ModuleTabs.h"
+#include "support/Mouse.h"
 #include "widgets/FieldBinding.h"
 
 #include <QAction>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QSqlQuery>
 
 using namespace qx;
@@ -165,6 +170,49 @@ private slots:
         }
         QVERIFY2(!w.w.isEditing(), qPrintable(m.last()));
         QCOMPARE(count(QStringLiteral("select count(*) from TSample where SpMaker = 'Admin' and SpGoodsCode is null")), 1);
+    }
+
+    void sampleNumberBoxes_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("column");
+        QTest::newRow("数字参数1") << "数字参数1：" << "SpNumber01";
+        QTest::newRow("数字参数3") << "数字参数3：" << "SpNumber02";
+        QTest::newRow("数字参数4") << "数字参数4：" << "SpNumber03";
+    }
+    // The number boxes go by the labels beside them: what is typed into the
+    // box labelled "数字参数3：" is the request's second number.
+    void sampleNumberBoxes()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, column);
+        mdtest::Messages m;
+        Window<TfrmSample> w;
+        QVERIFY(qxtest::activate(&w.w));
+        QTest::mouseClick(w.w.button(QStringLiteral("btnNew")), Qt::LeftButton);
+        for (auto [f, v] : {std::pair{"SpType", "新品打样"}, {"SpComp", "华东机电设备有限公司"}, {"SpGoodsName", "防爆配电箱"}})
+            w.data()->setField(QLatin1String(f), QString::fromUtf8(v));
+        w.data()->setField(QStringLiteral("SpRequiredDate"), QDate(2026, 12, 30));
+        QLabel *beside = nullptr;
+        for (QLabel *l : w.w.findChildren<QLabel *>())
+            if (l->text() == label)
+                beside = l;
+        QVERIFY(beside);
+        auto *box = qobject_cast<QLineEdit *>(beside->buddy());
+        QVERIFY(box);
+        // The tab of the page the box is on is clicked first.
+        for (QWidget *p = box; p; p = p->parentWidget())
+            if (const int i = w.w.pages()->indexOf(p); i >= 0)
+                QTest::mouseClick(w.w.pages()->tabBar(), Qt::LeftButton, {}, w.w.pages()->tabBar()->tabRect(i).center());
+        QVERIFY(box->isVisible());
+        QTest::mouseClick(box, Qt::LeftButton);
+        QTest::keyClicks(box, QStringLiteral("2.5"));
+        QTest::mouseClick(w.w.button(QStringLiteral("btnSave")), Qt::LeftButton);
+        QVERIFY2(!w.w.isEditing(), qPrintable(m.last()));
+        QCOMPARE(QueryValue(QStringLiteral("select %1 from TSample").arg(column)).toDouble(), 2.5);
+        for (const char *other : {"SpNumber01", "SpNumber02", "SpNumber03"})
+            if (column != QLatin1String(other))
+                QVERIFY(QueryValue(QStringLiteral("select %1 from TSample").arg(QLatin1String(other))).isNull());
     }
 
     // The goods-code box picks from the catalogue into five columns; the

@@ -3,6 +3,8 @@
 // menus, datasets on the working database, the delivered templates and the
 // command line on SQLite and PostgreSQL. The report configuration window is
 // in Fr3MngTests.cpp.
+#include "support/Modal.h"
+#include "support/Mouse.h"
 #include "support/TestBackends.h"
 
 #include "core/Authority.h"
@@ -20,11 +22,16 @@
 #include "reports/ui/PrintMenuUi.h"
 #include "reports/ui/ReportPreview.h"
 #include "reports/ui/RPDesignerFrm.h"
+#include "widgets/MessageBox.h"
 
 #include "core/AccountSet.h"
 #include "core/DataFolder.h"
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QScopeGuard>
 #include <QMenu>
 #include <QGraphicsScene>
 #include <QTableWidget>
@@ -929,6 +936,70 @@ private slots:
         QTemporaryDir dir;
         p.savePdf(dir.filePath(QStringLiteral("p.pdf")));
         QVERIFY(QFileInfo(dir.filePath(QStringLiteral("p.pdf"))).size() > 1000);
+    }
+
+    void previewSavesPdfAndCloses_data()
+    {
+        QTest::addColumn<QString>("way"); // how the file dialog is left
+        QTest::newRow("file named, Enter") << "save";
+        QTest::newRow("Esc") << "esc";
+        QTest::newRow("title bar") << "title bar";
+    }
+    // 保存为 PDF says where the file went (and nothing when the dialog is
+    // left without a name); 关闭 closes the preview window.
+    void previewSavesPdfAndCloses()
+    {
+        QFETCH(QString, way);
+        QuoteData data(3);
+        const PreparedReport r = PrepareReport(ReportTemplate::fromXml(wrap(QStringLiteral(
+                                                   "<band type=\"masterData\" name=\"D\" dataset=\"报价项目\" height=\"20\">"
+                                                   "<text name=\"T\" width=\"100\" height=\"8\">[报价项目.\"QuosGoodsName\"]</text></band>"))),
+                                               data.lookup());
+        QStringList said;
+        ui::SetMessageHook([&](const ui::MessageRecord &m) {
+            said << m.title + QLatin1Char('|') + m.text;
+            return true;
+        });
+        auto unhook = qScopeGuard([] { ui::SetMessageHook(nullptr); });
+        QPointer<TfrmReportPreview> p = new TfrmReportPreview;
+        p->setWindowFlag(Qt::Window);
+        p->setAttribute(Qt::WA_DeleteOnClose);
+        p->setReport(r);
+        p->resize(1000, 700);
+        p->show();
+        QVERIFY(QTest::qWaitForWindowExposed(p));
+        auto *close = p->findChild<QToolButton *>(QStringLiteral("btnClose"));
+        QVERIFY(close && close->isVisible());
+        QCOMPARE(close->text(), QStringLiteral("关闭 &C"));
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("报价单.pdf"));
+        qxtest::ModalDriver driver([&](QWidget *d) {
+            if (way == QLatin1String("esc"))
+                return qxtest::pressEscape(d);
+            if (way == QLatin1String("title bar"))
+                return qxtest::closeByTitleBar(d);
+            auto *name = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            name->selectAll();
+            qxtest::typeText(name, file);
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        QTest::mouseClick(p->findChild<QToolButton *>(QStringLiteral("btnSavePdf")), Qt::LeftButton);
+        QVERIFY(driver.seen() && !driver.leftOpen());
+        if (way == QLatin1String("save")) {
+            QVERIFY(QFileInfo(file).size() > 1000);
+            QCOMPARE(said, QStringList{QStringLiteral("提示|已保存为 PDF 文件：\n") + QDir::toNativeSeparators(file)});
+        } else {
+            QVERIFY(!QFileInfo::exists(file));
+            QVERIFY2(said.isEmpty(), qPrintable(said.join(QLatin1Char('\n'))));
+        }
+        QTest::mouseClick(close, Qt::LeftButton);
+        QTRY_VERIFY(!p);
+        // Inside another window (the designer's preview page) it has no 关闭.
+        QWidget host;
+        auto *inside = new TfrmReportPreview(&host);
+        host.show();
+        QVERIFY(!inside->findChild<QToolButton *>(QStringLiteral("btnClose"))->isVisible());
     }
 
     // Two windows offering the same name: the one whose print menu runs

@@ -7,6 +7,11 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionSpinBox>
 #include <QHeaderView>
 #include <QApplication>
 #include <QLabel>
@@ -120,6 +125,69 @@ inline QStringList fitProblems(QWidget *window)
             out << QStringLiteral("%1 shows %2 rows of %3").arg(nameOf(g)).arg(g->rowsShown()).arg(g->minimumRows());
     }
     out.removeDuplicates();
+    return out;
+}
+
+// Pixels a box gives the text it shows (its frame, margins and buttons off).
+inline int textRoom(QWidget *box)
+{
+    if (auto *c = qobject_cast<QComboBox *>(box)) {
+        QStyleOptionComboBox o;
+        o.initFrom(c);
+        o.editable = c->isEditable();
+        const int field = c->style()->subControlRect(QStyle::CC_ComboBox, &o, QStyle::SC_ComboBoxEditField, c).width();
+        return c->lineEdit() ? field - 4 : field;
+    }
+    if (auto *s = qobject_cast<QAbstractSpinBox *>(box)) {
+        QStyleOptionSpinBox o;
+        o.initFrom(s);
+        o.buttonSymbols = s->buttonSymbols();
+        o.subControls = QStyle::SC_SpinBoxEditField | QStyle::SC_SpinBoxFrame;
+        if (s->buttonSymbols() != QAbstractSpinBox::NoButtons)
+            o.subControls |= QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown;
+        return s->style()->subControlRect(QStyle::CC_SpinBox, &o, QStyle::SC_SpinBoxEditField, s).width() - 4;
+    }
+    if (auto *e = qobject_cast<QLineEdit *>(box)) {
+        const QMargins m = e->textMargins();
+        return e->contentsRect().width() - m.left() - m.right() - 4; // the line edit's own side margins
+    }
+    return box->contentsRect().width();
+}
+
+// Boxes (by objectName) too narrow for a value they typically hold: a
+// firm's name, a document number, a department. Empty when each shows its
+// sample whole.
+inline QStringList cutValues(QWidget *window, const QList<std::pair<QString, QString>> &boxAndSample)
+{
+    QStringList out;
+    for (const auto &[name, sample] : boxAndSample) {
+        auto *box = window->findChild<QWidget *>(name);
+        if (!box || !box->isVisibleTo(window)) {
+            out << QStringLiteral("%1 not shown").arg(name);
+            continue;
+        }
+        const int need = box->fontMetrics().horizontalAdvance(sample), room = textRoom(box);
+        if (need > room)
+            out << QStringLiteral("%1 shows %2 of the %3 px “%4” needs").arg(name).arg(room).arg(need).arg(sample);
+    }
+    return out;
+}
+
+// Grids (by objectName) showing fewer whole rows than a person needs to
+// work in them.
+inline QStringList shortGrids(QWidget *window, const QList<std::pair<QString, int>> &gridAndRows)
+{
+    QStringList out;
+    for (const auto &[name, rows] : gridAndRows) {
+        auto *grid = window->findChild<QTableView *>(name);
+        if (!grid || !grid->isVisibleTo(window)) {
+            out << QStringLiteral("%1 not shown").arg(name);
+            continue;
+        }
+        const int shown = grid->viewport()->height() / std::max(1, grid->verticalHeader()->defaultSectionSize());
+        if (shown < rows)
+            out << QStringLiteral("%1 shows %2 rows, %3 wanted").arg(name).arg(shown).arg(rows);
+    }
     return out;
 }
 

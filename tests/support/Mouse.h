@@ -4,6 +4,11 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QInputMethodEvent>
+#include <QMenu>
+#include <QTableView>
+#include <QWindow>
+#include <QTimer>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QtTest>
@@ -52,6 +57,79 @@ inline bool activate(QWidget *w)
     w->show();
     w->activateWindow();
     return QTest::qWaitForWindowActive(w);
+}
+
+// Types text into the focused box as a person does: plain keys for ASCII,
+// the input method's committed text for Chinese.
+inline void typeText(QWidget *box, const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClicks(box, QString(c));
+            continue;
+        }
+        QInputMethodEvent commit;
+        commit.setCommitString(QString(c));
+        QApplication::sendEvent(box, &commit);
+    }
+}
+
+// What a context menu offered and what became of the choice.
+struct ContextMenuSeen {
+    bool shown = false;      // a menu opened
+    QStringList entries;     // its entries' texts
+    bool chosen = false;     // the entry was there, enabled, and clicked
+};
+
+// A right click on `row` of a grid (or any item view; a row past the end
+// clicks below the rows; `column` -1: the first shown) opens its context
+// menu; the entry `text` is clicked with the mouse. A missing or greyed
+// entry cannot be chosen: the menu is left with Esc.
+inline ContextMenuSeen chooseFromContextMenu(QAbstractItemView *view, int row, const QString &text, int column = -1)
+{
+    ContextMenuSeen seen;
+    if (column < 0) {
+        column = 0; // the first column shown
+        if (auto *table = qobject_cast<QTableView *>(view))
+            while (column < view->model()->columnCount() - 1 && table->isColumnHidden(column))
+                ++column;
+    }
+    const QModelIndex index = view->model()->index(row, column);
+    view->scrollTo(index);
+    const QPoint at = index.isValid() ? view->visualRect(index).center() : QPoint(5, view->viewport()->height() - 5);
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible())
+            return;
+        poll.stop();
+        seen.shown = true;
+        QAction *pick = nullptr;
+        for (QAction *a : menu->actions()) {
+            seen.entries << a->text();
+            if (a->text() == text)
+                pick = a;
+        }
+        if (!pick || !pick->isEnabled()) {
+            QTest::keyClick(menu, Qt::Key_Escape);
+            return;
+        }
+        seen.chosen = true;
+        const QPoint p = menu->actionGeometry(pick).center();
+        QTest::mouseMove(menu, p);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, p);
+    });
+    poll.start();
+    // Through the window, as the window system delivers it: the widget under
+    // the pointer gets the press and the context menu event it brings.
+    QWidget *top = view->window();
+    const QPoint onWindow = view->viewport()->mapTo(top, at);
+    QTest::mouseMove(top->windowHandle(), onWindow);
+    QTest::mouseClick(top->windowHandle(), Qt::RightButton, {}, onWindow);
+    (void)QTest::qWaitFor([&] { return seen.shown && !QApplication::activePopupWidget(); }, 3000);
+    poll.stop();
+    return seen;
 }
 
 } // namespace qxtest

@@ -29,6 +29,28 @@ private:
     qx::ConnectionParams m_params;
 };
 
+// A second operator at another machine: a connection of its own to the
+// same account set, for writes made while the test's windows work.
+class OtherOperator {
+public:
+    explicit OtherOperator(const ScratchDb &db, const QString &name = QStringLiteral("otherOperator")) : m_name(name)
+    {
+        m_db = qx::Db::open(db.params(), name);
+    }
+    ~OtherOperator()
+    {
+        m_db = QSqlDatabase();
+        qx::Db::close(m_name);
+    }
+    QSqlDatabase db() const { return m_db; }
+    OtherOperator(const OtherOperator &) = delete;
+    OtherOperator &operator=(const OtherOperator &) = delete;
+
+private:
+    QString m_name;
+    QSqlDatabase m_db;
+};
+
 // The data folder made ready for the program's own start-up: on
 // PostgreSQL its default account set 001 points at `db` on the test server.
 void prepareDataFolderForStart(const ScratchDb &db);

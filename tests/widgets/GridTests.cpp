@@ -3,12 +3,14 @@
 // and filtering through the data set, keyboard and cell buttons.
 #include "GridFixture.h"
 #include "support/Fit.h"
+#include "support/Mouse.h"
 
 #include "core/Error.h"
 #include "core/Session.h"
 #include "widgets/DataGrid_p.h"
 #include "widgets/MessageBox.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
@@ -749,6 +751,38 @@ private slots:
         QTest::keyClick(editor, Qt::Key_Return);
         QCoreApplication::processEvents(); // the editor commits once the key is handled
         QCOMPARE(rig.data->value(3, QStringLiteral("SendGoods")).toString(), QStringLiteral("铜管"));
+    }
+
+    void contextMenuOnEveryColumn_data()
+    {
+        QTest::addColumn<int>("frozen");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("frozen column") << 2 << "SendCode";
+        QTest::newRow("scrolling column beside frozen ones") << 2 << "SendGoods";
+        QTest::newRow("no frozen columns") << 0 << "SendCode";
+    }
+    // A right click on a row opens the grid's context menu wherever it
+    // lands, frozen columns included, and the row clicked becomes current.
+    void contextMenuOnEveryColumn()
+    {
+        QFETCH(int, frozen);
+        QFETCH(QString, field);
+        gridfx::addLayout(6, {{QStringLiteral("FrozenCols"), frozen}});
+        gridfx::addShipmentColumns(6);
+        Rig rig(6);
+        DataGrid *g = rig.grid.get();
+        QCOMPARE(g->frozenColumnCount(), frozen);
+        auto *entry = new QAction(QStringLiteral("增号复制"), g);
+        int ran = 0;
+        connect(entry, &QAction::triggered, this, [&] { ran = rig.data->currentRow() + 1; });
+        g->addAction(entry);
+        g->setContextMenuPolicy(Qt::ActionsContextMenu);
+        QVERIFY(qxtest::activate(g));
+        const qxtest::ContextMenuSeen seen = qxtest::chooseFromContextMenu(g, 2, QStringLiteral("增号复制"), rig.col(field));
+        QVERIFY(seen.shown);
+        QVERIFY(seen.chosen);
+        QCOMPARE(ran, 3);
+        QCOMPARE(g->currentIndex().row(), 2);
     }
 
     // Down on the last row of an editable grid asks the window for a new line.

@@ -8,6 +8,7 @@
 #include "widgets/MessageBox.h"
 #include "widgets/SearchWindow.h"
 
+#include <QDate>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -278,6 +279,59 @@ private slots:
         // Only a granted interactive check is logged.
         const int logged = QueryValue(QStringLiteral("select count(*) from SysLog")).toInt() - logBefore;
         QCOMPARE(logged, runs && command != QLatin1String("btnPrint") ? 1 : 0);
+    }
+
+    void reversedDatesRunNothing_data()
+    {
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QDate>("to");
+        QTest::addColumn<QStringList>("expected"); // empty: refused
+        QTest::newRow("end a day before the start") << QDate(2026, 12, 10) << QDate(2026, 12, 9) << QStringList{};
+        QTest::newRow("end a year before the start") << QDate(2026, 12, 1) << QDate(2025, 12, 31) << QStringList{};
+        QTest::newRow("one day") << QDate(2026, 12, 10) << QDate(2026, 12, 10) << QStringList{"R1"};
+        QTest::newRow("no start") << QDate() << QDate(2026, 12, 9) << QStringList{"P1", "P2", "P3"};
+        QTest::newRow("no end") << QDate(2026, 12, 10) << QDate() << QStringList{"R1", "R2"};
+    }
+    // An end before the start is said plainly and nothing is searched: the
+    // results stay those of the search before, even though a matching row
+    // was stored since.
+    void reversedDatesRunNothing()
+    {
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        QFETCH(QStringList, expected);
+        const QList<std::pair<const char *, QDate>> dates{{"P1", QDate(2026, 12, 1)}, {"P2", QDate(2026, 12, 9)}, {"R1", QDate(2026, 12, 10)},
+                                                          {"R2", QDate(2026, 12, 20)}};
+        for (const auto &[code, date] : dates)
+            Query(QStringLiteral("update TPayAndRec set PrDate = ? where PrCode = ?"), {date, QLatin1String(code)});
+        SearchSpec s = paymentSearch({});
+        s.dateField = QStringLiteral("PrDate");
+        SearchWindow w(s);
+        w.show();
+        QPushButton *search = w.button(QStringLiteral("btnSearch"));
+        w.dateFrom()->setValue(QDate(2026, 12, 1));
+        w.dateTo()->setValue(QDate(2026, 12, 9));
+        QTest::mouseClick(search, Qt::LeftButton);
+        QCOMPARE(found(w), (QStringList{"P1", "P2"}));
+        Query(QStringLiteral("insert into TPayAndRec (PrCode, PrDate) values ('P3', ?)"), {QDate(2026, 12, 5)});
+        w.dateFrom()->setValue(from.isValid() ? QVariant(from) : QVariant());
+        w.dateTo()->setValue(to.isValid() ? QVariant(to) : QVariant());
+        QTest::mouseClick(search, Qt::LeftButton);
+        if (!expected.isEmpty()) {
+            QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.value(0).text));
+            QCOMPARE(found(w), expected);
+            return;
+        }
+        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(m_messages.first().title, QStringLiteral("提示"));
+        QCOMPARE(m_messages.first().text, QStringLiteral("“日期止于”早于“日期始于”，这样查不到任何记录。\n请改正日期范围后再查询。"));
+        QCOMPARE(found(w), (QStringList{"P1", "P2"}));
+        // Put right, the search runs and finds what was stored meanwhile.
+        w.dateFrom()->setValue(QDate(2026, 12, 1));
+        w.dateTo()->setValue(QDate(2026, 12, 9));
+        QTest::mouseClick(search, Qt::LeftButton);
+        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(found(w), (QStringList{"P1", "P2", "P3"}));
     }
 };
 QXTEST_REGISTER(SearchWindowTests, true);

@@ -2,8 +2,11 @@
 
 #include "core/Error.h"
 #include "reports/ReportRender.h"
+#include "widgets/MessageBox.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -56,9 +59,11 @@ TfrmReportPreview::TfrmReportPreview(QWidget *parent) : QWidget(parent)
     m_find->setPlaceholderText(QStringLiteral("查找文字"));
     m_find->setMaximumWidth(180);
     auto *find = button(this, "btnFind", QStringLiteral("查找 &F"));
+    m_close = button(this, "btnClose", QStringLiteral("关闭 &C"));
     for (QWidget *w : std::initializer_list<QWidget *>{first, prior, m_pageBox, m_pageCount, next, last, m_zoomBox, print, pdf, m_find, find})
         bar->addWidget(w);
     bar->addStretch();
+    bar->addWidget(m_close);
 
     m_canvas = new QLabel;
     m_canvas->setObjectName(QStringLiteral("lblPage"));
@@ -86,9 +91,13 @@ TfrmReportPreview::TfrmReportPreview(QWidget *parent) : QWidget(parent)
         try {
             savePdf(f);
         } catch (const Error &e) {
-            QMessageBox::critical(this, QStringLiteral("错误"), e.message());
+            ui::ErrorBox(this, e.message());
+            return;
         }
+        // Saving shows nothing by itself: say where the file went.
+        ui::Info(this, QStringLiteral("已保存为 PDF 文件：\n%1").arg(QDir::toNativeSeparators(QFileInfo(f).absoluteFilePath())));
     });
+    connect(m_close, &QToolButton::clicked, this, &QWidget::close);
     auto doFind = [this] {
         if (!m_find->text().isEmpty() && !findNext(m_find->text()))
             QMessageBox::information(this, QStringLiteral("提示"), QStringLiteral("找不到“%1”。").arg(m_find->text()));
@@ -126,6 +135,13 @@ void TfrmReportPreview::setCurrentPage(int page)
     m_page = page;
     updateControls();
     render();
+}
+
+void TfrmReportPreview::showEvent(QShowEvent *e)
+{
+    // Only a preview window of its own closes; a page inside another window stays.
+    m_close->setVisible(isWindow());
+    QWidget::showEvent(e);
 }
 
 void TfrmReportPreview::keyPressEvent(QKeyEvent *e)

@@ -37,6 +37,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *e) override; // Esc closes the preview window
+    void showEvent(QShowEvent *e) override;
 
 private:
     void render();
@@ -53,6 +54,7 @@ private:
     QLabel *m_pageCount;
     QComboBox *m_zoomBox;
     QLineEdit *m_find;
+    QToolButton *m_close;
 };
 
 } // namespace qx
