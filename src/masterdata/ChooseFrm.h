@@ -118,6 +118,10 @@ public:
 protected:
     QVariantMap valuesOf() const override;
     void showEvent(QShowEvent *e) override;
+
+private:
+    void titleColumns();
+    QHash<QString, QString> m_captions;
 };
 
 // Bank accounts for payments and receipts.
