@@ -305,6 +305,51 @@ private slots:
         Db::close(other);
     }
 
+    void searchCompanyBoxes_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("partner");
+        QTest::addColumn<QString>("side"); // a box filled from the one partner found
+        QTest::addColumn<QString>("filled");
+        QTest::newRow("查询票据打印记录, 收款单位") << "check" << "PjSkComp" << "宁波" << "宁波精工五金制造厂" << "PjSkBank" << "宁波银行北仑支行";
+        QTest::newRow("查询货物寄送记录, 收件单位") << "send" << "SendSjComp" << "华东" << "华东机电设备有限公司" << "SendSjPerson" << "王经理";
+    }
+    // The company boxes of two searches: typed a character at a time, the
+    // fragment stays (it is what is searched for) while the one partner
+    // found fills that side's boxes; the suggestion picked puts the name.
+    void searchCompanyBoxes()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        QFETCH(QString, partner);
+        QFETCH(QString, side);
+        QFETCH(QString, filled);
+        std::unique_ptr<ui::SearchWindow> w;
+        if (window == QLatin1String("check"))
+            w = std::make_unique<TfrmSearchCheck>();
+        else
+            w = std::make_unique<TfrmSearchSend>();
+        w->resize(1366, 700);
+        QVERIFY(qxtest::activate(w.get()));
+        QLineEdit *company = ftest::box(w.get(), box);
+        QVERIFY(company && company->completer());
+        clickInto(company);
+        typeChinese(company, typed);
+        QCOMPARE(company->text(), typed);
+        QCOMPARE(ftest::box(w.get(), side)->text(), filled);
+        QAbstractItemView *popup = company->completer()->popup();
+        QTRY_VERIFY(popup->isVisible());
+        QCOMPARE(popup->model()->rowCount(), 1);
+        QCOMPARE(popup->model()->index(0, 0).data().toString(), partner);
+        QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, popup->visualRect(popup->model()->index(0, 0)).center());
+        QTRY_VERIFY(!popup->isVisible());
+        QCOMPARE(company->text(), partner);
+        QCOMPARE(ftest::box(w.get(), side)->text(), filled);
+    }
+
     void pickerOnScreen_data()
     {
         QTest::addColumn<QString>("window");
