@@ -79,15 +79,22 @@ bool PickerPanel::acceptCurrent()
         return false;
     }
     m_last = valuesOf();
+    m_accepting = true;
     emit accepted(m_last);
     close();
+    m_accepting = false;
     return true;
 }
 
-void PickerPanel::cancel()
+void PickerPanel::cancel() { close(); }
+
+void PickerPanel::hideEvent(QHideEvent *e)
 {
-    emit cancelled();
-    close();
+    QWidget::hideEvent(e);
+    // Gone without a pick, however it went (Esc, a click outside, the
+    // window system): whoever opened it stops waiting for one.
+    if (!m_accepting)
+        emit cancelled();
 }
 
 void PickerPanel::keyPressEvent(QKeyEvent *e)

@@ -350,6 +350,41 @@ private slots:
         QCOMPARE(ftest::box(w.get(), side)->text(), filled);
     }
 
+    // The one partner picker serves every box: closed without a pick from
+    // one window, it writes a later pick only into the box that opened it.
+    void pickerServesOnlyItsBox()
+    {
+        mdtest::Messages m;
+        TfrmPayAndRec pay;
+        TfrmWriteOffsBill writeOff;
+        for (ui::RecordWindow *w : {static_cast<ui::RecordWindow *>(&pay), static_cast<ui::RecordWindow *>(&writeOff)}) {
+            w->resize(1366, 640);
+            QVERIFY(qxtest::activate(w));
+            QTest::mouseClick(w->button(QStringLiteral("btnNew")), Qt::LeftButton);
+            QVERIFY(w->isEditing());
+        }
+        auto open = [](ui::RecordWindow *w, const QString &field) {
+            QVERIFY(qxtest::activate(w));
+            QToolButton *b = pickButton(w, QStringLiteral("btnPick") + field);
+            QVERIFY(b);
+            QTest::mouseClick(b, Qt::LeftButton);
+            QTRY_VERIFY(OpenPicker() && OpenPicker()->isVisible());
+        };
+        open(&pay, QStringLiteral("PrComp"));
+        masterdata::PickerPanel *p = OpenPicker();
+        const QPoint beside = pay.mapToGlobal(QPoint(20, pay.height() / 2));
+        QTest::mouseClick(p, Qt::LeftButton, {}, p->mapFromGlobal(beside)); // closed by a click outside
+        QTRY_VERIFY(!p->isVisible());
+        open(&writeOff, QStringLiteral("WobComp"));
+        QCOMPARE(OpenPicker(), p);
+        const int row = rowOf(p->grid(), QStringLiteral("ClientName"), kBeijing);
+        QVERIFY(row >= 0);
+        qxtest::doubleClick(p->grid()->viewport(), cellCenter(p->grid(), row, QStringLiteral("ClientName")));
+        QTRY_VERIFY(!p->isVisible());
+        QCOMPARE(writeOff.data()->field(QStringLiteral("WobComp")).toString(), kBeijing);
+        QCOMPARE(pay.data()->field(QStringLiteral("PrComp")).toString(), QString());
+    }
+
     void pickerOnScreen_data()
     {
         QTest::addColumn<QString>("window");
