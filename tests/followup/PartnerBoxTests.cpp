@@ -9,8 +9,8 @@
 
 #include <QAction>
 #include <QCompleter>
-#include <QHeaderView>
 #include <QInputMethodEvent>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSqlDatabase>
@@ -28,7 +28,7 @@ const QString kRequiredInvoice = QStringLiteral("登记类型、客户名称、�
 
 void seedHuaxing()
 {
-    InsertRow(QStringLiteral("TClient"), {{"ClientCode", "C101"}, {"ClientName", kBeijing}, {"ClientFlag", "客户"}, {"ClientTel", "010-6666 1234"}});
+    InsertRow(QStringLiteral("TClient"), {{"ClientCode", "C101"}, {"ClientName", kBeijing}, {"ClientFlag", "客户"}});
     InsertRow(QStringLiteral("TClient"), {{"ClientCode", "S101"}, {"ClientName", kShanghai}, {"ClientFlag", "供应商"}});
 }
 
@@ -178,6 +178,8 @@ private slots:
         Window<TfrmSignInvoice> win;
         QVERIFY(qxtest::activate(&win.w));
         newInvoice(win.w);
+        if (QTest::currentTestFailed())
+            return;
         auto *box = qobject_cast<ui::LookupCombo *>(win.w.editor(QStringLiteral("SiComp")));
         QVERIFY(box);
         QSignalSpy found(box, &ui::LookupCombo::partnerFound);
@@ -275,6 +277,10 @@ private slots:
                                                     {"SiComp", "华东机电设备有限公司"}, {"SiType", "增值税发票"}, {"SiInvoiceAmount", 1.0}});
         const QString other = QStringLiteral("partnerBoxOther");
         QSqlDatabase b = Db::open(m_db->params(), other);
+        const auto closeOther = qScopeGuard([&] {
+            b = QSqlDatabase();
+            Db::close(other);
+        });
         mdtest::Messages m;
         {
             Window<TfrmSignInvoice> win;
@@ -301,8 +307,6 @@ private slots:
             QCOMPARE(QueryValue(QStringLiteral("select SiComp from TSignInvoice"), {}, b).toString(), shenzhen);
             QCOMPARE(QueryValue(QStringLiteral("select SiRecipient from TSignInvoice"), {}, b).toString(), QStringLiteral("李四"));
         }
-        b = QSqlDatabase();
-        Db::close(other);
     }
 
     void searchCompanyBoxes_data()
@@ -428,6 +432,8 @@ private slots:
         QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Escape); // the suggestions
         QTRY_VERIFY(!suggestionPopup(box)->isVisible());
         boxToRightEdge(w.get(), box, 40);
+        if (QTest::currentTestFailed())
+            return;
         QToolButton *open = pickButton(w.get(), QStringLiteral("btnPick") + field);
         QVERIFY(open && open->isVisible());
         QTest::mouseClick(open, Qt::LeftButton);
