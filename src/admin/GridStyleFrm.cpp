@@ -11,6 +11,7 @@
 #include "widgets/EditController.h"
 #include "widgets/FieldBinding.h"
 #include "widgets/MessageBox.h"
+#include "widgets/PopupPlace.h"
 #include "widgets/TipTicker.h"
 #include "widgets/ToolButton.h"
 
@@ -483,8 +484,7 @@ void TfrmGridStyle::openChooser()
     TfrmChooseGridID *c = chooser();
     if (m_gridId >= 0)
         m_list->locate({{QStringLiteral("GridID"), m_gridId}});
-    c->move(m_chosen->mapToGlobal(QPoint(0, m_chosen->height())));
-    c->show();
+    ui::ShowPopup(c, m_chosen);
     c->raise();
     c->search()->setFocus();
 }

@@ -202,7 +202,9 @@ TfrmSearchCheck::TfrmSearchCheck(QWidget *parent) : SearchWindow(searchCheckSpec
         if (!box)
             continue;
         connect(box, &QLineEdit::textChanged, this, [this, payer] { ui::Guard(this, [&] { lookUp(payer); }); });
-        // The picked partner's name goes in the box, which then looks up its bank and account.
+        // The names found are offered while typing; a picked one (or the
+        // picker's) goes in the box, which then looks up its bank and account.
+        ui::AttachPartnerSuggestions(box);
         masterdata::AttachBoxPicker(this, box, field, [] { return masterdata::TfrmChooseClientOrSupplier::instance(); },
                                     [box](const QVariantMap &v) { box->setText(v.value(QStringLiteral("ClientName")).toString()); });
     }
@@ -222,10 +224,7 @@ void TfrmSearchCheck::lookUp(bool payer)
         while (NextRow(q))
             rows << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString()};
         if (rows.size() == 1) {
-            if (box("Comp")->text() != rows.first().at(0)) {
-                const QSignalBlocker quiet(box("Comp"));
-                box("Comp")->setText(rows.first().at(0));
-            }
+            // The company box keeps what was typed: it is what is searched for.
             box("Bank")->setText(rows.first().at(1));
             box("Zh")->setText(rows.first().at(2));
             return;

@@ -227,8 +227,10 @@ TfrmSearchSend::TfrmSearchSend(QWidget *parent) : SearchWindow(searchSendSpec(),
             w->showRows(QStringLiteral("select * from TSend where SendCode = ?"), {row.value(QStringLiteral("SendCode"))});
     });
     for (bool recipient : {true, false})
-        if (auto *box = qobject_cast<QLineEdit *>(filterBox(recipient ? QStringLiteral("SendSjComp") : QStringLiteral("SendJjComp"))))
+        if (auto *box = qobject_cast<QLineEdit *>(filterBox(recipient ? QStringLiteral("SendSjComp") : QStringLiteral("SendJjComp")))) {
             connect(box, &QLineEdit::textChanged, this, [this, recipient] { ui::Guard(this, [&] { lookUp(recipient); }); });
+            ui::AttachPartnerSuggestions(box);
+        }
     auto *exchange = new QPushButton(s(u"交换 &O"), this);
     exchange->setObjectName(QStringLiteral("btnExchange"));
     connect(exchange, &QPushButton::clicked, this, [this] { cmdExchange(); });
@@ -256,10 +258,7 @@ void TfrmSearchSend::lookUp(bool recipient)
     if (names.size() == 1) {
         QSqlQuery q = Query(QStringLiteral("select * from TClient where ClientName = ?"), {names.first()});
         if (NextRow(q)) {
-            if (box("Comp")->text() != names.first()) {
-                const QSignalBlocker quiet(box("Comp"));
-                box("Comp")->setText(names.first());
-            }
+            // The company box keeps what was typed: it is what is searched for.
             for (auto [to, from] : fill)
                 box(to)->setText(q.value(QLatin1String(from)).toString());
             box("Country")->setText(s(u"中国"));

@@ -11,6 +11,7 @@
 #include "widgets/DataGrid.h"
 #include "widgets/FieldBinding.h"
 #include "widgets/MessageBox.h"
+#include "widgets/PopupPlace.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -78,15 +79,22 @@ bool PickerPanel::acceptCurrent()
         return false;
     }
     m_last = valuesOf();
+    m_accepting = true;
     emit accepted(m_last);
     close();
+    m_accepting = false;
     return true;
 }
 
-void PickerPanel::cancel()
+void PickerPanel::cancel() { close(); }
+
+void PickerPanel::hideEvent(QHideEvent *e)
 {
-    emit cancelled();
-    close();
+    QWidget::hideEvent(e);
+    // Gone without a pick, however it went (Esc, a click outside, the
+    // window system): whoever opened it stops waiting for one.
+    if (!m_accepting)
+        emit cancelled();
 }
 
 void PickerPanel::keyPressEvent(QKeyEvent *e)
@@ -270,11 +278,10 @@ TfrmChooseClientOrSupplier::TfrmChooseClientOrSupplier(QWidget *parent)
                   QStringLiteral("候选内容为空，请通过查询或新建往来单位后再试。"), parent)
 {
     searchLayout(QStringLiteral("edtClientName"), [this](const QString &t) { search(t); });
-    // Every column of the partner, titled as the client and supplier lists title it.
+    // Titles as the client list gives them, the supplier list's where it has none.
     ui::Guard(this, [this] {
-        QHash<QString, QString> captions = ui::GetGridCaptions(10);
-        captions.insert(ui::GetGridCaptions(9));
-        m_grid->setAutoCaptions(captions);
+        m_captions = ui::GetGridCaptions(10);
+        m_captions.insert(ui::GetGridCaptions(9));
     });
     m_grid->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto *byKey = new QAction(QStringLiteral("合并往来[关键字]"), m_grid);
@@ -296,6 +303,7 @@ void TfrmChooseClientOrSupplier::showEvent(QShowEvent *e)
 void TfrmChooseClientOrSupplier::reload()
 {
     load(QStringLiteral("select * from TClient order by ClientID"), {});
+    titleColumns();
     m_grid->clearFilterTexts();
 }
 
@@ -305,6 +313,34 @@ void TfrmChooseClientOrSupplier::search(const QString &text)
     load(QStringLiteral("select * from TClient where ClientName %1 ? or ClientLegal %1 ? or ClientAbbr %1 ? or ClientContact %1 ? order by ClientID")
              .arg(dialect::like(Db::backend())),
          {q, q, q, q});
+    titleColumns();
+}
+
+void TfrmChooseClientOrSupplier::titleColumns()
+{
+    if (!m_data->isOpen())
+        return;
+    // Every column the lists title; the row key and the category code mean
+    // nothing to the clerk, and whether a row is a client or a supplier comes first.
+    QList<ui::GridColumn> cols;
+    for (const QString &f : m_data->fieldNames()) {
+        const QString key = f.toLower();
+        ui::GridColumn c;
+        c.field = f;
+        c.caption = key == QLatin1String("clientflag") ? QStringLiteral("客户/供应商") : m_captions.value(key);
+        if (c.caption.isEmpty() || key == QLatin1String("clienttype"))
+            continue;
+        c.width = key == QLatin1String("clientname") ? 190 : key == QLatin1String("clientflag") ? 80 : 100;
+        c.titleButton = true;
+        cols << c;
+    }
+    QStringList now, want;
+    for (const ui::GridColumn &c : m_grid->columns())
+        now << c.field;
+    for (const ui::GridColumn &c : std::as_const(cols))
+        want << c.field;
+    if (now != want || m_grid->hasAutoColumns())
+        m_grid->setColumns(cols);
 }
 
 QVariantMap TfrmChooseClientOrSupplier::valuesOf() const
@@ -523,8 +559,7 @@ QAction *AttachBoxPicker(QWidget *owner, QWidget *editor, const QString &name, s
         });
         *done << QObject::connect(p, &PickerPanel::cancelled, owner, drop);
         p->setWindowFlag(Qt::Popup, true);
-        p->move(editor->mapToGlobal(QPoint(0, editor->height())));
-        p->show();
+        ui::ShowPopup(p, editor);
         p->raise();
     });
     return a;

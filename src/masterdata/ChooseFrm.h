@@ -40,12 +40,13 @@ public:
 
 signals:
     void accepted(const QVariantMap &values);
-    void cancelled();
+    void cancelled(); // closed without a pick, whichever way
 
 protected:
     PickerPanel(const QString &objectName, const QString &gridName, int gridId, const QString &emptyMessage, QWidget *parent);
     virtual QVariantMap valuesOf() const = 0;
     void keyPressEvent(QKeyEvent *e) override;
+    void hideEvent(QHideEvent *e) override;
     void addButtons(class QBoxLayout *into);
     void load(const QString &sql, const QVariantList &params);
     // The search box with its 查询 button above the grid; returns the layout
@@ -58,6 +59,7 @@ protected:
     ui::TDicGrid m_settings;
     QString m_empty;
     QVariantMap m_last;
+    bool m_accepting = false;
 };
 
 // A drop-down button (named "btnPick" + name) on a box, opening `picker`
@@ -118,6 +120,10 @@ public:
 protected:
     QVariantMap valuesOf() const override;
     void showEvent(QShowEvent *e) override;
+
+private:
+    void titleColumns();
+    QHash<QString, QString> m_captions;
 };
 
 // Bank accounts for payments and receipts.

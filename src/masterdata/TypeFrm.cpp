@@ -6,6 +6,7 @@
 #include "core/Numbering.h"
 #include "widgets/CategoryTree.h"
 #include "widgets/MessageBox.h"
+#include "widgets/PopupPlace.h"
 #include "widgets/TipTicker.h"
 
 #include <QApplication>
@@ -425,8 +426,19 @@ TfrmChooseType::TfrmChooseType(QWidget *parent) : QWidget(parent, Qt::Popup)
     m_tree->setHeaderHidden(true);
     m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lay->addWidget(m_tree);
-    connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) { choose(item); });
+    // One click picks (a click on a branch's arrow only opens the branch), as
+    // does Enter on the current node.
+    connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { choose(item); });
     resize(260, 300);
+}
+
+void TfrmChooseType::keyPressEvent(QKeyEvent *e)
+{
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && m_tree->currentItem()) {
+        choose(m_tree->currentItem());
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 void TfrmChooseType::reload()
@@ -465,10 +477,11 @@ void TfrmChooseType::popup(QWidget *box)
 {
     reload();
     if (box) {
-        move(box->mapToGlobal(QPoint(0, box->height())));
         resize(std::max(260, box->width()), 300);
+        ui::ShowPopup(this, box);
+    } else {
+        show();
     }
-    show();
     m_tree->setFocus();
 }
 

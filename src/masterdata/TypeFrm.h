@@ -89,7 +89,7 @@ void ShowCategoryEditor(QWidget *parent, const QString &group, bool showSelect =
 QString CategoryAuthority(const QString &group);
 
 // The shared category picker. The editing form sets the targets when its
-// category box is entered; a double-click hands the node over.
+// category box is entered; a click (or Enter) hands the node over.
 class TfrmChooseType : public QWidget {
     Q_OBJECT
 public:
@@ -111,6 +111,9 @@ public:
     void choose(QTreeWidgetItem *item);
     // Shows the panel under the box.
     void popup(QWidget *box);
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
 
 private:
     explicit TfrmChooseType(QWidget *parent = nullptr);

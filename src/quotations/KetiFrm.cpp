@@ -7,6 +7,7 @@
 #include "widgets/DialogHooks.h"
 #include "widgets/FieldBinding.h"
 #include "widgets/MessageBox.h"
+#include "widgets/PopupPlace.h"
 #include "widgets/ToolButton.h"
 
 #include <QGridLayout>
@@ -55,7 +56,8 @@ TfrmKeTiType::TfrmKeTiType(QWidget *parent) : QWidget(parent, Qt::Popup)
     l->addLayout(row);
     connect(ok, &QPushButton::clicked, this, &TfrmKeTiType::accept);
     connect(cancel, &QPushButton::clicked, this, &QWidget::hide);
-    connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this] { accept(); });
+    // One click on a category picks it (a click on a branch's arrow only opens the branch).
+    connect(m_tree, &QTreeWidget::itemClicked, this, [this] { accept(); });
     resize(260, 300);
 }
 
@@ -76,8 +78,7 @@ void TfrmKeTiType::accept()
 void TfrmKeTiType::popup(QWidget *below)
 {
     reload();
-    move(below->mapToGlobal(QPoint(0, below->height())));
-    show();
+    ui::ShowPopup(this, below);
     m_tree->setFocus();
 }
 

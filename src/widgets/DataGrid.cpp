@@ -1,6 +1,7 @@
 #include "DataGrid.h"
 #include "DataGrid_p.h"
 #include "MessageBox.h"
+#include "PopupPlace.h"
 
 #include "core/DataSet.h"
 #include "core/Database.h"
@@ -903,11 +904,8 @@ void DataGrid::runCellButton(const QModelIndex &index)
     if (m_data && m_data->isOpen() && m_data->currentRow() != index.row())
         return; // the data set refused to leave its row
     emit cellButtonClicked(index.row(), c.field, c.buttonStyle);
-    if (c.buttonStyle == 2 && isCellEditable(index.row(), index.column())) {
-        edit(index);
-        for (QComboBox *cb : viewport()->findChildren<QComboBox *>())
-            if (cb->property("qxGridEditor").toBool() && cb->isVisible())
-                cb->showPopup();
+    if (c.buttonStyle == 2) {
+        openCellList(index);
     } else if (c.buttonStyle == 18 && goodsFactory() && isCellEditable(index.row(), index.column())) {
         QWidget *w = goodsFactory()(this, c.passFields, c.assignBackFields);
         if (!w)
@@ -915,10 +913,23 @@ void DataGrid::runCellButton(const QModelIndex &index)
         w->setParent(this, Qt::Popup);
         w->setAttribute(Qt::WA_DeleteOnClose);
         const QRect r = visualRect(index);
-        w->move(viewport()->mapToGlobal(r.bottomLeft()));
         w->resize(std::max(w->sizeHint().width(), r.width()), std::max(w->sizeHint().height(), 200));
-        w->show();
+        ShowPopup(w, viewport(), r);
     }
+}
+
+void DataGrid::openCellList(const QModelIndex &index)
+{
+    if (!index.isValid() || !isCellEditable(index.row(), index.column()))
+        return;
+    if (currentIndex() != index)
+        setCurrentIndex(index);
+    if (m_data && m_data->isOpen() && m_data->currentRow() != index.row())
+        return; // the data set refused to leave its row
+    edit(index);
+    for (QComboBox *cb : viewport()->findChildren<QComboBox *>())
+        if (cb->property("qxGridEditor").toBool() && cb->isVisible() && !cb->view()->isVisible())
+            cb->showPopup();
 }
 
 void DataGrid::pressCellButton(int row, const QString &field)

@@ -277,6 +277,8 @@ private:
     int frozenWidth() const;
     bool cellButtonAt(const QModelIndex &index, const QPoint &viewportPos) const;
     void runCellButton(const QModelIndex &index);
+    // Opens the cell's list editor with its list shown.
+    void openCellList(const QModelIndex &index);
 
     QPointer<qx::DataSet> m_data;
     qx::DataSetModel *m_source = nullptr;

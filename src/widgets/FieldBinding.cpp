@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <QCheckBox>
+#include <QCompleter>
 #include <QHBoxLayout>
 #include <QRadioButton>
 #include <QDoubleValidator>
@@ -19,6 +20,7 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
+#include <QStringListModel>
 #include <cmath>
 
 namespace qx::ui {
@@ -359,11 +361,47 @@ LookupCombo::LookupCombo(Source source, const QString &list, QWidget *parent) : 
         addItems(list.split(QLatin1Char('|')));
     }
     if (source == Source::Partners) {
-        connect(lineEdit(), &QLineEdit::textEdited, this, [this] {
-            if (!m_readOnly)
-                findPartner();
+        // The inline completion of a combo box would complete the first
+        // character to a whole name and append the next one to it (the line
+        // edit deletes the completer it owns).
+        setCompleter(nullptr);
+        QCompleter *c = AttachPartnerSuggestions(lineEdit(), this);
+        connect(c, qOverload<const QString &>(&QCompleter::activated), this, [this](const QString &name) {
+            setEditText(name);
+            emit partnerFound(name);
+        });
+        connect(this, &QComboBox::textActivated, this, [this](const QString &name) { emit partnerFound(name); });
+        // The whole name typed (or pasted) is as good as picked.
+        connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString &t) {
+            if (m_readOnly || t.isEmpty())
+                return;
+            auto *c = completer();
+            auto *names = c ? qobject_cast<QStringListModel *>(c->model()) : nullptr;
+            if (names && names->stringList().contains(t))
+                emit partnerFound(t);
         });
     }
+}
+
+QCompleter *AttachPartnerSuggestions(QLineEdit *box, QWidget *owner)
+{
+    auto *names = new QStringListModel(box);
+    auto *c = new QCompleter(names, box);
+    c->setCompletionMode(QCompleter::PopupCompletion);
+    c->setFilterMode(Qt::MatchContains);
+    c->setCaseSensitivity(Qt::CaseInsensitive);
+    c->setMaxVisibleItems(12);
+    c->setWidget(owner ? owner : box);
+    box->setCompleter(c);
+    // Read afresh at every change of the text, before the completer shows
+    // what it finds in them.
+    QObject::connect(box, &QLineEdit::textEdited, names, [box, names](const QString &t) {
+        QStringList found;
+        if (!t.isEmpty() && !Guard(box, [&] { found = FindClientNames(t); }))
+            found.clear();
+        names->setStringList(found);
+    });
+    return c;
 }
 
 void LookupCombo::wheelEvent(QWheelEvent *e)
@@ -416,35 +454,17 @@ void LookupCombo::refill()
 
 void LookupCombo::findPartner()
 {
-    QStringList names;
-    if (!Guard(this, [&] { names = FindClientNames(currentText()); }))
-        return;
-    if (names.size() == 1) {
-        setEditText(names.first());
-        emit partnerFound(names.first());
-        return;
-    }
-    const QString keep = currentText();
-    const QSignalBlocker block(this);
-    clear();
-    addItems(names);
-    setEditText(keep);
+    if (m_source == Source::Partners)
+        refill();
 }
 
 void LookupCombo::focusInEvent(QFocusEvent *e)
 {
     // Focus back from our own popup: the list was read when it opened, and
-    // the clicked item is only taken after this event.
-    if (e->reason() == Qt::PopupFocusReason) {
-        QComboBox::focusInEvent(e);
-        return;
-    }
-    if (m_source == Source::Partners) {
-        if (!m_readOnly)
-            findPartner();
-    } else {
+    // the clicked item is only taken after this event. A partner box reads
+    // its list when the list is opened; typing brings suggestions of its own.
+    if (e->reason() != Qt::PopupFocusReason && m_source != Source::Partners)
         refill();
-    }
     QComboBox::focusInEvent(e);
 }
 
@@ -452,8 +472,7 @@ void LookupCombo::showPopup()
 {
     if (m_readOnly)
         return;
-    if (m_source != Source::Partners)
-        refill();
+    refill();
     QComboBox::showPopup();
 }
 

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <functional>
 
+class QCompleter;
 class QRadioButton;
 
 namespace qx {
@@ -101,6 +102,13 @@ private:
 // is not lost by a refill while the click is still being handled.
 void ReplaceItems(QComboBox *box, const QStringList &items);
 
+// Offers, under `box` while it is typed in, the clients and suppliers whose
+// names contain the text (as far as the operator may see them). The text
+// stays as typed until a suggestion is picked, which then replaces it.
+// `owner` is the widget the suggestions belong to (a combo box around the
+// line edit); by default the box itself.
+QCompleter *AttachPartnerSuggestions(QLineEdit *box, QWidget *owner = nullptr);
+
 // Editable drop-down whose list is read afresh each time it is entered or
 // opened (pick lists, operators, distinct values, partner names). Nothing
 // is refilled while it is read-only.
@@ -119,11 +127,13 @@ public:
     void setText(const QString &t);
     QString text() const { return currentText(); }
 
-    // Partner boxes: searches clients and suppliers by the typed text; one
-    // match replaces the text, several fill the list.
+    // Partner boxes: the list of the arrow becomes the partners whose names
+    // contain the text; the text itself is left as it is.
     void findPartner();
 
 signals:
+    // Partner boxes: a partner's name was chosen (a suggestion or an item of
+    // the list picked, or the whole name typed).
     void partnerFound(const QString &name);
 
 protected:

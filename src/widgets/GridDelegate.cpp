@@ -13,8 +13,33 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpressionValidator>
+#include <QTimer>
 
 namespace qx::ui {
+
+namespace {
+
+// The list editor of a cell. It knows whether a choice came from its open
+// list (the list closes just before the choice is announced) or from the
+// arrow keys on the closed box.
+class CellList : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    bool fromList() const { return m_fromList; }
+    void hidePopup() override
+    {
+        QComboBox::hidePopup();
+        m_fromList = true;
+        QTimer::singleShot(0, this, [this] { m_fromList = false; });
+    }
+
+private:
+    bool m_fromList = false;
+};
+
+bool isListColumn(const GridColumn &c) { return !c.pickList.isEmpty() || c.buttonStyle == 2; }
+
+} // namespace
 
 // ------------------------------------------------------------ delegate
 
@@ -83,13 +108,21 @@ QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
     const GridColumn &c = m_grid->columns().at(index.column());
     const qx::ColType type = m_grid->fieldType(c.field);
     QWidget *w = nullptr;
-    if (!c.pickList.isEmpty() || c.buttonStyle == 2) {
-        auto *cb = new QComboBox(parent);
+    if (isListColumn(c)) {
+        auto *cb = new CellList(parent);
         cb->setEditable(true);
         cb->addItems(c.pickList);
         if (c.pickRows > 0)
             cb->setMaxVisibleItems(c.pickRows);
         cb->setFrame(false);
+        // An item chosen is the cell's value at once; one clicked in the
+        // list also closes the cell, as the click was the whole choice.
+        auto *self = const_cast<GridDelegate *>(this);
+        connect(cb, &QComboBox::activated, self, [self, cb] {
+            emit self->commitData(cb);
+            if (cb->fromList())
+                emit self->closeEditor(cb, QAbstractItemDelegate::NoHint);
+        });
         w = cb;
     } else if (type == qx::ColType::Date || type == qx::ColType::DateTime) {
         // The program's one date box: typed dates, empty stays empty.
@@ -206,7 +239,28 @@ bool GridDelegate::eventFilter(QObject *object, QEvent *event)
 bool GridDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option, const QModelIndex &index)
 {
     const auto &cols = m_grid->columns();
-    const int style = index.isValid() && index.column() < cols.size() ? cols.at(index.column()).buttonStyle : 0;
+    const bool known = index.isValid() && index.column() < cols.size();
+    const int style = known ? cols.at(index.column()).buttonStyle : 0;
+    // A cell with a list opens it at the first click anywhere in the cell
+    // (the view would want a second click, or a double one, for its editor).
+    if (known && isListColumn(cols.at(index.column())) && m_grid->isCellEditable(index.row(), index.column())
+        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease
+            || event->type() == QEvent::MouseButtonDblClick)
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            const QPersistentModelIndex idx(index);
+            // After the press is done with, so the view is not in the middle of it.
+            QTimer::singleShot(0, m_grid, [g = QPointer<DataGrid>(m_grid), idx, style] {
+                if (!g || !idx.isValid())
+                    return;
+                if (style == 2)
+                    g->runCellButton(idx);
+                else
+                    g->openCellList(idx);
+            });
+        }
+        return true;
+    }
     if (hasCellButton(style)
         && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease
             || event->type() == QEvent::MouseButtonDblClick)) {

@@ -190,7 +190,7 @@ private slots:
     }
 
     // The search: a payer typed fills its bank and account when one partner
-    // matches; the amount is compared as a number.
+    // matches, the name staying as typed; the amount is compared as a number.
     void searchLookUpAndAmount()
     {
         insertCheck(QStringLiteral("PJ-1"), QStringLiteral("Admin"), 5000);
@@ -199,7 +199,7 @@ private slots:
         w.show();
         noDates(&w);
         box(&w, QStringLiteral("PjSkComp"))->setText(QStringLiteral("宁波精工"));
-        QCOMPARE(box(&w, QStringLiteral("PjSkComp"))->text(), QStringLiteral("宁波精工五金制造厂"));
+        QCOMPARE(box(&w, QStringLiteral("PjSkComp"))->text(), QStringLiteral("宁波精工"));
         QCOMPARE(box(&w, QStringLiteral("PjSkBank"))->text(), QStringLiteral("宁波银行北仑支行"));
         QCOMPARE(box(&w, QStringLiteral("PjSkZh"))->text(), QStringLiteral("6222 0000 1111"));
         box(&w, QStringLiteral("PjSkComp"))->setText(QStringLiteral("华"));

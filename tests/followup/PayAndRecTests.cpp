@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QRadioButton>
 
 using namespace qx;
@@ -223,6 +224,34 @@ private slots:
         QVERIFY(c);
         QCOMPARE(c->pickList.size(), names);
         QCOMPARE(c->pickRows, rows);
+    }
+
+    // The 摘要 cell opens its list at the first click; the name clicked is
+    // the line's and is saved with the voucher.
+    void summaryPickedWithOneClick()
+    {
+        Query(QStringLiteral("delete from DicOther where OtherType = '收支摘要'"));
+        for (const char *n : {"住宿费", "交通费", "餐费"})
+            InsertRow(QStringLiteral("DicOther"), {{"OtherType", "收支摘要"}, {"OtherName", QString::fromUtf8(n)}});
+        mdtest::Messages m;
+        Window<TfrmPayAndRec> win;
+        QVERIFY(qxtest::activate(&win.w));
+        QTest::mouseClick(win.w.button(QStringLiteral("btnNew")), Qt::LeftButton);
+        fillVoucher(win.data());
+        QTest::mouseClick(win.w.button(QStringLiteral("btnAddRow")), Qt::LeftButton);
+        ui::DataGrid *g = win.w.linesGrid();
+        const QRect cell = g->visualRect(g->model()->index(0, g->columnOf(QStringLiteral("PrsSummary"))));
+        QVERIFY(cell.isValid());
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 10, cell.center().y()));
+        QComboBox *list = nullptr;
+        QTRY_VERIFY((list = g->viewport()->findChild<QComboBox *>()) && list->view()->isVisible());
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        const QModelIndex item = list->model()->index(list->findText(QStringLiteral("交通费")), 0);
+        QTest::mouseClick(list->view()->viewport(), Qt::LeftButton, {}, list->view()->visualRect(item).center());
+        QTRY_COMPARE(textOf(win.w.lines(), "PrsSummary"), QStringLiteral("交通费"));
+        QTest::mouseClick(win.w.button(QStringLiteral("btnSave")), Qt::LeftButton);
+        QVERIFY2(!win.w.isEditing(), qPrintable(m.last()));
+        QCOMPARE(QueryValue(QStringLiteral("select PrsSummary from TPayAndRecs")).toString(), QStringLiteral("交通费"));
     }
 
     // The pickers show while editing: the bank account fills three fields,

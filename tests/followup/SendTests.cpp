@@ -275,7 +275,8 @@ private slots:
     }
 
     // A company typed in the search fills that side's boxes from the
-    // partner when exactly one matches; 交换 swaps the two names.
+    // partner when exactly one matches, the name staying as typed; 交换
+    // swaps the two names.
     void searchLooksUpPartners()
     {
         TfrmSearchSend w;
@@ -283,14 +284,14 @@ private slots:
         QCOMPARE(w.dateFrom()->value().toDate(), QDate::currentDate().addDays(-30));
         QCOMPARE(w.dateTo()->value().toDate(), QDate::currentDate());
         box(&w, QStringLiteral("SendSjComp"))->setText(QStringLiteral("华东机电"));
-        QCOMPARE(box(&w, QStringLiteral("SendSjComp"))->text(), QStringLiteral("华东机电设备有限公司"));
+        QCOMPARE(box(&w, QStringLiteral("SendSjComp"))->text(), QStringLiteral("华东机电"));
         QCOMPARE(box(&w, QStringLiteral("SendSjPerson"))->text(), QStringLiteral("王经理"));
         QCOMPARE(box(&w, QStringLiteral("SendSjMobile"))->text(), QStringLiteral("13800002222"));
         QCOMPARE(box(&w, QStringLiteral("SendSjTel"))->text(), QStringLiteral("021-5555 0101"));
         QCOMPARE(box(&w, QStringLiteral("SendSjZip"))->text(), QStringLiteral("201203"));
         QCOMPARE(box(&w, QStringLiteral("SendSjCountry"))->text(), QStringLiteral("中国"));
         click(&w, "btnExchange");
-        QCOMPARE(box(&w, QStringLiteral("SendJjComp"))->text(), QStringLiteral("华东机电设备有限公司"));
+        QCOMPARE(box(&w, QStringLiteral("SendJjComp"))->text(), QStringLiteral("华东机电"));
         QCOMPARE(box(&w, QStringLiteral("SendJjPerson"))->text(), QStringLiteral("王经理"));
         QCOMPARE(box(&w, QStringLiteral("SendSjPerson"))->text(), QString());
         box(&w, QStringLiteral("SendJjComp"))->setText(QStringLiteral("华"));

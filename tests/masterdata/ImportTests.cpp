@@ -9,9 +9,14 @@
 #include "core/Error.h"
 #include "masterdata/GoodsFrm.h"
 #include "masterdata/ImportFrm.h"
+#include "widgets/DataGrid.h"
 #include "widgets/DialogHooks.h"
+#include "support/Mouse.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QPushButton>
 #include <QLabel>
 #include <QTemporaryDir>
 
@@ -230,6 +235,35 @@ private slots:
         m->edit();
         m->setField(QStringLiteral("XLSField"), QStringLiteral("货号"));
         dlg->runImport();
+        QCOMPARE(boxes.last(), QStringLiteral("导入数据：1条"));
+        QCOMPARE(QueryValue(QStringLiteral("select XLSField from DicGrids where GridID = 4 and FieldName = 'GoodsCode'")).toString(),
+                 QStringLiteral("货号"));
+        QCOMPARE(QueryValue(QStringLiteral("select GoodsName from TGoods where GoodsCode = 'A-7'")).toString(), QStringLiteral("垫圈"));
+    }
+
+    // The header of a field is picked from its cell's list at the first
+    // click, kept in DicGrids and used by the import.
+    void headerPickedWithOneClick()
+    {
+        mdtest::Messages boxes;
+        std::unique_ptr<TfrmImport> dlg(openDialog(4, writeCsv("货号,商品名称\nA-7,垫圈\n")));
+        QVERIFY(qxtest::activate(dlg.get()));
+        auto *g = dlg->findChild<ui::DataGrid *>(QStringLiteral("dbgrdhImport"));
+        QVERIFY(g);
+        QVERIFY(dlg->mapping()->locate({{QStringLiteral("FieldName"), QStringLiteral("GoodsCode")}}));
+        const int row = dlg->mapping()->currentRow();
+        dlg->mapping()->first(); // the clerk starts from the first row
+        const QRect cell = g->visualRect(g->model()->index(row, g->columnOf(QStringLiteral("XLSField"))));
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 10, cell.center().y()));
+        QComboBox *list = nullptr;
+        QTRY_VERIFY((list = g->viewport()->findChild<QComboBox *>()) && list->view()->isVisible());
+        QCOMPARE(list->findText(QStringLiteral("商品名称")) >= 0, true);
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        const QModelIndex item = list->model()->index(list->findText(QStringLiteral("货号")), 0);
+        QTest::mouseClick(list->view()->viewport(), Qt::LeftButton, {}, list->view()->visualRect(item).center());
+        QTRY_COMPARE(dlg->mapping()->field(QStringLiteral("XLSField")).toString(), QStringLiteral("货号"));
+        QCOMPARE(dlg->mapping()->field(QStringLiteral("FieldName")).toString(), QStringLiteral("GoodsCode"));
+        QTest::mouseClick(dlg->findChild<QPushButton *>(QStringLiteral("btnImport")), Qt::LeftButton);
         QCOMPARE(boxes.last(), QStringLiteral("导入数据：1条"));
         QCOMPARE(QueryValue(QStringLiteral("select XLSField from DicGrids where GridID = 4 and FieldName = 'GoodsCode'")).toString(),
                  QStringLiteral("货号"));

@@ -10,11 +10,16 @@
 #include "masterdata/ClientFrm.h"
 #include "masterdata/CompanyFrm.h"
 #include "masterdata/GoodsFrm.h"
+#include "masterdata/TypeFrm.h"
 #include "widgets/DataGrid.h"
 #include "widgets/DialogHooks.h"
 #include "widgets/FieldBinding.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QInputMethodEvent>
+#include <QScreen>
+#include <QStyleOptionComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -474,6 +479,71 @@ private slots:
         QCOMPARE(box->currentText(), QStringLiteral("Admin"));
         QCOMPARE(e->data()->field("ClientSalesman").toString(), QStringLiteral("Admin"));
         click(e, "btnCancel");
+        e->close();
+    }
+
+    void categoryPickedWithOneClick_data()
+    {
+        QTest::addColumn<QString>("node");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("a leaf") << "0101-华东区" << "华东区" << "0101";
+        QTest::newRow("a node with branches") << "01-国内客户" << "国内客户" << "01";
+    }
+    // The 客户类别 tree opens on the screen under its box; one click on a
+    // category picks it and closes the tree, and what the clerk typed before
+    // and types after stays in the client, who is saved so.
+    void categoryPickedWithOneClick()
+    {
+        QFETCH(QString, node);
+        QFETCH(QString, name);
+        QFETCH(QString, code);
+        // Under the delivered 01-国内客户, 02-海外客户, 03-经销代理.
+        InsertRow(QStringLiteral("DicType"), {{"TypeGroup", "客户"}, {"TypeCode", "0101"}, {"TypeName", "华东区"}});
+        Messages msg;
+        m_list->openEditor(1);
+        TfrmClientEdit *e = m_list->clientEditor();
+        QVERIFY(qxtest::activate(e));
+        auto typeInto = [&](const char *field, const QString &text) {
+            auto *box = qobject_cast<QLineEdit *>(e->editor(QLatin1String(field)));
+            QVERIFY(box);
+            QTest::mouseClick(box, Qt::LeftButton);
+            QInputMethodEvent typing; // as an input method types Chinese
+            typing.setCommitString(text);
+            QApplication::sendEvent(box, &typing);
+        };
+        typeInto("ClientCode", QStringLiteral("C9"));
+        typeInto("ClientName", QStringLiteral("新华星客户"));
+        auto *box = e->findChild<QComboBox *>(QStringLiteral("cbbTypeName"));
+        QVERIFY(box);
+        QStyleOptionComboBox opt;
+        opt.initFrom(box);
+        opt.editable = true;
+        QTest::mouseClick(box, Qt::LeftButton, {},
+                          box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxArrow, box).center());
+        TfrmChooseType *picker = TfrmChooseType::instance();
+        QTRY_VERIFY(picker->isVisible());
+        QVERIFY(box->screen()->availableGeometry().contains(picker->frameGeometry()));
+        QTreeWidget *tree = picker->tree();
+        const auto found = tree->findItems(node, Qt::MatchExactly | Qt::MatchRecursive);
+        QCOMPARE(found.size(), 1);
+        tree->scrollToItem(found.first());
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(found.first()).center());
+        QTRY_VERIFY(!picker->isVisible());
+        QCOMPARE(box->currentText(), name);
+        QCOMPARE(e->data()->field(QStringLiteral("ClientType")).toString(), code);
+        QCOMPARE(e->data()->field(QStringLiteral("ClientName")).toString(), QStringLiteral("新华星客户"));
+        // Typing goes on in the editor, not into a tree left open (the test
+        // platform, unlike a desktop, leaves the window inactive after a popup).
+        QVERIFY(qxtest::activate(e));
+        QTest::mouseClick(e->editor(QStringLiteral("ClientAbbr")), Qt::LeftButton);
+        QTest::keyClicks(static_cast<QWidget *>(nullptr), QStringLiteral("XHX"));
+        QCOMPARE(e->data()->field(QStringLiteral("ClientAbbr")).toString(), QStringLiteral("XHX"));
+        click(e, "btnSave");
+        QVERIFY2(msg.texts.isEmpty(), qPrintable(msg.last()));
+        QCOMPARE(QueryValue("select ClientName from TClient where ClientCode = 'C9'").toString(), QStringLiteral("新华星客户"));
+        QCOMPARE(QueryValue("select ClientType from TClient where ClientCode = 'C9'").toString(), code);
+        QCOMPARE(QueryValue("select ClientAbbr from TClient where ClientCode = 'C9'").toString(), QStringLiteral("XHX"));
         e->close();
     }
 

@@ -13,7 +13,10 @@
 #include "widgets/DataGrid.h"
 #include "widgets/FieldBinding.h"
 
+#include "support/Mouse.h"
 #include <QLabel>
+#include <QScreen>
+#include <QToolButton>
 #include <QMenu>
 #include <QTreeWidget>
 #include <QLineEdit>
@@ -483,6 +486,30 @@ private slots:
             QCOMPARE(w.findChild<QLineEdit *>(QStringLiteral("cbbTypeName"))->text(), QStringLiteral("非标箱体"));
             QVERIFY(w.findChild<QLineEdit *>(QStringLiteral("edtKtCode"))->isReadOnly());
         }
+    }
+
+    // The 壳体类别 tree opens on the screen under its box and picks with one
+    // click; what was typed stays and is saved with the category.
+    void categoryPickedWithOneClick()
+    {
+        TfrmKeTi w;
+        QVERIFY(qxtest::activate(&w));
+        click(&w, "btnNew");
+        type(w, "edtKtCode", QStringLiteral("KT-09"));
+        type(w, "edtKtName", QStringLiteral("防爆箱"));
+        QTest::mouseClick(w.findChild<QToolButton *>(QStringLiteral("btnKtType")), Qt::LeftButton);
+        TfrmKeTiType *picker = w.typePicker();
+        QTRY_VERIFY(picker->isVisible());
+        QVERIFY(w.screen()->availableGeometry().contains(picker->frameGeometry()));
+        const auto found = picker->tree()->findItems(QStringLiteral("02-非标箱体"), Qt::MatchExactly | Qt::MatchRecursive);
+        QCOMPARE(found.size(), 1);
+        QTest::mouseClick(picker->tree()->viewport(), Qt::LeftButton, {}, picker->tree()->visualItemRect(found.first()).center());
+        QTRY_VERIFY(!picker->isVisible());
+        QCOMPARE(w.findChild<QLineEdit *>(QStringLiteral("cbbTypeName"))->text(), QStringLiteral("非标箱体"));
+        QCOMPARE(w.findChild<QLineEdit *>(QStringLiteral("edtKtCode"))->text(), QStringLiteral("KT-09"));
+        click(&w, "btnSave");
+        QVERIFY2(m_said->texts.isEmpty(), qPrintable(m_said->last()));
+        QCOMPARE(mdtest::count(QStringLiteral("select count(*) from TKeTi where KtCode = 'KT-09' and KtName = '防爆箱' and KtType = '02'")), 1);
     }
 
     // 编辑 rewrites the row under its old code.

@@ -16,7 +16,9 @@
 #include "core/ReportSource.h"
 #include "reports/ui/PrintMenuUi.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QDialog>
 #include <QInputMethodEvent>
 #include <QLineEdit>
@@ -355,34 +357,57 @@ private slots:
             QVERIFY(column(win.w).readOnly);
     }
 
-    // Typing part of a name that one client matches fills the client; a
-    // salesman restricted to his own clients gets no match for another's.
+    // Typing part of a name offers the partners it matches and stays as
+    // typed; the one picked fills the client (but not the quote's own
+    // contact fields); a salesman restricted to his own clients is not
+    // offered another's.
     void clientLookup_data()
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("ownClientsOnly");
-        QTest::addColumn<QString>("code");
-        QTest::newRow("one match") << "华东" << false << "C001";
-        QTest::newRow("supplier") << "精工" << false << "S001";
-        QTest::newRow("two matches") << "华" << false << "";
-        QTest::newRow("another's client hidden") << "华南" << true << "";
-        QTest::newRow("own client found") << "华东" << true << "C001";
+        QTest::addColumn<QStringList>("offered");
+        QTest::addColumn<QString>("code"); // of the first offered, picked
+        QTest::newRow("one match") << "华东" << false << QStringList{"华东机电设备有限公司"} << "C001";
+        QTest::newRow("supplier") << "精工" << false << QStringList{"宁波精工五金制造厂"} << "S001";
+        QTest::newRow("two matches") << "华" << false << QStringList{"华东机电设备有限公司", "华南电气工程公司"} << "C001";
+        QTest::newRow("another's client hidden") << "华南" << true << QStringList{} << "";
+        QTest::newRow("own client found") << "华东" << true << QStringList{"华东机电设备有限公司"} << "C001";
     }
     void clientLookup()
     {
         QFETCH(QString, typed);
         QFETCH(bool, ownClientsOnly);
+        QFETCH(QStringList, offered);
         QFETCH(QString, code);
         qtest::setRight(QStringLiteral("S03B02B08"), ownClientsOnly);
         Window win;
         click(&win.w, "btnNew");
         auto *box = qobject_cast<ui::LookupCombo *>(win.w.editor(QStringLiteral("ClientName")));
-        QVERIFY(box);
+        QVERIFY(box && box->completer());
         box->setFocus();
         box->lineEdit()->clear();
         QInputMethodEvent typing; // as an input method types Chinese
         typing.setCommitString(typed);
         QApplication::sendEvent(box->lineEdit(), &typing);
+        QCOMPARE(box->currentText(), typed);
+        QCOMPARE(win.w.data()->field(QStringLiteral("ClientName")).toString(), typed);
+        QVERIFY(win.w.data()->field(QStringLiteral("BillClientCode")).toString().isEmpty());
+        QAbstractItemView *popup = box->completer()->popup();
+        QTRY_COMPARE(popup->isVisible(), !offered.isEmpty());
+        QStringList got;
+        for (int r = 0; popup->isVisible() && r < popup->model()->rowCount(); ++r)
+            got << popup->model()->index(r, 0).data().toString();
+        got.sort();
+        QCOMPARE(got, offered);
+        if (offered.isEmpty())
+            return;
+        QModelIndex first;
+        for (int r = 0; r < popup->model()->rowCount(); ++r)
+            if (popup->model()->index(r, 0).data().toString() == offered.first())
+                first = popup->model()->index(r, 0);
+        QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, popup->visualRect(first).center());
+        QTRY_VERIFY(!popup->isVisible());
+        QCOMPARE(box->currentText(), offered.first());
         QCOMPARE(win.w.data()->field(QStringLiteral("BillClientCode")).toString(), code);
         if (code == QLatin1String("C001"))
             QCOMPARE(win.w.data()->field(QStringLiteral("ClientTel")).toString(), QStringLiteral("021-5555 0101"));

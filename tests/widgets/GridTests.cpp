@@ -10,7 +10,9 @@
 #include "widgets/DataGrid_p.h"
 #include "widgets/MessageBox.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
@@ -837,6 +839,53 @@ private slots:
         QTest::mouseClick(dlg->findChild<QPushButton *>(QStringLiteral("btnFindNext")), Qt::LeftButton);
         QCOMPARE(data->field(QStringLiteral("SendCode")).toString(), QStringLiteral("S005"));
         dlg->close();
+    }
+
+    void comboCellOneClick_data()
+    {
+        QTest::addColumn<int>("style");   // ButtonStyle of the column
+        QTest::addColumn<QString>("where"); // where in the cell the click lands
+        QTest::addColumn<int>("row");
+        QTest::newRow("list column, on the text") << 0 << "text" << 1;
+        QTest::newRow("drop-down button style, on the text") << 2 << "text" << 3;
+        QTest::newRow("drop-down button style, on the arrow") << 2 << "arrow" << 0;
+        QTest::newRow("drop-down button style, current row") << 2 << "arrow" << -1;
+    }
+    // A cell with a list opens its list at the first click, wherever in the
+    // cell, and the item clicked is the cell's value at once.
+    void comboCellOneClick()
+    {
+        QFETCH(int, style);
+        QFETCH(QString, where);
+        QFETCH(int, row);
+        gridfx::addLayout(6);
+        gridfx::addShipmentColumns(6);
+        gridfx::addColumn(6, 8, QStringLiteral("SendComp"), QStringLiteral("寄送单位"), {{QStringLiteral("ButtonStyle"), style}});
+        Rig rig(6);
+        DataGrid *g = rig.grid.get();
+        g->setColumnPickList(QStringLiteral("SendComp"), {QString(), QStringLiteral("顺丰"), QStringLiteral("圆通"), QStringLiteral("中通")});
+        QVERIFY(QTest::qWaitForWindowActive(g));
+        if (row < 0) {
+            row = 2;
+            g->setCurrentIndex(rig.index(row, QStringLiteral("SendComp")));
+        }
+        const QRect cell = g->visualRect(rig.index(row, QStringLiteral("SendComp")));
+        const QPoint at = where == QLatin1String("arrow") ? GridDelegate::buttonRect(cell).center() : QPoint(cell.left() + 10, cell.center().y());
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, at);
+        QComboBox *editor = nullptr;
+        QTRY_VERIFY((editor = g->viewport()->findChild<QComboBox *>()) && editor->isVisible() && editor->view()->isVisible());
+        QCOMPARE(rig.data->currentRow(), row);
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        QAbstractItemView *list = editor->view();
+        const QModelIndex item = list->model()->index(editor->findText(QStringLiteral("中通")), 0);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
+        QTRY_COMPARE(rig.data->value(row, QStringLiteral("SendComp")).toString(), QStringLiteral("中通"));
+        QTRY_VERIFY(!g->viewport()->findChild<QComboBox *>() || !g->viewport()->findChild<QComboBox *>()->isVisible());
+        // A read-only grid opens nothing.
+        g->setEditable(false);
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, at);
+        QTest::qWait(50);
+        QVERIFY(!g->viewport()->findChild<QComboBox *>() || !g->viewport()->findChild<QComboBox *>()->isVisible());
     }
 
     // Button style 18 opens what the goods subsystem installed, with the layout's field lists.
