@@ -61,6 +61,8 @@ TfrmFilterQuote::TfrmFilterQuote(const BillKind &kind, TfrmQuote *quote, QWidget
     m_client->setEditable(true);
     m_client->setObjectName(QStringLiteral("cbbClientName"));
     m_boxes.insert(QStringLiteral("ClientName"), m_client);
+    // What is typed stays; matches are offered under the box.
+    ui::AttachPartnerSuggestions(m_client->lineEdit(), m_client);
     connect(m_client->lineEdit(), &QLineEdit::textEdited, this, &TfrmFilterQuote::findClient);
     place(s(u"对方单位："), m_client);
     lineBox(QStringLiteral("QuoSCode"), s(u"原始编号："));
@@ -186,11 +188,8 @@ void TfrmFilterQuote::findClient(const QString &typed)
         while (NextRow(q))
             names << q.value(0).toString();
     });
+    // The arrow's list; the text stays as typed.
     const QSignalBlocker block(m_client);
-    if (names.size() == 1) {
-        m_client->setEditText(names.first());
-        return;
-    }
     m_client->clear();
     m_client->addItems(names);
     m_client->setEditText(typed);

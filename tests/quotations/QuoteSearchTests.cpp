@@ -14,6 +14,8 @@
 #include "widgets/FieldBinding.h"
 
 #include "support/Mouse.h"
+#include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QScreen>
 #include <QToolButton>
@@ -682,6 +684,28 @@ private slots:
         QCOMPARE(f.grid()->emptyText(), QStringLiteral("当前条件下没有查询到任何结果"));
     }
 
+    // A fragment typed into 对方单位 stays as typed even when one firm
+    // matches it (the match is only offered), and filters by it.
+    void clientTypedStays()
+    {
+        TfrmQuote q;
+        TfrmFilterQuote f(&q);
+        f.show();
+        f.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        auto *box = f.findChild<QComboBox *>(QStringLiteral("cbbClientName"));
+        QVERIFY(box);
+        box->setFocus();
+        QTRY_VERIFY(box->hasFocus());
+        for (const QChar c : QStringLiteral("华南")) {
+            QTest::sendKeyEvent(QTest::Press, QApplication::focusWidget(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, QApplication::focusWidget(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+        QCOMPARE(box->currentText(), QStringLiteral("华南"));
+        click(&f, "btnFilter");
+        QCOMPARE(codes(f.results()), QStringList{"F2"});
+    }
+
     // 确定 moves the quote window to the chosen quote when it lists it;
     // otherwise it stays on its quote. The window closes either way.
     void ok_data()
@@ -707,15 +731,16 @@ private slots:
         QCOMPARE(q.data()->field(QStringLiteral("QuoACode")).toString(), after);
     }
 
-    // Typing a client name: one match replaces the text, several fill the list.
+    // Typing a client name: the text stays as typed, the matches fill the
+    // list (one match too).
     void clientLookup_data()
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("list");
-        QTest::newRow("one match") << "华东" << "华东机电设备有限公司" << QStringList{};
+        QTest::newRow("one match") << "华东" << "华东" << QStringList{"华东机电设备有限公司"};
         QTest::newRow("two matches") << "华" << "华" << QStringList{"华东机电设备有限公司", "华南电气工程公司"};
-        QTest::newRow("a supplier too") << "精工" << "宁波精工五金制造厂" << QStringList{};
+        QTest::newRow("a supplier too") << "精工" << "精工" << QStringList{"宁波精工五金制造厂"};
         QTest::newRow("none") << "%" << "%" << QStringList{};
     }
     void clientLookup()
