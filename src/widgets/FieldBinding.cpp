@@ -161,7 +161,7 @@ QValidator::State DateBox::validate(QString &input, int &pos) const
         return QDateEdit::validate(input, pos);
     // While typing, any text made of what dates are written with is kept;
     // it is read when the box is left.
-    static const QRegularExpression chars(QStringLiteral(R"(^[0-9\-/.:T ]{0,20}$)"));
+    static const QRegularExpression chars(QStringLiteral(R"(^[0-9\-/.:T ]{0,30}$)"));
     return chars.match(input).hasMatch() ? QValidator::Intermediate : QValidator::Invalid;
 }
 
