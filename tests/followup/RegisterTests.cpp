@@ -100,12 +100,7 @@ private slots:
         QTRY_VERIFY(grid->hasFocus());
         grid->setCurrentIndex(grid->model()->index(0, 0));
         for (const char *typed : {"04417730", "3300", "华东"}) {
-            // As an input method gives it (keyClicks knows only ASCII), each
-            // key to the focus: the first opens the cell's editor.
-            for (const QChar c : QString::fromUtf8(typed)) {
-                QTest::sendKeyEvent(QTest::Press, QApplication::focusWidget(), Qt::Key_unknown, QString(c), Qt::NoModifier);
-                QTest::sendKeyEvent(QTest::Release, QApplication::focusWidget(), Qt::Key_unknown, QString(c), Qt::NoModifier);
-            }
+            qxtest::typeIntoFocus(QString::fromUtf8(typed));
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         }
         QCOMPARE(textOf(win.w.lines(), "SisInvNo"), QStringLiteral("04417730"));

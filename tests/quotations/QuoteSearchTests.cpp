@@ -697,10 +697,7 @@ private slots:
         QVERIFY(box);
         box->setFocus();
         QTRY_VERIFY(box->hasFocus());
-        for (const QChar c : QStringLiteral("华南")) {
-            QTest::sendKeyEvent(QTest::Press, QApplication::focusWidget(), Qt::Key_unknown, QString(c), Qt::NoModifier);
-            QTest::sendKeyEvent(QTest::Release, QApplication::focusWidget(), Qt::Key_unknown, QString(c), Qt::NoModifier);
-        }
+        qxtest::typeIntoFocus(QStringLiteral("华南"));
         QCOMPARE(box->currentText(), QStringLiteral("华南"));
         click(&f, "btnFilter");
         QCOMPARE(codes(f.results()), QStringList{"F2"});

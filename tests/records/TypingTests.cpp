@@ -1,6 +1,7 @@
 // A clerk at the keyboard: dates typed as people write them, Tab through
 // the lines of a requisition, Tab past fields that cannot be changed.
 #include "RecordsFixture.h"
+#include "support/Mouse.h"
 
 #include "widgets/DataGrid.h"
 #include "widgets/FieldBinding.h"
@@ -23,18 +24,6 @@ void activate(Window<T> &w)
 {
     w.w.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w.w));
-}
-
-// Text as a keyboard with an input method gives it (QTest::keyClicks
-// knows only ASCII).
-void typeText(QWidget *w, const QString &text)
-{
-    for (const QChar c : text) {
-        QTest::sendKeyEvent(QTest::Press, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
-        QTest::sendKeyEvent(QTest::Release, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
-        // The first key of a cell opens its editor, which takes the rest.
-        w = QApplication::focusWidget() ? QApplication::focusWidget() : w;
-    }
 }
 
 // Into the text part of a box, as a mouse does.
@@ -217,10 +206,10 @@ private slots:
         for (int line = 0; line < 3; ++line) {
             QCOMPARE(grid->currentIndex().row(), line);
             QCOMPARE(grid->currentIndex().column(), 0); // the line's first cell
-            typeText(QApplication::focusWidget(), QString::fromLatin1(codes[line])); // 物料编号
+            qxtest::typeIntoFocus(QString::fromLatin1(codes[line])); // 物料编号
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(grid->currentIndex().column(), 1);
-            typeText(QApplication::focusWidget(), QStringLiteral("钢板%1").arg(line + 1)); // 物料名称
+            qxtest::typeIntoFocus(QStringLiteral("钢板%1").arg(line + 1)); // 物料名称
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
             QCOMPARE(grid->currentIndex().column(), 2);
             if (line == 2)

@@ -2,6 +2,7 @@
 // initialisation: success said only for a checked copy, a bad backup
 // replaces nothing, the ticked clearing statements run all or none.
 #include "support/Modal.h"
+#include "support/Mouse.h"
 #include "support/TestBackends.h"
 
 #include "core/DataFolder.h"
@@ -34,16 +35,6 @@ QString pairs(const QString &sql, QStringView inside, QStringView between, QSqlD
     while (NextRow(q))
         out << q.value(0).toString() + inside + q.value(1).toString();
     return out.join(between);
-}
-
-// Typed as a keyboard with an input method gives it (QTest::keyClicks
-// knows only ASCII).
-void typeText(QWidget *w, const QString &text)
-{
-    for (const QChar c : text) {
-        QTest::sendKeyEvent(QTest::Press, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
-        QTest::sendKeyEvent(QTest::Release, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
 }
 
 } // namespace
@@ -226,7 +217,7 @@ private slots:
         auto name = [] { return QueryValue(QStringLiteral("select ClientName from TClient where ClientCode = 'C001'")).toString(); };
         auto type = [&](const QString &sql) {
             w.editor()->clear();
-            typeText(w.editor(), sql);
+            qxtest::typeText(w.editor(), sql);
         };
         type(QStringLiteral("update TClient set ClientName = '乙' where ClientCode = 'C001'"));
         press("btnRun");
@@ -298,7 +289,7 @@ private slots:
         QPointer<TfrmSqlMng> alive(w);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
-        typeText(w->editor(), QStringLiteral("update TClient set ClientName = '乙'"));
+        qxtest::typeText(w->editor(), QStringLiteral("update TClient set ClientName = '乙'"));
         QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("btnRun")), Qt::LeftButton);
         QVERIFY(w->pending());
         qxtest::ModalDriver driver([answer](QWidget *box) {

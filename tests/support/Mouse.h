@@ -74,6 +74,14 @@ inline void typeText(QWidget *box, const QString &text)
     }
 }
 
+// Types text wherever the focus is, one key at a time: the first key of a
+// grid cell opens its editor, which takes the rest.
+inline void typeIntoFocus(const QString &text)
+{
+    for (const QChar c : text)
+        typeText(QApplication::focusWidget(), QString(c));
+}
+
 // What a context menu offered and what became of the choice.
 struct ContextMenuSeen {
     bool shown = false;      // a menu opened
