@@ -9,6 +9,8 @@
 #include <QSqlRecord>
 #include <algorithm>
 #include <atomic>
+#include <limits>
+#include <QScopeGuard>
 #include <unordered_map>
 #include <QPointer>
 
@@ -100,144 +102,167 @@ quint64 nextRowId() { return ++g_rowIds; }
 
 } // namespace
 
-// A statement being read in batches on a reader connection of its own.
-// On PostgreSQL a list read in batches goes through a cursor: the server
-// then plans for the first rows (an index order instead of sorting the
-// whole table), sends only what is asked for, and a reader given up early
-// closes at once instead of draining the rest of the result.
+// A statement read in pages. Each page is a statement of its own on a
+// reader connection taken from the pool for that statement only: between
+// pages no transaction, cursor or connection is held, so a list left open
+// never keeps the server from vacuuming or a restore from taking its locks,
+// nor SQLite's log from being emptied. A page also asks for one row more
+// than it hands out, to know whether more follow, and repeats the last row
+// of the page before, to notice rows that moved meanwhile (another
+// operator's insert or delete before it) and carry on after the row the
+// list really ended with.
 class DataSet::Reader {
 public:
     Reader(const QString &sql, const QVariantList &params, int firstRows = 0)
+        : m_sql(sql.trimmed()), m_params(params)
     {
-        m_db = Db::acquireReader();
-        m_name = m_db.connectionName();
-        const Backend b = Db::backend(m_db);
-        m_cursor = firstRows > 0 && b == Backend::Postgres && cursorable(sql);
-        if (m_cursor) {
-            static std::atomic<quint64> serial{0};
-            m_cursorName = QStringLiteral("qx_rows_%1").arg(++serial);
-            run(QStringLiteral("begin"));
-            m_open = true;
-            // A list may rest part-read while its window stays open; a
-            // server's idle-transaction timeout must not end its reader.
-            run(QStringLiteral("set local idle_in_transaction_session_timeout = 0"));
-            run(QStringLiteral("declare %1 no scroll cursor for %2").arg(m_cursorName, inlineValues(sql, params)));
-            fetch(firstRows);
-            return;
-        }
-        m_query = QSqlQuery(m_db);
-        m_query.setForwardOnly(true);
-        bool ok;
-        if (params.isEmpty()) {
-            ok = m_query.exec(sql);
+        while (m_sql.endsWith(QLatin1Char(';')))
+            m_sql.chop(1);
+        m_paged = firstRows > 0 && pageable(m_sql);
+        if (m_paged) {
+            m_want = firstRows;
+            load(firstRows + 1, 0);
         } else {
-            ok = m_query.prepare(sql);
-            for (const QVariant &v : params)
-                m_query.addBindValue(dialect::bindValue(b, v));
-            ok = ok && m_query.exec();
+            load(-1, 0); // read whole, the statement ended at once
         }
-        if (!ok)
-            fail(m_query);
     }
-    ~Reader() { finish(); }
-    QSqlRecord record() const { return m_query.record(); }
-    // Rows the next cursor fetch asks for.
-    void want(int n) { m_want = std::max(1, n); }
+    QSqlRecord record() const { return m_record; }
+    // Rows the next page asks for; 0 reads all that remain.
+    void want(int n) { m_want = std::max(0, n); }
     bool next()
     {
-        if (NextRow(m_query)) {
-            ++m_got;
-            return true;
+        if (m_pos >= m_page.size()) {
+            if (m_done)
+                return false;
+            nextPage();
+            if (m_pos >= m_page.size())
+                return false;
         }
-        if (!m_cursor || m_got < m_asked)
-            return false;
-        fetch(m_want);
-        if (!NextRow(m_query))
-            return false;
-        ++m_got;
+        ++m_pos;
         return true;
     }
-    QVariant value(int col) const { return m_query.value(col); }
+    QVariant value(int col) const { return m_page[m_pos - 1].value(col); }
+    bool atEnd() const { return m_done && m_pos >= m_page.size(); }
 
 private:
-    static bool cursorable(const QString &sql)
+    static bool pageable(const QString &sql)
     {
-        const QString head = sql.trimmed().left(7).toLower();
-        return head.startsWith(QLatin1String("select")) || head.startsWith(QLatin1String("with"));
+        static const QRegularExpression head(QStringLiteral("^\\s*(select|with)\\b"), QRegularExpression::CaseInsensitiveOption);
+        // A statement that already limits itself or locks rows is read whole.
+        static const QRegularExpression tail(
+            QStringLiteral("\\b(limit\\s+\\S+(\\s+offset\\s+\\S+)?|offset\\s+\\S+(\\s+rows?)?|for\\s+(update|share)[^)]*|fetch\\s+first[^)]*)\\s*$"),
+            QRegularExpression::CaseInsensitiveOption);
+        return head.match(sql).hasMatch() && !tail.match(sql).hasMatch();
     }
-    // A cursor's statement cannot be prepared, so its values are written in
-    // with the driver's own quoting, as the driver does for its prepared
-    // statements. "?" inside quotes is left alone.
-    QString inlineValues(const QString &sql, const QVariantList &params) const
+    // Reads `limit` rows (-1: all) from `offset` into a list of rows.
+    std::vector<QVariantList> read(qint64 limit, qint64 offset)
     {
-        if (params.isEmpty())
-            return sql;
-        QString out;
-        out.reserve(sql.size() + 16 * params.size());
-        QChar quote;
-        int next = 0;
-        for (const QChar c : sql) {
-            if (!quote.isNull()) {
-                if (c == quote)
-                    quote = QChar();
-                out += c;
-            } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-                quote = c;
-                out += c;
-            } else if (c == QLatin1Char('?')) {
-                if (next >= params.size())
-                    throw Error(QStringLiteral("数据库操作失败：查询参数不足。"));
-                const QVariant &v = params.at(next++);
-                QSqlField f(QString(), v.metaType());
-                f.setValue(v);
-                out += m_db.driver()->formatValue(f);
+        QSqlDatabase db = Db::acquireReader();
+        const QString name = db.connectionName();
+        auto release = qScopeGuard([&] {
+            db = QSqlDatabase();
+            Db::releaseReader(name);
+        });
+        const Backend b = Db::backend(db);
+        QString sql = m_sql;
+        QVariantList params = m_params;
+        if (m_paged) {
+            if (limit >= 0) {
+                sql += QStringLiteral(" limit ? offset ?");
+                params << limit << offset;
+            } else if (b == Backend::Postgres) {
+                sql += QStringLiteral(" offset ?");
+                params << offset;
             } else {
-                out += c;
+                sql += QStringLiteral(" limit -1 offset ?");
+                params << offset;
             }
         }
-        return out;
-    }
-    void fetch(int n)
-    {
-        m_asked = n;
-        m_got = 0;
-        m_query = QSqlQuery(m_db);
-        m_query.setForwardOnly(true);
-        if (!m_query.exec(QStringLiteral("fetch forward %1 from %2").arg(n).arg(m_cursorName)))
-            fail(m_query);
-    }
-    void run(const QString &sql)
-    {
-        QSqlQuery q(m_db);
-        if (!q.exec(sql))
-            fail(q);
-    }
-    [[noreturn]] void fail(const QSqlQuery &q)
-    {
-        const QSqlError e = q.lastError();
-        finish();
-        ThrowStatementError(e);
-    }
-    void finish()
-    {
-        m_query = QSqlQuery();
-        if (m_open) {
-            m_open = false;
-            if (m_db.isOpen()) // not when the account set was closed under the list
-                QSqlQuery(m_db).exec(QStringLiteral("rollback"));
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        bool ok;
+        if (params.isEmpty()) {
+            ok = q.exec(sql);
+        } else {
+            ok = q.prepare(sql);
+            for (const QVariant &v : std::as_const(params))
+                q.addBindValue(dialect::bindValue(b, v));
+            ok = ok && q.exec();
         }
-        m_db = QSqlDatabase();
-        if (!m_name.isEmpty())
-            Db::releaseReader(m_name);
-        m_name.clear();
+        if (!ok)
+            ThrowStatementError(q.lastError());
+        if (m_record.isEmpty())
+            m_record = q.record();
+        const int cols = m_record.count();
+        std::vector<QVariantList> rows;
+        if (limit > 0)
+            rows.reserve(static_cast<size_t>(std::min<qint64>(limit, 8192)));
+        while (NextRow(q)) {
+            QVariantList r;
+            r.reserve(cols);
+            for (int c = 0; c < cols; ++c)
+                r << q.value(c);
+            rows.push_back(std::move(r));
+        }
+        q.finish();
+        return rows;
     }
-    QSqlDatabase m_db;
-    QString m_name;
-    QSqlQuery m_query;
-    bool m_cursor = false;
-    bool m_open = false; // a transaction is open for the cursor
-    QString m_cursorName;
-    int m_asked = 0, m_got = 0, m_want = 512;
+    void load(qint64 limit, qint64 offset)
+    {
+        m_page = read(limit, offset);
+        m_pos = 0;
+        m_done = limit < 0 || static_cast<qint64>(m_page.size()) < limit;
+        m_fetched = offset + static_cast<qint64>(m_page.size());
+        if (!m_page.empty())
+            m_last = m_page.back();
+    }
+    void nextPage()
+    {
+        // The last row handed out is asked for again ahead of the page.
+        const qint64 limit = m_want > 0 ? m_want + 2 : -1;
+        const qint64 from = m_fetched - 1;
+        std::vector<QVariantList> page = read(limit, from);
+        const bool done = limit < 0 || static_cast<qint64>(page.size()) < limit;
+        if (!page.empty() && page.front() == m_last) {
+            take(std::move(page), 1, from, done);
+            return;
+        }
+        // Rows moved: look for the last row a little further back and on.
+        const qint64 back = 64;
+        const qint64 wideFrom = std::max<qint64>(0, from - back);
+        const qint64 wideLimit = limit < 0 ? -1 : limit + (from - wideFrom);
+        std::vector<QVariantList> wide = read(wideLimit, wideFrom);
+        const bool wideDone = wideLimit < 0 || static_cast<qint64>(wide.size()) < wideLimit;
+        for (size_t i = 0; i < wide.size(); ++i)
+            if (wide[i] == m_last) {
+                take(std::move(wide), i + 1, wideFrom, wideDone);
+                return;
+            }
+        // The row itself is gone or changed: carry on from where it was.
+        const size_t skip = page.empty() ? 0 : 1;
+        take(std::move(page), skip, from, done);
+    }
+    void take(std::vector<QVariantList> rows, size_t skip, qint64 from, bool done)
+    {
+        m_fetched = from + static_cast<qint64>(rows.size());
+        if (!rows.empty())
+            m_last = rows.back();
+        m_page.clear();
+        for (size_t i = skip; i < rows.size(); ++i)
+            m_page.push_back(std::move(rows[i]));
+        m_pos = 0;
+        m_done = done;
+    }
+    QString m_sql;
+    QVariantList m_params;
+    QSqlRecord m_record;
+    bool m_paged = false;
+    bool m_done = false;
+    std::vector<QVariantList> m_page;
+    size_t m_pos = 0;
+    qint64 m_fetched = 0; // rows of the statement read so far
+    QVariantList m_last;  // the last of them
+    int m_want = 512;
 };
 
 DataSet::DataSet(QObject *parent) : QObject(parent) {}
@@ -359,7 +384,7 @@ void DataSet::readBatch(int n)
     if (!m_reader)
         return;
     Reader &q = *m_reader;
-    q.want(n);
+    q.want(n == std::numeric_limits<int>::max() ? 0 : n);
     const int cols = fieldCount();
     const int firstView = rowCount();
     int read = 0;
@@ -380,7 +405,7 @@ void DataSet::readBatch(int n)
         fresh.push_back(std::move(r));
         ++read;
     }
-    if (!more)
+    if (!more || q.atEnd())
         m_reader.reset();
     if (fresh.empty())
         return;
@@ -402,8 +427,9 @@ void DataSet::fetchMore() { readBatch(m_batch); }
 
 void DataSet::fetchAll()
 {
+    // The rest in one statement, not page by page.
     while (m_reader)
-        readBatch(std::max(m_batch, 4096));
+        readBatch(std::numeric_limits<int>::max());
 }
 
 bool DataSet::passes(int sourceRow) const

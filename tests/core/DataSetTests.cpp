@@ -130,6 +130,58 @@ private slots:
         QCOMPARE(d->field(QStringLiteral("ClientCode")).toString(), QStringLiteral("C00001"));
     }
 
+    // A list left part-read holds no transaction: the other operator can
+    // empty SQLite's log, the server sees no session idle in a transaction,
+    // and rows the other operator adds or removes meanwhile before the
+    // part already shown neither come twice nor push a row out.
+    void partReadListHoldsNothing()
+    {
+        addClients(1000);
+        qxtest::OtherOperator other(*m_db);
+        auto d = clients();
+        d->setBatchSize(100);
+        d->open();
+        d->fetchMore();
+        QCOMPARE(d->rowCount(), 200);
+        if (qxtest::isPostgres()) {
+            QSqlQuery q(other.db());
+            QVERIFY(q.exec(QStringLiteral("select count(*) from pg_stat_activity where datname = current_database() "
+                                          "and state like 'idle in transaction%'")));
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toInt(), 0);
+        } else {
+            QSqlQuery q(other.db());
+            QVERIFY(q.exec(QStringLiteral("insert into TClient (ClientCode, ClientName) values ('Z1', 'z')")));
+            QVERIFY(q.exec(QStringLiteral("pragma wal_checkpoint(TRUNCATE)")));
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toInt(), 0); // not busy
+            QVERIFY(q.exec(QStringLiteral("delete from TClient where ClientCode = 'Z1'")));
+        }
+        struct Step {
+            const char *name;
+            QString sql;
+        };
+        const Step steps[] = {
+            {"three rows added before the shown part", QStringLiteral("insert into TClient (ClientCode, ClientName) values ('C00000a','a'),('C00000b','b'),('C00010a','c')")},
+            {"two shown rows deleted", QStringLiteral("delete from TClient where ClientCode in ('C00005', 'C00150')")},
+        };
+        for (const Step &s : steps) {
+            QSqlQuery q(other.db());
+            QVERIFY2(q.exec(s.sql), s.name);
+            d->fetchMore();
+        }
+        d->fetchAll();
+        QSet<QString> seen;
+        for (int r = 0; r < d->rowCount(); ++r) {
+            const QString code = d->value(r, QStringLiteral("ClientCode")).toString();
+            QVERIFY2(!seen.contains(code), qPrintable(code + QStringLiteral(" twice")));
+            seen << code;
+        }
+        for (int i = 1; i <= 1000; ++i)
+            QVERIFY2(seen.contains(QStringLiteral("C%1").arg(i, 5, 10, QLatin1Char('0'))), qPrintable(QString::number(i)));
+        QCOMPARE(d->rowCount(), 1000); // the shown rows stay; the new ones came before them
+    }
+
     // Rows written in bulk read back exactly as plain statements would
     // have stored them, across the statement and chunk boundaries; a row
     // the database refuses is named and the caller's transaction keeps
