@@ -536,9 +536,13 @@ static void restorePostgres(const QString &sourceFile, const ConnectionParams &p
                 throw Error(QStringLiteral("%1 不是完整的账套备份，没有恢复：%2").arg(sourceFile, problems.mid(0, 3).join(QLatin1Char(' '))));
         }
         ScopedConnection admin(maintenanceParams(params));
-        const int others = QueryValue(QStringLiteral("select count(*) from pg_stat_activity where datname = ?"), {params.database}, admin.db).toInt();
-        if (others > 0)
-            throw Error(QStringLiteral("账套数据库 %1 还有 %2 个连接（其他操作员正在使用），请让他们退出后再恢复。").arg(params.database).arg(others));
+        SetLockTimeout(admin.db, MaintenanceLockWaitMs());
+        const QStringList others = OtherSessions(admin.db, params.database);
+        if (!others.isEmpty())
+            throw Error(QStringLiteral("账套数据库 %1 还有 %2 个连接（其他操作员正在使用：%3），请让他们退出后再恢复。")
+                            .arg(params.database)
+                            .arg(others.size())
+                            .arg(others.join(QStringLiteral("、"))));
         // Both names change in one transaction: the set is the old one or
         // the restored one, never missing.
         {

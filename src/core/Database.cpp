@@ -501,7 +501,41 @@ QString SqlErrorText(const QSqlError &e)
     const int code = e.nativeErrorCode().size() < 5 ? e.nativeErrorCode().toInt() : 0;
     if ((code & 0xff) == 5 || (code & 0xff) == 6 || t.contains(QLatin1String("database is locked"), Qt::CaseInsensitive))
         return QStringLiteral("数据库正被另一项修改占用（其他操作员正在保存，或后台管理中有未提交的修改），请稍后再试。（%1）").arg(t);
+    // PostgreSQL's lock_not_available: the lock timeout ran out.
+    if (e.nativeErrorCode() == QLatin1String("55P03"))
+        return QStringLiteral("数据正被其他操作员占用，等待超过时限，本次操作没有完成，请稍后再试。（%1）").arg(t);
     return t;
+}
+
+QStringList OtherSessions(QSqlDatabase db, const QString &database)
+{
+    if (Db::backend(db) != Backend::Postgres)
+        return {};
+    QSqlQuery q = Query(QStringLiteral("select usename, coalesce(application_name, ''), coalesce(host(client_addr), ''), state "
+                                       "from pg_stat_activity where datname = coalesce(?, current_database()) "
+                                       "and pid <> pg_backend_pid() order by backend_start"),
+                        {database.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(database)}, db);
+    QStringList out;
+    while (NextRow(q)) {
+        QString who = q.value(1).toString().trimmed();
+        if (who.isEmpty())
+            who = q.value(0).toString();
+        const QString where = q.value(2).toString().isEmpty() ? QStringLiteral("本机") : q.value(2).toString();
+        out << QStringLiteral("%1（%2）").arg(who, where);
+    }
+    return out;
+}
+
+namespace {
+int g_maintenanceLockWait = 30000;
+}
+int MaintenanceLockWaitMs() { return g_maintenanceLockWait; }
+void SetMaintenanceLockWaitMs(int ms) { g_maintenanceLockWait = std::max(0, ms); }
+
+void SetLockTimeout(QSqlDatabase db, int ms)
+{
+    if (Db::backend(db) == Backend::Postgres)
+        Query(QStringLiteral("set lock_timeout = %1").arg(std::max(0, ms)), {}, db);
 }
 
 void ThrowStatementError(const QSqlError &e)

@@ -97,6 +97,16 @@ inline constexpr const char16_t *kDiskFullMessage = u"磁盘空间已满，数�
 bool SaysDiskFull(const QString &text, const QString &code = QString());
 // Throws the qx::DbError that Query throws for a refused statement.
 [[noreturn]] void ThrowStatementError(const QSqlError &e);
+// Who else is connected to the account set (PostgreSQL: name, machine),
+// for messages that say who holds it. Empty on SQLite, which cannot tell.
+QStringList OtherSessions(QSqlDatabase db, const QString &database = QString());
+// How long a PostgreSQL statement of `db` waits for a lock before it fails
+// (lock_not_available); SQLite's own busy limit stays as it is.
+void SetLockTimeout(QSqlDatabase db, int ms);
+// The wait of maintenance (restore, data initialisation, compaction) for
+// other operators' locks: 30 s, as SQLite's.
+int MaintenanceLockWaitMs();
+void SetMaintenanceLockWaitMs(int ms);
 // Steps to the next row: true for a row, false at the end. A query that
 // stopped on an error (a damaged page, a lost server) throws qx::Error, so a
 // read error never passes for a shorter result.

@@ -9,6 +9,7 @@
 #include "widgets/MessageBox.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QFileDialog>
@@ -169,15 +170,42 @@ bool TfrmBackupDataBase::cmdRestore()
 
 // ---------------------------------------------------------------- compaction
 
+namespace {
+// Who else works on the set, for a maintenance step that could not get its locks.
+QString HeldBy(QSqlDatabase db)
+{
+    try {
+        const QStringList others = OtherSessions(db);
+        if (!others.isEmpty())
+            return s(u"\n正在使用账套的其他连接：") + others.join(s(u"、"));
+    } catch (const Error &) {
+    }
+    return {};
+}
+} // namespace
+
 void CompactCurrentDatabase(QWidget *parent)
 {
     if (!ui::Ask(parent, s(u"注意：\r\n1、本功能只对本地数据库有效；\r\n2、压缩数据库可以节省硬盘空间；\r\n3、没有提示前，请耐心等待完成。\r\n\r\n  确实要压缩数据库吗？")))
         return;
     // Done in place while the connection stays open: nothing to restart.
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool ok = ExecSql(QStringLiteral("vacuum"));
+    // On a server the wait for other operators' locks is limited, and the
+    // message then says who they are.
+    QSqlDatabase db = Db::working();
+    bool ok = false;
+    QString why;
+    try {
+        SetLockTimeout(db, MaintenanceLockWaitMs());
+        ok = ExecSql(QStringLiteral("vacuum"), {}, db);
+        if (!ok)
+            why = HeldBy(db);
+        SetLockTimeout(db, 0);
+    } catch (const Error &e) {
+        why = e.message();
+    }
     QApplication::restoreOverrideCursor();
-    ui::Info(parent, ok ? s(u"数据库压缩成功！") : s(u"压缩数据库出错！"));
+    ui::Info(parent, ok ? s(u"数据库压缩成功！") : s(u"压缩数据库出错！") + why);
 }
 
 // ---------------------------------------------------------------- data initialisation
@@ -224,14 +252,27 @@ bool TfrmClearData::cmdClear()
         while (NextRow(q))
             rows.append({q.value(0).toString(), q.value(1).toString()});
         q.finish();
-        Transaction tx;
-        for (int i = 0; i < rows.size() && i < m_list->count(); ++i) {
-            if (m_list->item(i)->checkState() != Qt::Checked)
-                continue;
-            Query(rows.at(i).second); // a delivered statement, run as it stands
-            done << rows.at(i).first;
+        QSqlDatabase db = Db::working();
+        SetLockTimeout(db, MaintenanceLockWaitMs());
+        auto unset = qScopeGuard([&] {
+            try {
+                SetLockTimeout(db, 0);
+            } catch (const Error &) {
+            }
+        });
+        try {
+            Transaction tx(db);
+            for (int i = 0; i < rows.size() && i < m_list->count(); ++i) {
+                if (m_list->item(i)->checkState() != Qt::Checked)
+                    continue;
+                Query(rows.at(i).second, {}, db); // a delivered statement, run as it stands
+                done << rows.at(i).first;
+            }
+            tx.commit();
+        } catch (const Error &e) {
+            done.clear();
+            throw Error(e.message() + HeldBy(db));
         }
-        tx.commit();
     });
     if (!ok)
         return false;

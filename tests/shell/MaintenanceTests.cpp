@@ -155,6 +155,36 @@ private slots:
         QVERIFY(!m_said.contains(QStringLiteral("您选择的数据已经被清除，请重新启动系统。")));
     }
 
+    // Data initialisation while another operator's save holds the rows:
+    // it waits at most the maintenance limit, clears nothing and says so
+    // (on a server, with who is connected); the other save goes through.
+    void clearDataWaitsForOthers()
+    {
+        InsertRow(QStringLiteral("TQuo"), {{"QuoACode", "BJ-1"}, {"QuoFlag", "报价单"}});
+        qxtest::OtherOperator other(*m_db);
+        QSqlQuery q(other.db());
+        QVERIFY(q.exec(qxtest::isPostgres() ? QStringLiteral("begin") : QStringLiteral("begin immediate")));
+        QVERIFY(q.exec(QStringLiteral("update TQuo set QuoTitle = '他人修改'")));
+        SetMaintenanceLockWaitMs(300);
+        auto back = qScopeGuard([] { SetMaintenanceLockWaitMs(30000); });
+        TfrmClearData w;
+        QListWidget *l = w.actions();
+        for (int i = 0; i < l->count(); ++i)
+            l->item(i)->setCheckState(l->item(i)->text() == QStringLiteral("清除报价单及合同") ? Qt::Checked : Qt::Unchecked);
+        w.show();
+        QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("btnClear")), Qt::LeftButton);
+        QVERIFY(!m_said.contains(QStringLiteral("您选择的数据已经被清除，请重新启动系统。")));
+        QVERIFY2(m_said.last().contains(QStringLiteral("占用")), qPrintable(m_said.last()));
+        if (qxtest::isPostgres())
+            QVERIFY2(m_said.last().contains(QStringLiteral("正在使用账套的其他连接：")), qPrintable(m_said.last()));
+        QVERIFY(q.exec(QStringLiteral("commit")));
+        QCOMPARE(QueryValue(QStringLiteral("select QuoTitle from TQuo")).toString(), QStringLiteral("他人修改"));
+        // Once the other save is done, the same click clears.
+        QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("btnClear")), Qt::LeftButton);
+        QCOMPARE(m_said.last(), QStringLiteral("您选择的数据已经被清除，请重新启动系统。"));
+        QCOMPARE(count(QStringLiteral("select count(*) from TQuo")), 0);
+    }
+
     void compact()
     {
         m_answer = false;
