@@ -1,4 +1,5 @@
 #include "DataSet.h"
+#include "Conflict.h"
 #include "Error.h"
 
 #include <QCollator>
@@ -95,6 +96,62 @@ bool sameValue(const QVariant &a, const QVariant &b)
     if (a.isNull() || b.isNull())
         return a.isNull() == b.isNull();
     return a == b;
+}
+
+// Null-safe "still holds the value read" for a column and a bound value.
+QString stillHolds(Backend b, const QString &column)
+{
+    return column + (b == Backend::Postgres ? QStringLiteral(" is not distinct from ?") : QStringLiteral(" is ?"));
+}
+
+// The columns whose stored value is no longer the one read (by the data
+// set's own reading, so a date kept in another spelling is no change);
+// `gone` when the row is no longer there. Locks the row on PostgreSQL.
+QStringList storedChanges(QSqlDatabase db, const QString &table, const QStringList &keys, const QVariantList &keyValues,
+                          const QStringList &names, const std::vector<ColType> &types, const QVariantList &read, bool *gone)
+{
+    QStringList where;
+    QVariantList params;
+    for (int i = 0; i < keys.size(); ++i) {
+        if (keyValues.value(i).isNull()) {
+            where << keys.at(i) + QStringLiteral(" is null");
+        } else {
+            where << keys.at(i) + QStringLiteral(" = ?");
+            params << keyValues.at(i);
+        }
+    }
+    QString sql = QStringLiteral("select %1 from %2 where %3")
+                      .arg(names.isEmpty() ? QStringLiteral("1") : names.join(QLatin1Char(',')), table, where.join(QStringLiteral(" and ")));
+    if (Db::backend(db) == Backend::Postgres)
+        sql += QStringLiteral(" for update");
+    QSqlQuery q = Query(sql, params, db);
+    *gone = !NextRow(q);
+    QStringList changed;
+    if (*gone)
+        return changed;
+    for (int i = 0; i < names.size(); ++i)
+        if (!sameValue(DataSet::normalise(types[static_cast<size_t>(i)], q.value(i)), read.value(i)))
+            changed << names.at(i);
+    return changed;
+}
+
+// How a refused row is named to the operator: its document number, else its key.
+QString recordLabel(const QString &table, const QStringList &fields, const QVariantList &values, const QString &key)
+{
+    if (const TableDef *t = SchemaRegistry::working().table(table))
+        for (const QString &d : t->docno)
+            for (int i = 0; i < fields.size(); ++i)
+                if (fields.at(i).compare(d, Qt::CaseInsensitive) == 0 && !values.value(i).toString().isEmpty())
+                    return values.value(i).toString();
+    // Else its code and name, as lists show them (a client: "C001 华星").
+    QStringList shown;
+    for (const QString &end : {QStringLiteral("Code"), QStringLiteral("Name")})
+        for (int i = 0; i < fields.size(); ++i)
+            if (fields.at(i).endsWith(end, Qt::CaseInsensitive) && !values.value(i).toString().trimmed().isEmpty()) {
+                shown << values.value(i).toString().trimmed();
+                break;
+            }
+    return shown.isEmpty() ? key : shown.join(QLatin1Char(' '));
 }
 
 std::atomic<quint64> g_rowIds{0};
@@ -1117,14 +1174,32 @@ void DataSet::deleteNow()
     QSqlDatabase db = Db::working();
     {
         Transaction tx(db);
-        cascadeFrom(db, *r);
+        const QString table = Db::checkedTable(m_table, db);
         QStringList where;
         QVariantList params;
         for (const QString &k : keys) {
             where << Db::checkedColumn(m_table, k, db) + QStringLiteral(" = ?");
             params << r->original.value(fieldIndex(k));
         }
-        Query(QStringLiteral("delete from %1 where %2").arg(Db::checkedTable(m_table, db), where.join(QStringLiteral(" and "))), params, db);
+        // Refused when another operator changed the row since it was read;
+        // one already deleted is simply gone.
+        QStringList names;
+        std::vector<ColType> types;
+        QVariantList read;
+        for (int c = 0; c < fieldCount(); ++c)
+            if (m_types[c] != ColType::Blob && Db::hasColumn(table, m_fields.at(c), db)) {
+                names << Db::checkedColumn(table, m_fields.at(c), db);
+                types.push_back(m_types[c]);
+                read << r->original.at(c);
+            }
+        bool gone = false;
+        const QStringList changed = storedChanges(db, table, keys, params, names, types, read, &gone);
+        const QString k = journal::keyText(params);
+        if (!gone && !changed.isEmpty())
+            journal::refuse(db, m_table, recordLabel(m_table, m_fields, r->original, k), k, changed, false);
+        cascadeFrom(db, *r);
+        Query(QStringLiteral("delete from %1 where %2").arg(table, where.join(QStringLiteral(" and "))), params, db);
+        journal::record(db, m_table, QStringLiteral("删除"), {k});
         tx.commit();
     }
     deleteRow();
@@ -1202,11 +1277,75 @@ void DataSet::writePending(QSqlDatabase db)
 
     if (!m_deleted.empty() && keys.isEmpty())
         throw Error(QStringLiteral("表“%1”没有主键，无法删除记录。").arg(table));
+    // What each row is checked against when it is written: the columns as
+    // read, so another operator's change in between is refused, not lost.
+    std::vector<int> comparable;
+    for (int c : writable)
+        if (m_types[c] != ColType::Blob)
+            comparable.push_back(c);
+    auto keyValues = [&](const Row &r) {
+        QVariantList k;
+        for (int i : keyIdx)
+            k << r.original.value(i);
+        return k;
+    };
+    // A write that matched no row: refused when the row is gone or holds
+    // something else in `cols` now; otherwise written by its key alone.
+    auto settle = [&](const Row &r, const std::vector<int> &cols, const QString &byKeySql, const QVariantList &byKeyParams) {
+        QStringList names;
+        std::vector<ColType> types;
+        QVariantList read;
+        for (int c : cols) {
+            names << m_fields.at(c);
+            types.push_back(m_types[c]);
+            read << r.original.at(c);
+        }
+        bool gone = false;
+        const QVariantList key = keyValues(r);
+        const QStringList changed = storedChanges(db, table, keys, key, names, types, read, &gone);
+        if (gone || !changed.isEmpty()) {
+            const QString k = journal::keyText(key);
+            journal::refuse(db, m_table, recordLabel(m_table, m_fields, r.original, k), k, changed, gone);
+        }
+        run(byKeySql, byKeyParams);
+    };
+    QStringList changedKeys, deletedKeys;
+    bool added = false;
+
     for (const RowPtr &r : m_deleted) {
         cascadeFrom(db, *r);
         QVariantList params;
         const QString where = whereKey(*r, params);
-        run(QStringLiteral("delete from %1 where %2").arg(table, where), params);
+        QStringList checks;
+        QVariantList checked = params;
+        for (int c : comparable) {
+            checks << stillHolds(backend, m_fields.at(c));
+            checked << r->original.at(c);
+        }
+        const QString byKey = QStringLiteral("delete from %1 where %2").arg(table, where);
+        QSqlQuery &q = run(checks.isEmpty() ? byKey : byKey + QStringLiteral(" and ") + checks.join(QStringLiteral(" and ")), checked);
+        if (q.numRowsAffected() == 0) {
+            // Already gone (another operator's delete, or a cascade of this
+            // save) is what was asked for; changed meanwhile is refused.
+            bool gone = false;
+            QStringList names;
+            std::vector<ColType> types;
+            QVariantList read;
+            for (int c : comparable) {
+                names << m_fields.at(c);
+                types.push_back(m_types[c]);
+                read << r->original.at(c);
+            }
+            const QVariantList key = keyValues(*r);
+            const QStringList changed = storedChanges(db, table, keys, key, names, types, read, &gone);
+            if (!gone && !changed.isEmpty()) {
+                const QString k = journal::keyText(key);
+                journal::refuse(db, m_table, recordLabel(m_table, m_fields, r->original, k), k, changed, false);
+            }
+            if (!gone)
+                run(byKey, params);
+        }
+        deletedKeys << journal::keyText(keyValues(*r));
     }
 
     QHash<QByteArray, QString> insertSql;
@@ -1276,6 +1415,7 @@ void DataSet::writePending(QSqlDatabase db)
                 q.finish();
             r->written = true;
             r->writtenSets = std::move(sets);
+            added = true;
         } else if (r->status == RowStatus::Modified || linkChanged) {
             if (keys.isEmpty())
                 throw Error(QStringLiteral("表“%1”没有主键，无法保存修改。").arg(table));
@@ -1292,14 +1432,33 @@ void DataSet::writePending(QSqlDatabase db)
             }
             if (!assignments.isEmpty()) {
                 const QString where = whereKey(*r, params);
-                QSqlQuery &q = run(QStringLiteral("update %1 set %2 where %3").arg(table, assignments.join(QStringLiteral(", ")), where), params);
+                QStringList checks;
+                QVariantList checked = params;
+                std::vector<int> cols;
+                for (int c : writable) {
+                    if (c == autoIdx || m_types[c] == ColType::Blob)
+                        continue;
+                    const QVariant &v = valueAt(c);
+                    if (sameValue(v, r->original.at(c)) && v.typeId() == r->original.at(c).typeId())
+                        continue;
+                    checks << stillHolds(backend, m_fields.at(c));
+                    checked << r->original.at(c);
+                    cols.push_back(c);
+                }
+                const QString byKey = QStringLiteral("update %1 set %2 where %3").arg(table, assignments.join(QStringLiteral(", ")), where);
+                QSqlQuery &q = run(checks.isEmpty() ? byKey : byKey + QStringLiteral(" and ") + checks.join(QStringLiteral(" and ")), checked);
                 if (q.numRowsAffected() == 0)
-                    throw Error(QStringLiteral("要保存的记录已被其他操作员删除，请刷新后再试。"));
+                    settle(*r, cols, byKey, params);
+                changedKeys << journal::keyText(keyValues(*r));
             }
             r->written = true;
             r->writtenSets = std::move(sets);
         }
     }
+    journal::record(db, m_table, QStringLiteral("删除"), deletedKeys);
+    journal::record(db, m_table, QStringLiteral("修改"), changedKeys);
+    if (added)
+        journal::record(db, m_table, QStringLiteral("新增"), {QString()});
     for (RowPtr &r : m_deleted)
         m_deletedInFlight.push_back(std::move(r));
     m_deleted.clear();

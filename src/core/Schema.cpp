@@ -201,7 +201,7 @@ const TableDef *SchemaRegistry::table(const QString &name) const
 
 namespace schema {
 
-int currentVersion() { return 5; }
+int currentVersion() { return 6; }
 
 const QList<Step> &steps()
 {
@@ -233,6 +233,10 @@ const QList<Step> &steps()
              // Logins are logged and counted by name.
              addMissing(db);
          }},
+        {6, [](QSqlDatabase db) {
+             // The change journal that tells operators of each other's saves.
+             addMissing(db);
+         }},
     };
     return s;
 }
@@ -248,6 +252,7 @@ struct Added {
 constexpr Added kAdded[] = {
     {2, "TBankAccount", "BaID"}, {2, "TPostalArea", "PaID"}, {3, "TLabel", "LbID"},
     {3, "TEAD", "EadID"},        {3, "TEAD", "EadPhoto"},    {4, "TQuoRevision", nullptr},
+    {6, "SysChange", nullptr},
 };
 } // namespace
 

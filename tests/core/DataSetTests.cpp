@@ -6,6 +6,8 @@
 #include "core/DataSet.h"
 #include "core/Schema.h"
 #include "core/Error.h"
+#include "core/Conflict.h"
+#include "core/Session.h"
 
 #include <QSignalSpy>
 
@@ -180,6 +182,100 @@ private slots:
         for (int i = 1; i <= 1000; ++i)
             QVERIFY2(seen.contains(QStringLiteral("C%1").arg(i, 5, 10, QLatin1Char('0'))), qPrintable(QString::number(i)));
         QCOMPARE(d->rowCount(), 1000); // the shown rows stay; the new ones came before them
+    }
+
+    // Two operators on one client row, each through a list read before the
+    // other saved. A save only writes where the stored value is still the
+    // one read: changes of other fields both stay; the same field, a row
+    // deleted meanwhile or a row changed before a delete are refused with
+    // who did it and when, and nothing of the refused save is written.
+    void concurrentEditsOfOneRow_data()
+    {
+        QTest::addColumn<QString>("mine");   // "field=value" or "delete"
+        QTest::addColumn<QString>("theirs"); // the same, saved first
+        QTest::addColumn<QString>("refusal"); // part of the message; empty: both saved
+        QTest::addColumn<QString>("tel");    // what is stored after ("gone": no row)
+        QTest::addColumn<QString>("fax");
+        QTest::newRow("same field") << "ClientTel=111" << "ClientTel=222" << "“企业电话”已被李四于" << "222" << "F0";
+        QTest::newRow("other fields") << "ClientTel=111" << "ClientFax=333" << "" << "111" << "333";
+        QTest::newRow("edited, deleted meanwhile") << "ClientTel=111" << "delete" << "已被李四于" << "gone" << "";
+        QTest::newRow("deleted, edited meanwhile") << "delete" << "ClientFax=333" << "“传真号码”已被李四于" << "T0" << "333";
+        QTest::newRow("deleted by both") << "delete" << "delete" << "" << "gone" << "";
+        QTest::newRow("same value by both") << "ClientTel=222" << "ClientTel=222" << "“企业电话”已被李四于" << "222" << "F0";
+    }
+    void concurrentEditsOfOneRow()
+    {
+        QFETCH(QString, mine);
+        QFETCH(QString, theirs);
+        QFETCH(QString, refusal);
+        QFETCH(QString, tel);
+        QFETCH(QString, fax);
+        ExecSql(QStringLiteral("insert into TClient (ClientCode, ClientName, ClientTel, ClientFax) values ('C1', '甲', 'T0', 'F0')"));
+        ExecSql(QStringLiteral("insert into TClient (ClientCode, ClientName) values ('C2', '乙')"));
+        auto me = clients(), other = clients();
+        me->open();
+        other->open();
+        auto change = [](DataSet &d, const QString &what) {
+            d.setCurrentRow(0);
+            if (what == QLatin1String("delete")) {
+                d.deleteRow();
+                return;
+            }
+            d.edit();
+            d.setField(what.section(QLatin1Char('='), 0, 0), what.section(QLatin1Char('='), 1));
+            d.post();
+        };
+        auto back = qScopeGuard([] { session().CurrentOperatorName.clear(); });
+        session().CurrentOperatorName = QStringLiteral("李四");
+        change(*other, theirs);
+        other->applyUpdates();
+        session().CurrentOperatorName = QStringLiteral("张三");
+        change(*me, mine);
+        // Another pending change of the same save must not be written either.
+        me->setCurrentRow(1);
+        me->edit();
+        me->setField(QStringLiteral("ClientName"), QStringLiteral("乙改"));
+        me->post();
+        QString said;
+        try {
+            me->applyUpdates();
+        } catch (const ConflictError &e) {
+            said = e.message();
+        }
+        if (refusal.isEmpty()) {
+            QVERIFY2(said.isEmpty(), qPrintable(said));
+            QCOMPARE(QueryValue(QStringLiteral("select ClientName from TClient where ClientCode = 'C2'")).toString(), QStringLiteral("乙改"));
+        } else {
+            QVERIFY2(said.contains(refusal) && said.contains(QStringLiteral("C1")) && said.contains(QStringLiteral("本次没有保存任何内容")),
+                     qPrintable(said));
+            QCOMPARE(QueryValue(QStringLiteral("select ClientName from TClient where ClientCode = 'C2'")).toString(), QStringLiteral("乙"));
+            QVERIFY(me->hasPendingChanges()); // kept on screen
+        }
+        QSqlQuery q = Query(QStringLiteral("select ClientTel, ClientFax from TClient where ClientCode = 'C1'"));
+        if (tel == QLatin1String("gone")) {
+            QVERIFY(!q.next());
+        } else {
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toString(), tel);
+            QCOMPARE(q.value(1).toString(), fax);
+        }
+    }
+
+    // A row deleted at once is checked the same way, on another connection.
+    void deleteNowOfAChangedRow()
+    {
+        ExecSql(QStringLiteral("insert into TClient (ClientCode, ClientName, ClientTel) values ('C1', '甲', 'T0')"));
+        auto me = clients();
+        me->open();
+        qxtest::OtherOperator other(*m_db);
+        QSqlQuery q(other.db());
+        QVERIFY(q.exec(QStringLiteral("update TClient set ClientTel = 'T9'")));
+        QVERIFY_THROWS_EXCEPTION(ConflictError, me->deleteNow());
+        QCOMPARE(count(QStringLiteral("select count(*) from TClient")), 1);
+        me->refresh();
+        me->deleteNow();
+        QCOMPARE(count(QStringLiteral("select count(*) from TClient")), 0);
+        QCOMPARE(count(QStringLiteral("select count(*) from SysChange where ChangeTable = 'TClient' and ChangeKind = '删除'")), 1);
     }
 
     // Rows written in bulk read back exactly as plain statements would
