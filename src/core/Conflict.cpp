@@ -3,7 +3,9 @@
 #include "Schema.h"
 #include "Session.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QSysInfo>
 #include <QSqlQuery>
 
 namespace qx::journal {
@@ -22,6 +24,12 @@ QString caption(QSqlDatabase db, const QString &table, const QString &field)
 }
 } // namespace
 
+QString source()
+{
+    static const QString me = QStringLiteral("%1:%2").arg(QSysInfo::machineHostName()).arg(QCoreApplication::applicationPid());
+    return me;
+}
+
 QString keyText(const QVariantList &key)
 {
     QStringList parts;
@@ -35,7 +43,8 @@ void record(QSqlDatabase db, const QString &table, const QString &kind, const QS
     if (keys.isEmpty() || !hasJournal(db))
         return;
     QSqlQuery q(db);
-    if (!q.prepare(QStringLiteral("insert into SysChange (ChangeTable, ChangeKey, ChangeKind, ChangeOName, ChangeDate) values (?,?,?,?,?)")))
+    if (!q.prepare(QStringLiteral("insert into SysChange (ChangeTable, ChangeKey, ChangeKind, ChangeOName, ChangeSource, ChangeDate) "
+                                  "values (?,?,?,?,?,?)")))
         ThrowStatementError(q.lastError());
     const QString who = session().CurrentOperatorName;
     const QVariant when = dialect::bindValue(Db::backend(db), QDateTime::currentDateTime());
@@ -44,7 +53,8 @@ void record(QSqlDatabase db, const QString &table, const QString &kind, const QS
         q.bindValue(1, k);
         q.bindValue(2, kind);
         q.bindValue(3, who);
-        q.bindValue(4, when);
+        q.bindValue(4, source());
+        q.bindValue(5, when);
         if (!q.exec())
             ThrowStatementError(q.lastError());
     }

@@ -32,6 +32,8 @@ void record(QSqlDatabase db, const QString &table, const QString &kind, const QS
 // "张三于 2026-12-14 08:30" for the last journalled change of a row, or
 // "其他操作员" when none is known.
 QString lastChangeOf(QSqlDatabase db, const QString &table, const QString &key);
+// This program on this machine, as the journal names where a change came from.
+QString source();
 // The key of a row as the journal spells it.
 QString keyText(const QVariantList &key);
 // The refusal of a save whose row was changed (fields) or deleted meanwhile.

@@ -98,6 +98,15 @@ bool sameValue(const QVariant &a, const QVariant &b)
     return a == b;
 }
 
+// Who-and-when stamps (修改人, 修改日期): every save rewrites them, so two
+// saves differing there is no conflict.
+bool isStamp(const QString &column)
+{
+    return column.endsWith(QLatin1String("UpDateMen"), Qt::CaseInsensitive)
+        || column.endsWith(QLatin1String("UpDateDate"), Qt::CaseInsensitive)
+        || column.endsWith(QLatin1String("UpDate"), Qt::CaseInsensitive);
+}
+
 // Null-safe "still holds the value read" for a column and a bound value.
 QString stillHolds(Backend b, const QString &column)
 {
@@ -1157,6 +1166,49 @@ void DataSet::cascadeFrom(QSqlDatabase db, const Row &r)
     }
 }
 
+DataSet *DataSet::root()
+{
+    DataSet *d = this;
+    while (d->m_master)
+        d = d->m_master;
+    return d;
+}
+
+void DataSet::lockCurrent(const QStringList &fields, bool everyField)
+{
+    if (m_current < 0 || m_table.isEmpty())
+        return;
+    const Row &r = *m_rows[m_view[m_current]];
+    if (r.status == RowStatus::Inserted)
+        return;
+    QSqlDatabase db = Db::working();
+    const QString table = Db::checkedTable(m_table, db);
+    const QStringList keys = keyFieldsChecked();
+    if (keys.isEmpty())
+        return;
+    QVariantList key;
+    for (const QString &k : keys)
+        key << r.original.value(fieldIndex(k));
+    QStringList names;
+    std::vector<ColType> types;
+    QVariantList read;
+    for (int c = 0; c < fieldCount(); ++c) {
+        if (m_types[c] == ColType::Blob || !Db::hasColumn(table, m_fields.at(c), db))
+            continue;
+        if (!everyField && !fields.contains(m_fields.at(c), Qt::CaseInsensitive))
+            continue;
+        names << Db::checkedColumn(table, m_fields.at(c), db);
+        types.push_back(m_types[c]);
+        read << r.original.at(c);
+    }
+    bool gone = false;
+    const QStringList changed = storedChanges(db, table, keys, key, names, types, read, &gone);
+    if (gone || !changed.isEmpty()) {
+        const QString k = journal::keyText(key);
+        journal::refuse(db, m_table, recordLabel(m_table, m_fields, r.original, k), k, changed, gone);
+    }
+}
+
 void DataSet::deleteNow()
 {
     if (m_current < 0)
@@ -1174,6 +1226,9 @@ void DataSet::deleteNow()
     QSqlDatabase db = Db::working();
     {
         Transaction tx(db);
+        // A line goes only from a document still there and not audited meanwhile.
+        if (DataSet *top = root(); top != this)
+            top->lockCurrent(top->guardFields());
         const QString table = Db::checkedTable(m_table, db);
         QStringList where;
         QVariantList params;
@@ -1281,7 +1336,7 @@ void DataSet::writePending(QSqlDatabase db)
     // read, so another operator's change in between is refused, not lost.
     std::vector<int> comparable;
     for (int c : writable)
-        if (m_types[c] != ColType::Blob)
+        if (m_types[c] != ColType::Blob && !isStamp(m_fields.at(c)))
             comparable.push_back(c);
     auto keyValues = [&](const Row &r) {
         QVariantList k;
@@ -1436,7 +1491,7 @@ void DataSet::writePending(QSqlDatabase db)
                 QVariantList checked = params;
                 std::vector<int> cols;
                 for (int c : writable) {
-                    if (c == autoIdx || m_types[c] == ColType::Blob)
+                    if (c == autoIdx || m_types[c] == ColType::Blob || isStamp(m_fields.at(c)))
                         continue;
                     const QVariant &v = valueAt(c);
                     if (sameValue(v, r->original.at(c)) && v.typeId() == r->original.at(c).typeId())

@@ -132,6 +132,21 @@ public:
     // readers take an empty amount for an error.
     void zeroEmptyNumbers(bool currentOnly = false);
 
+    // ---- other operators
+    // Fields of a document's header that must still hold what was read for
+    // any save under it (its audit state): a line saved after another
+    // operator audited the document is refused.
+    void setGuardFields(const QStringList &fields) { m_guardFields = fields; }
+    QStringList guardFields() const { return m_guardFields; }
+    // Inside the caller's transaction: locks the current row (PostgreSQL
+    // `for update`; SQLite holds the write lock already) and checks it is
+    // still there and holds what was read in `fields` (in every field with
+    // `everyField`). Throws ConflictError, naming who changed it,
+    // otherwise. A row not yet saved passes.
+    void lockCurrent(const QStringList &fields, bool everyField = false);
+    // The set at the top of this one's masters (a document's header).
+    DataSet *root();
+
     // ---- pending changes
     bool hasPendingChanges() const;
     // Writes inserts, updates and deletes in one transaction. On failure
@@ -260,6 +275,7 @@ private:
     QString m_table;
     QStringList m_keys;
     int m_batch = 512;
+    QStringList m_guardFields;
 
     QStringList m_fields;
     std::vector<ColType> m_types;

@@ -256,9 +256,18 @@ std::pair<DocTable, DocTable> compareRows(const TableSpec &spec, const QString &
     return {readRows(spec, columns, before, {code}), readRows(spec, columns, after, {code})};
 }
 
+// Whether the document is stored; on PostgreSQL its header row is locked
+// for the rest of the transaction, so two saves of one document follow each
+// other: the state kept as "before" is the one the other save committed,
+// and revision numbers do not repeat. (SQLite's transaction holds the
+// write lock from its start.)
 bool documentExists(const QString &code)
 {
-    return QueryValue(QStringLiteral("select count(*) from TQuo where QuoACode = ?"), {code}).toInt() > 0;
+    QString sql = QStringLiteral("select QuoID from TQuo where QuoACode = ?");
+    if (Db::backend() == Backend::Postgres)
+        sql += QStringLiteral(" for update");
+    QSqlQuery q = Query(sql, {code});
+    return NextRow(q);
 }
 
 // What a write did to a document, found without reading the whole of it.

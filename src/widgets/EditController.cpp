@@ -8,6 +8,7 @@
 #include "core/DataSet.h"
 #include "core/Database.h"
 #include "core/DocumentSave.h"
+#include "core/Conflict.h"
 #include "core/Error.h"
 #include "core/Numbering.h"
 #include "core/Session.h"
@@ -27,6 +28,36 @@ QDateTime businessNow()
 EditController::EditController(DataSet *data, QWidget *window, EditPolicy policy)
     : QObject(window), m_data(data), m_window(window), m_policy(std::move(policy))
 {
+    guardAuditState();
+}
+
+void EditController::guardAuditState()
+{
+    // Saves under this record check that nobody audited it meanwhile.
+    QStringList guard;
+    for (const QString &f : {m_policy.auditorField, m_policy.auditDateField})
+        if (!f.isEmpty())
+            guard << f;
+    if (!guard.isEmpty() && m_data)
+        m_data->setGuardFields(guard);
+}
+
+// Another operator's save came first: the edit stays on screen unless the
+// operator asks to see what is stored now instead.
+void EditController::offerRefresh(const QString &message)
+{
+    const int answer = AskChoice(m_window,
+                                 message + QStringLiteral("\n\n“刷新”放弃您的修改，显示已保存的内容；“继续修改”保留您的修改。"),
+                                 {{QStringLiteral("刷新"), QStringLiteral("btnConflictRefresh")},
+                                  {QStringLiteral("继续修改"), QStringLiteral("btnConflictKeep")}});
+    if (answer != 0)
+        return;
+    cmdCancel();
+    Guard(m_window, [this] { m_data->root()->refresh(); });
+    for (const QPointer<QObject> &b : std::as_const(m_binders))
+        if (b)
+            static_cast<FieldBinder *>(b.data())->refresh();
+    applyStates();
 }
 
 void EditController::addBinder(FieldBinder *binder) { m_binders << binder; }
@@ -236,6 +267,8 @@ bool EditController::cmdSave()
         }
     }
     bool told = false;
+    QString conflict;
+    guardAuditState();
     const bool ok = Guard(m_window, [&] {
         if (beforeWrite)
             beforeWrite();
@@ -244,11 +277,27 @@ bool EditController::cmdSave()
                         m_policy.renumberOnlyWhenTaken, nextNumber};
         const bool numbered = isNew() && !m_policy.numberField.isEmpty();
         try {
-            auto write = [&] { SaveDocument(m_data, sets(), numbered ? &rule : nullptr, writeInside); };
+            auto write = [&] {
+                DataSet *top = m_data->root();
+                if (top == m_data && isNew()) {
+                    SaveDocument(m_data, sets(), numbered ? &rule : nullptr, writeInside);
+                    return;
+                }
+                // The document first: still there and not audited meanwhile,
+                // and locked until this save ends.
+                Transaction tx;
+                top->lockCurrent(top->guardFields());
+                SaveDocument(m_data, sets(), numbered ? &rule : nullptr, writeInside);
+                tx.commit();
+            };
             if (aroundWrite)
                 aroundWrite(isNew() ? QStringLiteral("新建") : QStringLiteral("保存"), write);
             else
                 write();
+        } catch (const ConflictError &e) {
+            conflict = e.message();
+            told = true;
+            return;
         } catch (const Error &e) {
             if (saveFailed && saveFailed(e)) {
                 told = true;
@@ -263,6 +312,8 @@ bool EditController::cmdSave()
         // Keep what was typed on screen: nothing was written.
         if (m_data->state() == DataSet::State::Browse && m_data->currentRow() >= 0)
             Guard(m_window, [this] { m_data->edit(); });
+        if (!conflict.isEmpty())
+            offerRefresh(conflict);
         return false;
     }
     setMode(Mode::Browse);
@@ -370,6 +421,7 @@ bool EditController::cmdAudit()
         return false;
     if (!m_policy.auditVetoFirst && vetoed())
         return false;
+    QString conflict;
     const bool ok = Guard(m_window, [&] {
         m_data->edit();
         m_data->setField(m_policy.auditorField, audited ? QVariant() : QVariant(session().CurrentOperatorName));
@@ -377,19 +429,34 @@ bool EditController::cmdAudit()
             const bool dated = m_policy.auditDateOwnToggle ? !m_data->field(m_policy.auditDateField).isNull() : audited;
             m_data->setField(m_policy.auditDateField, dated ? QVariant() : QVariant(businessNow().date()));
         }
+        // Only the document as shown is audited: any change by another
+        // operator since refuses it.
+        auto write = [this] {
+            Transaction tx;
+            m_data->lockCurrent({}, true);
+            m_data->applyUpdates();
+            tx.commit();
+        };
         try {
             if (aroundWrite)
-                aroundWrite(audited ? QStringLiteral("反审") : QStringLiteral("审核"), [this] { m_data->applyUpdates(); });
+                aroundWrite(audited ? QStringLiteral("反审") : QStringLiteral("审核"), write);
             else
-                m_data->applyUpdates();
+                write();
+        } catch (const ConflictError &e) {
+            m_data->cancelUpdates();
+            conflict = e.message();
         } catch (...) {
             m_data->cancelUpdates();
             throw;
         }
     });
+    if (!conflict.isEmpty()) {
+        Info(m_window, conflict);
+        Guard(m_window, [this] { m_data->root()->refresh(); });
+    }
     applyStates();
     emit stateChanged(false);
-    return ok;
+    return ok && conflict.isEmpty();
 }
 
 } // namespace qx::ui

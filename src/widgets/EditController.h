@@ -156,6 +156,8 @@ signals:
     void saved();
 
 private:
+    void guardAuditState();
+    void offerRefresh(const QString &message);
     void setMode(Mode m);
 
     struct Command {

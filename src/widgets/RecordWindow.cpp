@@ -9,6 +9,7 @@
 #include "Splitters.h"
 #include "TipTicker.h"
 #include "ToolButton.h"
+#include "ChangeWatcher.h"
 
 #include "core/Authority.h"
 #include "core/DataSet.h"
@@ -148,6 +149,7 @@ RecordWindow::RecordWindow(RecordSpec spec, QWidget *parent) : QWidget(parent), 
     m_toolBar->setObjectName(QStringLiteral("rztlbr") + m_spec.table);
     m_toolBar->setIconSize(QSize(16, 16));
     layout->addWidget(m_toolBar);
+    watchOtherOperators(layout);
 
     const RecordCodes &c = m_spec.codes;
     auto add = [this](const char *name, const QString &caption, When when, std::function<void()> action) {
@@ -483,6 +485,46 @@ bool SettleEdits(QWidget *root)
             return false;
     }
     return true;
+}
+
+// Other operators' saves show here without 刷新: a list being read
+// reloads in place keeping its current record; a record being edited keeps
+// the edit and says it was changed, before 保存 would refuse it.
+void RecordWindow::watchOtherOperators(QVBoxLayout *layout)
+{
+    auto *notice = new QLabel(this);
+    notice->setObjectName(QStringLiteral("lblChangedByOther"));
+    notice->setStyleSheet(QStringLiteral("color:#B00000; padding:2px 4px; background:#FFF4D6"));
+    notice->hide();
+    layout->addWidget(notice);
+    connect(m_edit, &EditController::stateChanged, notice, [notice](bool editing) {
+        if (!editing)
+            notice->hide();
+    });
+    connect(ChangeWatcher::instance(), &ChangeWatcher::changed, this, [this, notice](const QSet<QString> &tables, const QString &who) {
+        bool mine = false;
+        for (DataSet *d : findChildren<DataSet *>())
+            if (!d->updateTable().isEmpty() && tables.contains(d->updateTable().toLower()))
+                mine = true;
+        if (!mine || !m_data->isOpen())
+            return;
+        bool editing = false;
+        for (EditController *e : findChildren<EditController *>())
+            editing = editing || e->isEditing();
+        if (editing) {
+            notice->setText(QStringLiteral("此单据已被%1修改，保存时将核对；如需查看请先取消修改后刷新。")
+                                .arg(who.isEmpty() ? QStringLiteral("其他操作员") : who));
+            notice->show();
+            return;
+        }
+        try {
+            m_data->refresh();
+        } catch (const Error &) {
+            return; // the next change or 刷新 tries again
+        }
+        m_binder->refresh();
+        m_edit->applyStates();
+    });
 }
 
 } // namespace qx::ui

@@ -17,6 +17,7 @@ class QMenu;
 class QPushButton;
 class QSplitter;
 class QTabWidget;
+class QVBoxLayout;
 class QToolBar;
 
 namespace qx {
@@ -204,6 +205,7 @@ protected:
     void buildForm();
 
 private:
+    void watchOtherOperators(QVBoxLayout *layout);
     void reloadList(); // writes what the list holds, then reads it again
     RecordSpec m_spec;
     EditController *m_edit = nullptr;
