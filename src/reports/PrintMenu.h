@@ -56,6 +56,8 @@ class ScopedDatasets {
 public:
     ScopedDatasets(int PrintID, PrintScope scope, DatasetLookup base);
     ~ScopedDatasets();
+    ScopedDatasets(const ScopedDatasets &) = delete;
+    ScopedDatasets &operator=(const ScopedDatasets &) = delete;
     DatasetLookup lookup();
     // True when the entry prints records and the list has none to print.
     bool nothingToPrint(const QString &name);

@@ -16,6 +16,9 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QCoreApplication>
 #include <QItemSelectionModel>
 #include <QPainter>
 #include <QPrintPreviewDialog>

@@ -7,6 +7,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
@@ -14,7 +16,9 @@
 #include <QPrintEngine>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QRadioButton>
 #include <QTemporaryFile>
+#include <memory>
 
 #ifdef QX_HAVE_CUPS
 #include <cups/cups.h>
@@ -38,12 +42,12 @@ PreparedReport pagesOf(const PreparedReport &r, int first, int last)
     return s;
 }
 
-// The page setup of the print dialog's 属性 is made when it is first shown;
-// when the pages fix the paper its size and orientation are shown but not
-// offered.
+// The page setup of the print dialog's 属性 is made when it is first shown,
+// from the printer driver's default paper; when the pages fix the paper it
+// is shown their paper and orientation, not offered for change.
 class FixedPaper : public QObject {
 public:
-    FixedPaper(QWidget *dialog) : m_dialog(dialog) { qApp->installEventFilter(this); }
+    FixedPaper(QWidget *dialog, const QPageLayout &layout) : m_dialog(dialog), m_layout(layout) { qApp->installEventFilter(this); }
     ~FixedPaper() override { qApp->removeEventFilter(this); }
 
     bool eventFilter(QObject *o, QEvent *e) override
@@ -52,20 +56,47 @@ public:
             fix();
         return false;
     }
-    void fix()
-    {
-        static const char *const names[] = {"pageSizeCombo", "pageWidth",     "pageHeight",      "unitCombo",
-                                            "portrait",      "landscape",     "reverseLandscape", "reversePortrait"};
-        for (const char *n : names)
-            for (QWidget *w : m_dialog->findChildren<QWidget *>(QLatin1String(n)))
-                if (w->isEnabled()) {
-                    w->setEnabled(false);
-                    w->setToolTip(QStringLiteral("纸张大小和方向由报表模板决定，不能在这里更改。"));
-                }
-    }
 
 private:
+    template <class T>
+    T *child(const char *name) const
+    {
+        return m_dialog->findChild<T *>(QLatin1String(name));
+    }
+    void fix()
+    {
+        auto *size = child<QComboBox>("pageSizeCombo");
+        if (!size || !size->isEnabled())
+            return;
+        const QPageSize wanted = m_layout.pageSize();
+        int at = -1;
+        for (int i = 0; i < size->count() && at < 0; ++i)
+            if (size->itemData(i).canConvert<QPageSize>() && size->itemData(i).value<QPageSize>().isEquivalentTo(wanted))
+                at = i;
+        if (at < 0) // the custom entry comes last
+            at = size->count() - 1;
+        size->setCurrentIndex(at);
+        if (auto *units = child<QComboBox>("unitCombo"))
+            if (const int mm = units->findData(QVariant::fromValue(QPageLayout::Millimeter)); mm >= 0)
+                units->setCurrentIndex(mm);
+        const QSizeF portrait = wanted.size(QPageSize::Millimeter);
+        if (auto *w = child<QDoubleSpinBox>("pageWidth"))
+            w->setValue(portrait.width());
+        if (auto *h = child<QDoubleSpinBox>("pageHeight"))
+            h->setValue(portrait.height());
+        if (auto *r = child<QRadioButton>(m_layout.orientation() == QPageLayout::Landscape ? "landscape" : "portrait"))
+            r->setChecked(true);
+        static const char *const names[] = {"pageSizeCombo", "pageWidth", "pageHeight", "unitCombo",
+                                            "portrait", "landscape", "reverseLandscape", "reversePortrait"};
+        for (const char *n : names)
+            if (auto *w = child<QWidget>(n)) {
+                w->setEnabled(false);
+                w->setToolTip(QStringLiteral("纸张大小和方向由报表模板决定，不能在这里更改。"));
+            }
+    }
+
     QPointer<QWidget> m_dialog;
+    QPageLayout m_layout;
 };
 
 #ifdef QX_HAVE_CUPS
@@ -82,7 +113,6 @@ QString reasonText(const QString &keyword)
         {"cover-open", u"机盖打开"},
         {"door-open", u"机门打开"},
         {"offline", u"打印机脱机"},
-        {"paused", u"已暂停"},
         {"shutdown", u"已关闭"},
         {"connecting-to-device", u"连接不上打印机"},
         {"timed-out", u"连接打印机超时"},
@@ -151,8 +181,9 @@ QString PrinterProblem(const QString &printer)
     if (ipp_attribute_t *a = ippFindAttribute(response, "printer-state-reasons", IPP_TAG_KEYWORD))
         for (int i = 0; i < ippGetCount(a); ++i) {
             const QString k = QString::fromUtf8(ippGetString(a, i, nullptr));
-            // Warnings and reports do not stop a job.
-            if (k == QLatin1String("none") || k.endsWith(QLatin1String("-warning")) || k.endsWith(QLatin1String("-report")))
+            // Warnings and reports do not stop a job; "paused" is what stopped says.
+            if (k == QLatin1String("none") || k == QLatin1String("paused") || k.endsWith(QLatin1String("-warning"))
+                || k.endsWith(QLatin1String("-report")))
                 continue;
             if (const QString t = reasonText(k); !why.contains(t))
                 why << t;
@@ -220,7 +251,7 @@ bool PrintReport(QWidget *parent, const Printout &printout)
     dlg.setMinMax(1, pages);
     std::unique_ptr<FixedPaper> fixed;
     if (!printout.relayout)
-        fixed = std::make_unique<FixedPaper>(&dlg);
+        fixed = std::make_unique<FixedPaper>(&dlg, asked);
     if (RunDialog(&dlg) != QDialog::Accepted)
         return false;
     fixed.reset();

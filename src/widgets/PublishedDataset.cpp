@@ -4,6 +4,8 @@
 
 #include <QItemSelectionModel>
 
+#include <algorithm>
+
 namespace qx::ui {
 
 PublishedDataset::PublishedDataset(const QString &name, DataSet *data) : m_name(name), m_data(data)

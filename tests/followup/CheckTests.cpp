@@ -19,6 +19,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QRadioButton>
 #include <QDialogButtonBox>
 #include <QMenu>
 #include <QPrintDialog>
@@ -367,24 +369,36 @@ private slots:
         const QString saved = dir.filePath(QStringLiteral("支票.pdf"));
         ui::SetSaveChooser([&](QWidget *, const QString &) { return saved; });
         mdtest::Messages m;
-        QString shownPaper;
-        bool paperFixed = false;
-        std::unique_ptr<qxtest::ModalDriver> properties;
+        QSizeF shownPaper;
+        bool shownPortrait = false, paperFixed = false;
         qxtest::ModalDriver dialog([&](QWidget *d) {
             auto *box = d->findChild<QComboBox *>(QStringLiteral("printers"));
             QVERIFY(box);
             QCOMPARE(box->currentText(), QString::fromLatin1(qxtest::PrivateCups::kPrinter));
             // 属性: the cheque's paper, not offered for change.
-            properties = std::make_unique<qxtest::ModalDriver>([&](QWidget *p) {
-                if (auto *size = p->findChild<QComboBox *>(QStringLiteral("pageSizeCombo")))
-                    shownPaper = size->currentText();
-                auto *width = p->findChild<QWidget *>(QStringLiteral("pageWidth"));
-                auto *landscape = p->findChild<QWidget *>(QStringLiteral("landscape"));
-                paperFixed = width && landscape && !landscape->isEnabled() && !p->findChild<QWidget *>(QStringLiteral("pageSizeCombo"))->isEnabled();
+            QTimer poll;
+            poll.setInterval(20);
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                QWidget *p = QApplication::activeModalWidget();
+                if (!p || p == d || !p->isVisible())
+                    return;
+                poll.stop();
+                auto *size = p->findChild<QComboBox *>(QStringLiteral("pageSizeCombo"));
+                auto *width = p->findChild<QDoubleSpinBox *>(QStringLiteral("pageWidth"));
+                auto *height = p->findChild<QDoubleSpinBox *>(QStringLiteral("pageHeight"));
+                auto *portrait = p->findChild<QRadioButton *>(QStringLiteral("portrait"));
+                auto *landscape = p->findChild<QRadioButton *>(QStringLiteral("landscape"));
+                QVERIFY(size && width && height && portrait && landscape);
+                shownPaper = QSizeF(width->value(), height->value());
+                shownPortrait = portrait->isChecked();
+                paperFixed = !size->isEnabled() && !width->isEnabled() && !landscape->isEnabled() && !portrait->isEnabled();
                 qxtest::pressEscape(p);
             });
-            if (auto *props = d->findChild<QAbstractButton *>(QStringLiteral("properties")))
-                QTest::mouseClick(props, Qt::LeftButton);
+            poll.start();
+            auto *props = d->findChild<QAbstractButton *>(QStringLiteral("properties"));
+            QVERIFY(props);
+            QTest::mouseClick(props, Qt::LeftButton);
+            poll.stop();
             if (printer == QLatin1String("delete"))
                 QVERIFY(cups.removePrinter());
             auto *buttons = d->findChild<QDialogButtonBox *>();
@@ -408,7 +422,8 @@ private slots:
         }
         QVERIFY(dialog.seen());
         QVERIFY(!dialog.leftOpen());
-        QVERIFY2(shownPaper.contains(QStringLiteral("175")) || shownPaper.contains(QStringLiteral("自定义")), qPrintable(shownPaper));
+        QCOMPARE(shownPaper, QSizeF(175, 80));
+        QVERIFY(shownPortrait);
         QVERIFY(paperFixed);
         if (!message.isEmpty()) {
             QCOMPARE(m.texts, QStringList{message});

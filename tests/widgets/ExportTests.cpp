@@ -6,6 +6,7 @@
 #include "core/Error.h"
 #include "core/Import.h"
 #include "core/Spreadsheet.h"
+#include "widgets/DialogHooks.h"
 #include "widgets/Export.h"
 #include "widgets/MessageBox.h"
 

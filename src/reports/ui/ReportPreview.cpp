@@ -191,7 +191,7 @@ void TfrmReportPreview::savePdf(const QString &file) { WritePdf(m_report, file);
 void TfrmReportPreview::print()
 {
     // The template fixes paper and orientation: the pages print as laid out.
-    PrintReport(this, {m_report, {}});
+    ui::PrintReport(this, {m_report, {}, {}});
 }
 
 void TfrmReportPreview::updateControls()
