@@ -536,6 +536,8 @@ private slots:
             QSKIP("pdftotext is not installed (Debian package poppler-utils)");
         Query(QStringLiteral("update TSend set SendGoods = ? where SendCode = 'S001'"), {QStringLiteral("日用户门 O03Y03A1")});
         auto r = rig();
+        // Wide enough that nothing is cut short.
+        r->grid->setColumnWidth(r->grid->columnOf(QStringLiteral("SendGoods")), 160);
         const QString title = QStringLiteral("货物寄送明细表");
         QString want = title;
         const QList<ExportColumn> cols = ExportColumns(r->grid.get());
@@ -547,7 +549,7 @@ private slots:
         for (const ExportColumn &c : cols)
             want += r->grid->footerText(c.field);
         want += QStringLiteral("第1页，共1页");
-        QVERIFY(want.contains(QStringLiteral("日用户门O03Y03A1")));
+        QVERIFY(want.contains(QStringLiteral("日用户门 O03Y03A1")));
 
         // Saved from the preview's own button, as a person saves it.
         const QString file = path(QStringLiteral("list.pdf"));
