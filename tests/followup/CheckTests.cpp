@@ -68,6 +68,7 @@ void chooseFromButtonMenu(QAbstractButton *button, const QString &entry)
         poll.stop();
         QAction *a = menu->findChild<QAction *>(entry);
         if (!a) {
+
             QTest::keyClick(menu, Qt::Key_Escape);
             return;
         }
@@ -77,6 +78,8 @@ void chooseFromButtonMenu(QAbstractButton *button, const QString &entry)
         QTest::mouseClick(menu, Qt::LeftButton, {}, p);
     });
     poll.start();
+    // Not so soon after an earlier click that the two make a double click.
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
     QTest::mouseClick(button, Qt::LeftButton);
     QVERIFY2(QTest::qWaitFor([&] { return chosen && !QApplication::activePopupWidget(); }, 3000), qPrintable(entry));
 }
