@@ -10,14 +10,16 @@ pkgs=(build-essential cmake ninja-build ccache pkg-config
       libsodium-dev libsqlite3-dev libxlsxwriter-dev fonts-noto-cjk
       libqrencode-dev zlib1g-dev sqlite3  # sqlite3: the shell the csv export is measured against
       libzip-dev libfreexl-dev  # spreadsheet import: xlsx containers, old .xls workbooks
-      fonts-arphic-uming fonts-wqy-zenhei)  # report fonts whose Chinese text extracts correctly from PDFs
+      fonts-arphic-uming fonts-wqy-zenhei  # report fonts whose Chinese text extracts correctly from PDFs
+      libcups2-dev)  # printing asks CUPS whether a printer takes the job
 package=(dpkg-dev file)  # cpack reads the programs' libraries with file and dpkg-shlibdeps
 case "$what" in
   run)  pkgs+=(qt6-qpa-plugins qt6-translations-l10n) ;;  # Qt's own dialogs and menus in Chinese
   package) pkgs+=("${package[@]}") ;;
   test) pkgs+=(qt6-qpa-plugins qt6-translations-l10n postgresql postgresql-client poppler-utils unzip
                "${package[@]}" desktop-file-utils  # desktop-file-validate checks the menu entry
-               python3-openpyxl python3-xlwt xlsx2csv) ;;  # import tests write workbooks; the reader is measured against xlsx2csv
+               python3-openpyxl python3-xlwt xlsx2csv  # import tests write workbooks; the reader is measured against xlsx2csv
+               cups cups-client printer-driver-cups-pdf) ;;  # print tests start a CUPS of their own with a PDF printer
 esac
 
 missing=()

@@ -672,6 +672,13 @@ MENUS = [
 ]
 
 
+# What an entry prints (DicPrints.mniScope): 0 the whole list, 1 the current
+# record, 2 the selected records. Forms of one document print the current
+# one; slips, cards and labels print those selected.
+SCOPES = {'quote': 1, 'quote-cost': 1, 'contract': 1, 'letter': 1, 'invoice': 1, 'payment': 1, 'leave-form': 1, 'stock': 1,
+          'cheque': 2, 'wire': 2, 'draft': 2, 'label': 2, 'work-card': 2}
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     for key, xml in T.items():
@@ -681,14 +688,15 @@ def main():
     for pid, name, entries in MENUS:
         menu_rows.append([pid, name, 1, 0])
         for i, (caption, hot, key, memo, secret) in enumerate(entries, 1):
-            entry_rows.append([pid, i, caption, hot, key + '.qxr', T[key], memo, secret])
+            entry_rows.append([pid, i, caption, hot, key + '.qxr', T[key], memo, secret, SCOPES.get(key, 0)])
 
     # Entries written by hand (not made here) are kept as they are.
     made = {(r[0], r[1]) for r in entry_rows}
     path = os.path.join(ROOT, 'data', 'rows', 'DicPrints.json')
     if os.path.exists(path):
         with open(path, encoding='utf-8') as fh:
-            entry_rows += [r for r in json.load(fh)['rows'] if (r[0], r[1]) not in made]
+            kept = [r for r in json.load(fh)['rows'] if (r[0], r[1]) not in made]
+        entry_rows += [r + [SCOPES.get(r[4][:-4], 0)] if len(r) == 8 else r for r in kept]
     entry_rows.sort(key=lambda r: (r[0], r[1]))
 
     def dump(table, columns, rows):
@@ -698,7 +706,7 @@ def main():
         with open(os.path.join(ROOT, 'data', 'rows', table + '.json'), 'w', encoding='utf-8') as fh:
             fh.write('\n'.join(lines))
     dump('DicPrint', ['PrintID', 'PmName', 'PmShow', 'HotKey'], menu_rows)
-    dump('DicPrints', ['PrintID', 'mniID', 'mniCaption', 'mniHotKey', 'mniFr3Name', 'mniFr3file', 'mniFr3Memo', 'mniSecret'], entry_rows)
+    dump('DicPrints', ['PrintID', 'mniID', 'mniCaption', 'mniHotKey', 'mniFr3Name', 'mniFr3file', 'mniFr3Memo', 'mniSecret', 'mniScope'], entry_rows)
     print(len(T), 'templates,', len(entry_rows), 'menu entries')
 
 

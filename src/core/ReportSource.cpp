@@ -18,6 +18,12 @@ QVariant ReportDataset::currentValue(const QString &field) const
     return r >= 0 && f >= 0 && r < rowCount() ? value(r, f) : QVariant();
 }
 
+QList<int> ReportDataset::selectedRows() const
+{
+    const int r = currentRow();
+    return r >= 0 && r < rowCount() ? QList<int>{r} : QList<int>();
+}
+
 ReportSources &ReportSources::global()
 {
     static ReportSources r;

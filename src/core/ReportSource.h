@@ -22,6 +22,9 @@ public:
     virtual QVariant value(int row, int field) const = 0;
     virtual int currentRow() const = 0;     // -1 when there are no rows
     virtual void setCurrentRow(int row) = 0;
+    // Rows the user has selected where the rows are shown, in order; by
+    // default the current row alone.
+    virtual QList<int> selectedRows() const;
 
     // Case-insensitive, -1 when missing.
     int fieldIndex(const QString &field) const;

@@ -234,8 +234,23 @@ const QList<Step> &steps()
              addMissing(db);
          }},
         {6, [](QSqlDatabase db) {
-             // The change journal that tells operators of each other's saves.
+             // The change journal that tells operators of each other's saves,
+             // and print entries that say what they print; the delivered forms of one
+             // record get theirs by template file, everything else the list.
              addMissing(db);
+             for (const DefaultRows &rows : SchemaRegistry::working().rows()) {
+                 if (rows.table.compare(QLatin1String("DicPrints"), Qt::CaseInsensitive) != 0)
+                     continue;
+                 const int file = int(rows.columns.indexOf(QStringLiteral("mniFr3Name")));
+                 const int scope = int(rows.columns.indexOf(QStringLiteral("mniScope")));
+                 if (file < 0 || scope < 0)
+                     continue;
+                 for (const QVariantList &r : rows.rows)
+                     if (r.at(scope).toInt() != 0)
+                         Query(QStringLiteral("update DicPrints set mniScope = ? where mniFr3Name = ? and mniScope is null"),
+                               {r.at(scope).toInt(), r.at(file)}, db);
+             }
+             Query(QStringLiteral("update DicPrints set mniScope = 0 where mniScope is null"), {}, db);
          }},
     };
     return s;
@@ -252,7 +267,7 @@ struct Added {
 constexpr Added kAdded[] = {
     {2, "TBankAccount", "BaID"}, {2, "TPostalArea", "PaID"}, {3, "TLabel", "LbID"},
     {3, "TEAD", "EadID"},        {3, "TEAD", "EadPhoto"},    {4, "TQuoRevision", nullptr},
-    {6, "SysChange", nullptr},
+    {6, "SysChange", nullptr},  {6, "DicPrints", "mniScope"},
 };
 } // namespace
 

@@ -209,4 +209,22 @@ void DatasetRegistry::refreshStandard()
     m_operator.reset();
 }
 
+QVariant SubsetDataset::value(int row, int field) const
+{
+    return row >= 0 && row < m_rows.size() ? m_base->value(m_rows.at(row), field) : QVariant();
+}
+
+int SubsetDataset::currentRow() const
+{
+    if (m_rows.isEmpty())
+        return -1;
+    return std::max(0, int(m_rows.indexOf(m_base->currentRow())));
+}
+
+void SubsetDataset::setCurrentRow(int row)
+{
+    if (row >= 0 && row < m_rows.size())
+        m_base->setCurrentRow(m_rows.at(row));
+}
+
 } // namespace qx

@@ -31,6 +31,23 @@ private:
     int m_current = -1;
 };
 
+// Some rows of another dataset, in its order. Moving here moves the other,
+// so datasets following it show the lines of the row printed.
+class SubsetDataset : public ReportDataset {
+public:
+    SubsetDataset(ReportDataset *base, QList<int> rows) : m_base(base), m_rows(std::move(rows)) {}
+    QString name() const override { return m_base->name(); }
+    QStringList fieldNames() const override { return m_base->fieldNames(); }
+    int rowCount() const override { return int(m_rows.size()); }
+    QVariant value(int row, int field) const override;
+    int currentRow() const override;
+    void setCurrentRow(int row) override;
+
+private:
+    ReportDataset *m_base;
+    QList<int> m_rows;
+};
+
 // Rows of a statement on a connection. With a master, the statement's
 // parameters are taken from the master's current row (by field name) and
 // the rows are read again whenever the master moves.

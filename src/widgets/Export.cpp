@@ -2,18 +2,23 @@
 #include "DataGrid.h"
 #include "MessageBox.h"
 #include "DialogHooks.h"
+#include "Printing.h"
 
 #include "core/DataSet.h"
 #include "core/Database.h"
 #include "core/Error.h"
 #include "core/RowStream.h"
 #include "core/Spreadsheet.h"
+#include "reports/ReportRender.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QCoreApplication>
 #include <QItemSelectionModel>
 #include <QPainter>
 #include <QPrintPreviewDialog>
@@ -732,10 +737,14 @@ void ExportGrid(DataGrid *grid, const QString &defaultName, bool allRows)
 
 // ------------------------------------------------------------ printing
 
-void PrintGrid(DataGrid *grid, const QString &title, QPrinter *printer)
+// The grid as report pages: the report engine's fonts and painting, so a
+// printout or PDF of a list reads back exactly as the grid shows it.
+PreparedReport GridReport(DataGrid *grid, const QString &title, const QPageLayout &layout)
 {
-    if (!grid || !printer)
-        return;
+    PreparedReport report;
+    report.name = title;
+    if (!grid)
+        return report;
     qx::DataSet *data = grid->dataSet();
     if (data && data->isOpen()) {
         data->fetchAll();
@@ -749,116 +758,136 @@ void PrintGrid(DataGrid *grid, const QString &title, QPrinter *printer)
     const std::vector<CellFormat> fmt = formatsOf(cols);
     const int rowCount = data && data->isOpen() ? data->rowCount() : 0;
 
-    QPainter p;
-    if (!p.begin(printer))
-        throw Error(QStringLiteral("无法打开打印机。"));
-    // Laid out in screen pixels, scaled down when the grid is wider than the paper.
-    const QRect page = printer->pageLayout().paintRectPixels(printer->resolution());
-    double scale = printer->resolution() / 96.0;
+    const QSizeF paper = layout.fullRect(QPageLayout::Millimeter).size();
+    const QRectF area = layout.paintRect(QPageLayout::Millimeter);
+    // Laid out as on the screen, shrunk when the grid is wider than the paper.
     int total = 0;
     for (const ExportColumn &c : cols)
         total += c.width;
-    const double avail = page.width() / scale;
-    if (total > avail && total > 0)
-        scale *= avail / total;
-    p.scale(scale, scale);
-    const double pageW = page.width() / scale;
-    const double pageH = page.height() / scale;
-
-    QFont body = grid->font();
-    body.setPixelSize(12);
-    QFont bold = body;
-    bold.setBold(true);
-    QFont big = body;
-    big.setPixelSize(20);
-    big.setBold(true);
-    const double rowH = 22, titleH = 44, numberH = 24;
+    double mm = 25.4 / 96; // per screen pixel
+    if (total > 0 && total * mm > area.width())
+        mm = area.width() / total;
+    const double shrink = mm / (25.4 / 96);
+    const QFont body = ReportFont(QStringLiteral("宋体"), 9 * shrink);
+    const QFont bold = ReportFont(QStringLiteral("宋体"), 9 * shrink, true);
+    const QFont big = ReportFont(QStringLiteral("黑体"), 15 * shrink, true);
+    const double rowH = 22 * mm, titleH = 44 * mm, numberH = 24 * mm, pad = 4 * mm;
     const bool footer = grid->footer().visible;
-    const double left = std::max(0.0, (pageW - total) / 2);
+    const double left = area.left() + std::max(0.0, (area.width() - total * mm) / 2);
 
-    const auto cellRect = [&](int i, double y) {
-        double x = left;
-        for (int k = 0; k < i; ++k)
-            x += cols.at(k).width;
-        return QRectF(x, y, cols.at(i).width, rowH);
+    // Text cut to its cell as the grid cuts it, measured as the PDF writer sets it.
+    QImage measure(1, 1, QImage::Format_RGB32);
+    measure.setDotsPerMeterX(int(1200 / 0.0254 + 0.5));
+    measure.setDotsPerMeterY(int(1200 / 0.0254 + 0.5));
+    const auto fit = [&](const QString &t, const QFont &f, double widthMm) {
+        return QFontMetricsF(f, &measure).elidedText(t, Qt::ElideRight, widthMm * 1200 / 25.4);
     };
-    const auto drawRow = [&](double y, const std::function<QString(int)> &text, bool heading, const QColor &fill) {
-        for (int i = 0; i < cols.size(); ++i) {
-            const QRectF r = cellRect(i, y);
-            if (fill.isValid())
-                p.fillRect(r, fill);
-            p.setPen(QPen(QColor(0x70, 0x70, 0x70), 0.6));
-            p.drawRect(r);
-            p.setPen(Qt::black);
-            const QString t = text(i);
-            const bool footerText = !heading && fill.isValid() && !grid->footer().text.isEmpty() && t == grid->footer().text;
-            const Qt::Alignment a = heading || footerText ? Qt::AlignCenter
-                                            : ((cols.at(i).type == qx::ColType::Int || cols.at(i).type == qx::ColType::Float)
-                                                   ? Qt::AlignRight | Qt::AlignVCenter
-                                                   : Qt::AlignLeft | Qt::AlignVCenter);
-            const QRectF tr = r.adjusted(4, 0, -4, 0);
-            p.drawText(tr, a, p.fontMetrics().elidedText(t, Qt::ElideRight, int(tr.width())));
-        }
+    const auto textObject = [](const QRectF &r, const QString &t, const QFont &f, Qt::Alignment a) {
+        PreparedObject o;
+        o.kind = ReportObject::Text;
+        o.rect = r;
+        o.text = t;
+        o.font = f;
+        o.color = Qt::black;
+        o.align = a;
+        o.wrap = false;
+        return o;
     };
 
-    const int firstRows = std::max(1, int((pageH - titleH - rowH - numberH) / rowH));
-    const int otherRows = std::max(1, int((pageH - rowH - numberH) / rowH));
+    const int firstRows = std::max(1, int((area.height() - titleH - rowH - numberH) / rowH));
+    const int otherRows = std::max(1, int((area.height() - rowH - numberH) / rowH));
     const int lines = rowCount + (footer ? 1 : 0);
     const int pages = lines <= firstRows ? 1 : 1 + (lines - firstRows + otherRows - 1) / otherRows;
 
     int line = 0;
     for (int pg = 1; pg <= pages; ++pg) {
-        if (pg > 1)
-            printer->newPage();
-        double y = 0;
+        PreparedPage page;
+        page.size = paper;
+        const auto row = [&](double y, const std::function<QString(int)> &text, bool heading, const QColor &fill, const QFont &f) {
+            double x = left;
+            for (int i = 0; i < cols.size(); ++i) {
+                const QRectF r(x, y, cols.at(i).width * mm, rowH);
+                x += cols.at(i).width * mm;
+                const QString t = text(i);
+                const bool footerText = !heading && fill.isValid() && !grid->footer().text.isEmpty() && t == grid->footer().text;
+                const Qt::Alignment a = heading || footerText ? Qt::AlignCenter
+                                        : (cols.at(i).type == qx::ColType::Int || cols.at(i).type == qx::ColType::Float)
+                                            ? Qt::AlignRight | Qt::AlignVCenter
+                                            : Qt::AlignLeft | Qt::AlignVCenter;
+                PreparedObject o = textObject(r, fit(t, f, r.width() - 2 * pad), f, a);
+                o.padding = 0;
+                o.rect = r;
+                o.fill = fill;
+                o.borders = BorderAll;
+                o.borderWidth = 0.45 * shrink;
+                o.borderColor = QColor(0x70, 0x70, 0x70);
+                // The padding is horizontal only: rows are too low for more.
+                PreparedObject cell = o;
+                cell.text.clear();
+                page.objects << cell;
+                o.rect = r.adjusted(pad, 0, -pad, 0);
+                o.fill = QColor();
+                o.borders = 0;
+                page.objects << o;
+            }
+        };
+        double y = area.top();
         if (pg == 1) {
-            p.setFont(big);
-            p.drawText(QRectF(0, 0, pageW, titleH), Qt::AlignCenter, title);
-            y = titleH;
+            page.objects << textObject(QRectF(area.left(), y, area.width(), titleH), title, big, Qt::AlignCenter);
+            y += titleH;
         }
-        p.setFont(bold);
-        drawRow(y, [&](int i) { return cols.at(i).title; }, true, QColor(0xE8, 0xE8, 0xE8));
+        row(y, [&](int i) { return cols.at(i).title; }, true, QColor(0xE8, 0xE8, 0xE8), bold);
         y += rowH;
-        p.setFont(body);
         const int room = pg == 1 ? firstRows : otherRows;
         for (int k = 0; k < room && line < lines; ++k, ++line, y += rowH) {
-            if (line < rowCount) {
-                drawRow(y, [&](int i) {
-                    return fmt.at(size_t(i)).text(data->value(line, dc.at(i)));
-                }, false, QColor());
-            } else {
-                p.setFont(bold);
-                drawRow(y, [&](int i) { return grid->footerText(cols.at(i).field); }, false, QColor(0xF2, 0xF2, 0xF2));
-                p.setFont(body);
-            }
+            if (line < rowCount)
+                row(y, [&](int i) { return fmt.at(size_t(i)).text(data->value(line, dc.at(i))); }, false, QColor(), body);
+            else
+                row(y, [&](int i) { return grid->footerText(cols.at(i).field); }, false, QColor(0xF2, 0xF2, 0xF2), bold);
         }
-        p.setFont(body);
-        p.drawText(QRectF(0, pageH - numberH, pageW, numberH), Qt::AlignCenter,
-                   QStringLiteral("第 %1 页，共 %2 页").arg(pg).arg(pages));
+        page.objects << textObject(QRectF(area.left(), area.bottom() - numberH, area.width(), numberH),
+                                   QStringLiteral("第 %1 页，共 %2 页").arg(pg).arg(pages), body, Qt::AlignCenter);
+        report.pages << page;
     }
-    p.end();
+    return report;
 }
 
-static void fitOrientation(DataGrid *grid, QPrinter &printer)
+static QPageLayout gridLayout(DataGrid *grid)
 {
     int total = 0;
     for (const ExportColumn &c : ExportColumns(grid))
         total += c.width;
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setPageOrientation(total > 700 ? QPageLayout::Landscape : QPageLayout::Portrait);
-    printer.setPageMargins(QMarginsF(12, 12, 12, 12), QPageLayout::Millimeter);
+    return QPageLayout(QPageSize(QPageSize::A4), total > 700 ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(12, 12, 12, 12), QPageLayout::Millimeter);
+}
+
+// Paints pages onto a printer whose paper is already set (the preview's),
+// leaving its layout as the user set it.
+static void paintOn(QPrinter *printer, const PreparedReport &report)
+{
+    printer->setFullPage(true);
+    QPainter p;
+    if (!p.begin(printer))
+        throw Error(QStringLiteral("无法打开打印机。"));
+    const QRectF full = printer->pageLayout().fullRectPixels(printer->resolution());
+    for (int i = 0; i < report.pages.size(); ++i) {
+        if (i > 0)
+            printer->newPage();
+        PaintPage(p, report.pages.at(i), QRectF(0, 0, full.width(), full.height()));
+    }
+    p.end();
+}
+
+void PrintGrid(DataGrid *grid, const QString &title, QPrinter *printer)
+{
+    if (!grid || !printer)
+        return;
+    paintOn(printer, GridReport(grid, title, printer->pageLayout()));
 }
 
 void SaveGridPdf(DataGrid *grid, const QString &title, const QString &path)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(path);
-    printer.setDocName(title);
-    fitOrientation(grid, printer);
-    PrintGrid(grid, title, &printer);
-    if (!QFileInfo::exists(path))
-        throw Error(QStringLiteral("无法写入文件“%1”。").arg(QDir::toNativeSeparators(path)));
+    WritePdf(GridReport(grid, title, gridLayout(grid)), path);
 }
 
 void PreviewGrid(DataGrid *grid, const QString &title)
@@ -867,27 +896,40 @@ void PreviewGrid(DataGrid *grid, const QString &title)
         return;
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(title);
-    fitOrientation(grid, printer);
+    printer.setFullPage(true);
+    printer.setPageLayout(gridLayout(grid));
     QPrintPreviewDialog dlg(&printer, grid->window());
     dlg.setObjectName(QStringLiteral("dlgGridPreview"));
     dlg.setWindowTitle(title.isEmpty() ? QStringLiteral("打印预览") : title + QStringLiteral(" - 打印预览"));
     QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg,
                      [&](QPrinter *pr) { Guard(&dlg, [&] { PrintGrid(grid, title, pr); }); });
     if (auto *bar = dlg.findChild<QToolBar *>()) {
+        // Printing goes the way report printing goes: errors said, no
+        // silent printing into a file when there is no printer.
+        const QString printText = QCoreApplication::translate("QPrintPreviewDialog", "Print");
+        for (QAction *a : bar->actions()) {
+            if (a->text() != printText)
+                continue;
+            a->setObjectName(QStringLiteral("actPrint"));
+            QObject::disconnect(a, nullptr, &dlg, nullptr);
+            QObject::connect(a, &QAction::triggered, &dlg, [&] {
+                const QPageLayout shown = printer.pageLayout();
+                Printout out{GridReport(grid, title, shown), [grid, title, shown](const QPageLayout &chosen) {
+                                 return GridReport(grid, title,
+                                                   QPageLayout(chosen.pageSize(), chosen.orientation(), shown.margins(QPageLayout::Millimeter),
+                                                               QPageLayout::Millimeter));
+                             }};
+                out.layout = shown;
+                if (PrintReport(&dlg, out))
+                    dlg.accept();
+            });
+        }
         bar->addSeparator();
         QAction *pdf = bar->addAction(QStringLiteral("保存为PDF"));
         pdf->setObjectName(QStringLiteral("actSavePdf"));
         pdf->setToolTip(QStringLiteral("把预览的内容保存为 PDF 文件"));
         QObject::connect(pdf, &QAction::triggered, &dlg, [&] {
-            const QString base = title.isEmpty() ? QStringLiteral("打印") : title;
-            QString f = QFileDialog::getSaveFileName(&dlg, QStringLiteral("保存为PDF"),
-                                                     QDir::current().filePath(base + QStringLiteral(".pdf")),
-                                                     QStringLiteral("PDF 文件 (*.pdf)"));
-            if (f.isEmpty())
-                return;
-            if (!f.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
-                f += QStringLiteral(".pdf");
-            Guard(&dlg, [&] { SaveGridPdf(grid, title, f); });
+            SaveReportPdfAs(&dlg, GridReport(grid, title, printer.pageLayout()), title);
         });
     }
     dlg.resize(1000, 720);

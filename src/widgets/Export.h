@@ -1,11 +1,13 @@
 #pragma once
 // Saving a grid's rows to a file, and the print preview of a grid.
 #include "core/Schema.h"
+#include "reports/ReportEngine.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+class QPageLayout;
 class QPrinter;
 
 namespace qx {
@@ -51,6 +53,9 @@ void ExportGridTo(DataGrid *grid, const QString &path, ExportFormat format, bool
 // when the grid's data is not open. Write failures throw qx::Error.
 void ExportGrid(DataGrid *grid, const QString &defaultName, bool allRows = true);
 
+// The grid as shown (columns, widths, titles, footer) laid out as report
+// pages on the paper, under a title line.
+PreparedReport GridReport(DataGrid *grid, const QString &title, const QPageLayout &layout);
 // Print preview of the grid as shown, under a title line.
 void PreviewGrid(DataGrid *grid, const QString &title);
 // Lays the grid out on the printer's pages (used by the preview).

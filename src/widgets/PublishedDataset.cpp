@@ -1,5 +1,10 @@
 #include "PublishedDataset.h"
+#include "DataGrid.h"
 #include "core/DataSet.h"
+
+#include <QItemSelectionModel>
+
+#include <algorithm>
 
 namespace qx::ui {
 
@@ -29,6 +34,24 @@ void PublishedDataset::setCurrentRow(int row)
 {
     if (m_data && m_data->isOpen() && row != m_data->currentRow())
         m_data->setCurrentRow(row);
+}
+
+QList<int> PublishedDataset::selectedRows() const
+{
+    QList<int> rows;
+    if (m_data && m_data->isOpen() && m_data->parent()) {
+        for (const DataGrid *g : m_data->parent()->findChildren<DataGrid *>()) {
+            if (g->dataSet() != m_data || !g->selectionModel())
+                continue;
+            for (const QModelIndex &i : g->selectionModel()->selectedIndexes())
+                if (!rows.contains(i.row()))
+                    rows << i.row();
+        }
+    }
+    if (rows.size() < 2)
+        return ReportDataset::selectedRows();
+    std::sort(rows.begin(), rows.end());
+    return rows;
 }
 
 } // namespace qx::ui

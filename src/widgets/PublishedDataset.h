@@ -24,6 +24,9 @@ public:
     QVariant value(int row, int field) const override;
     int currentRow() const override;
     void setCurrentRow(int row) override;
+    // The rows selected in the grid showing the data set; the current row
+    // when the grid has no selection of several rows.
+    QList<int> selectedRows() const override;
 
 private:
     QString m_name;

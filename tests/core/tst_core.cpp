@@ -422,6 +422,29 @@ private slots:
         QCOMPARE(schema::version(db), v + 2);
     }
 
+    // A set made before print entries said what they print: the delivered
+    // forms of one record (found by template file) print that record, a
+    // cheque the selected ones, and everything else, the firm's own
+    // entries too, the list as before.
+    void printScopesComeWithTheUpgrade()
+    {
+        QSqlDatabase db = Db::working();
+        Query(QStringLiteral("alter table DicPrints drop column mniScope"));
+        InsertRow(QStringLiteral("DicPrints"), {{"PrintID", 9}, {"mniID", 7}, {"mniCaption", "我的支票"}, {"mniFr3Name", "my-cheque.qxr"}});
+        Query(QStringLiteral("update SysSchema set SchemaVersion = 5"));
+        schema::upgrade(db);
+        QCOMPARE(schema::version(db), schema::currentVersion());
+        auto scope = [](int menu, int entry) {
+            return QueryValue(QStringLiteral("select mniScope from DicPrints where PrintID = ? and mniID = ?"), {menu, entry}).toInt();
+        };
+        QCOMPARE(scope(9, 1), 2); // 转账支票
+        QCOMPARE(scope(9, 3), 0); // 票据登记表
+        QCOMPARE(scope(5, 1), 1); // 报价单
+        QCOMPARE(scope(5, 2), 0); // 报价单列表
+        QCOMPARE(scope(9, 7), 0);
+        QCOMPARE(QueryValue(QStringLiteral("select count(*) from DicPrints where mniScope is null")).toInt(), 0);
+    }
+
     // A set made by the previous program gets the layouts and styles
     // delivered since, and keeps what the firm changed in its own.
     void deliveredRowsComeWithTheUpgrade()

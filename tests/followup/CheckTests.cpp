@@ -2,6 +2,9 @@
 // off lists, the search's partner look-up and amount; a cheque printed to
 // PDF reads as the record.
 #include "FollowupFixture.h"
+#include "support/Cups.h"
+#include "support/Modal.h"
+#include "support/Mouse.h"
 
 #include "core/ReportSource.h"
 #include "masterdata/ChooseFrm.h"
@@ -9,9 +12,18 @@
 #include "reports/PrintMenu.h"
 #include "reports/ReportEngine.h"
 #include "reports/ReportRender.h"
+#include "reports/ui/ReportPreview.h"
+#include "widgets/DialogHooks.h"
 #include "widgets/Export.h"
+#include "widgets/Printing.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QRadioButton>
+#include <QDialogButtonBox>
+#include <QMenu>
+#include <QPrintDialog>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -43,6 +55,55 @@ QString pdfText(const QByteArray &pdf)
     p.waitForFinished(30000);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
+// Chooses an entry of a button's drop-down menu with the mouse, as a person does.
+void chooseFromButtonMenu(QAbstractButton *button, const QString &entry)
+{
+    bool chosen = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible())
+            return;
+        poll.stop();
+        QAction *a = menu->findChild<QAction *>(entry);
+        if (!a) {
+
+            QTest::keyClick(menu, Qt::Key_Escape);
+            return;
+        }
+        chosen = true;
+        const QPoint p = menu->actionGeometry(a).center();
+        QTest::mouseMove(menu, p);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, p);
+    });
+    poll.start();
+    // Not so soon after an earlier click that the two make a double click.
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY2(QTest::qWaitFor([&] { return chosen && !QApplication::activePopupWidget(); }, 3000), qPrintable(entry));
+}
+
+TfrmReportPreview *openPreview()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *p = qobject_cast<TfrmReportPreview *>(w); p && p->isVisible())
+            return p;
+    return nullptr;
+}
+
+// Pages and the first page's size in mm of the printer's PostScript.
+std::pair<int, QSizeF> postScriptPages(const QByteArray &ps)
+{
+    const int pages = int(ps.count("\n%%Page: "));
+    const QRegularExpression box(QStringLiteral("%%HiResBoundingBox: ([\\d.]+) ([\\d.]+) ([\\d.]+) ([\\d.]+)"));
+    const QRegularExpressionMatch m = box.match(QString::fromLatin1(ps.left(4000)));
+    if (!m.hasMatch())
+        return {pages, QSizeF()};
+    const double pt = 25.4 / 72;
+    return {pages, QSizeF((m.captured(3).toDouble() - m.captured(1).toDouble()) * pt, (m.captured(4).toDouble() - m.captured(2).toDouble()) * pt)};
+}
+
 } // namespace
 
 class CheckTests : public QObject {
@@ -257,6 +318,150 @@ private slots:
             QVERIFY2(flat.contains(want), qPrintable(want + QStringLiteral(" not in: ") + text));
         if (entry != 1)
             QVERIFY(!flat.contains(QStringLiteral("73910264"))); // the password only where a template names it
+    }
+
+    void printCheque_data()
+    {
+        QTest::addColumn<QString>("printer"); // what happens to the printer before 打印 is clicked
+        QTest::addColumn<QString>("message"); // the words the operator is told; empty: printed
+        QTest::newRow("ready") << "" << "";
+        QTest::newRow("not accepting") << "reject" << "打印机“QuovixPDF”现在不接受打印任务（卡纸，请取出卡住的纸），没有打印。";
+        QTest::newRow("stopped") << "disable" << "打印机“QuovixPDF”已停止（缺纸），没有打印。";
+        QTest::newRow("deleted while choosing") << "delete" << "打印机“QuovixPDF”不存在（可能已被删除），没有打印。请另选打印机。";
+        QTest::newRow("none at all") << "none" << "这台电脑没有配置打印机，无法打印。\n可以先保存为 PDF 文件，再在有打印机的电脑上打印。";
+    }
+    // A register of 80 cheques with the third selected: 打印 ▸ 转账支票
+    // previews that cheque alone and prints one 175×80 mm sheet through a
+    // CUPS printer, whose page setup shows that paper fixed. A printer
+    // that cannot take the job says why and nothing is printed; without
+    // any printer the cheque can be saved as PDF.
+    void printCheque()
+    {
+        QFETCH(QString, printer);
+        QFETCH(QString, message);
+        qxtest::PrivateCups cups;
+        if (const QString why = cups.start(); !why.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("no CUPS printer for the test: ") + why));
+        for (int i = 1; i <= 80; ++i)
+            insertCheck(QStringLiteral("PJ-%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("Admin"), 1000 + i,
+                        QStringLiteral("收款单位第%1号").arg(i));
+        Window<TfrmCheck> win;
+        QCOMPARE(win.data()->rowCount(), 80);
+        ui::DataGrid *grid = win.w.grid();
+        const QModelIndex third = grid->model()->index(2, std::max(0, grid->columnOf(QStringLiteral("PjSkComp"))));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(third).center());
+        const QString payee = textOf(win.data(), "PjSkComp");
+        QCOMPARE(win.data()->currentRow(), 2);
+
+        chooseFromButtonMenu(win.w.button(QStringLiteral("btnPrint")), QStringLiteral("mni1"));
+        TfrmReportPreview *preview = openPreview();
+        QVERIFY(preview);
+        QCOMPARE(preview->pageCount(), 1);
+        QCOMPARE(preview->report().pages.first().size, QSizeF(175, 80));
+        QVERIFY(preview->report().pages.first().text().contains(payee));
+        QCOMPARE(win.data()->currentRow(), 2); // the register stays where it was
+
+        if (printer == QLatin1String("reject"))
+            QVERIFY(cups.setAccepting(false, QStringLiteral("卡纸，请取出卡住的纸")));
+        if (printer == QLatin1String("disable"))
+            QVERIFY(cups.setEnabled(false, QStringLiteral("缺纸")));
+        if (printer == QLatin1String("none"))
+            QVERIFY(cups.removePrinter());
+
+        QTemporaryDir dir;
+        const QString saved = dir.filePath(QStringLiteral("支票.pdf"));
+        ui::SetSaveChooser([&](QWidget *, const QString &) { return saved; });
+        mdtest::Messages m;
+        QSizeF shownPaper;
+        bool shownPortrait = false, paperFixed = false;
+        qxtest::ModalDriver dialog([&](QWidget *d) {
+            auto *box = d->findChild<QComboBox *>(QStringLiteral("printers"));
+            QVERIFY(box);
+            QCOMPARE(box->currentText(), QString::fromLatin1(qxtest::PrivateCups::kPrinter));
+            // 属性: the cheque's paper, not offered for change.
+            QTimer poll;
+            poll.setInterval(20);
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                QWidget *p = QApplication::activeModalWidget();
+                if (!p || p == d || !p->isVisible())
+                    return;
+                poll.stop();
+                auto *size = p->findChild<QComboBox *>(QStringLiteral("pageSizeCombo"));
+                auto *width = p->findChild<QDoubleSpinBox *>(QStringLiteral("pageWidth"));
+                auto *height = p->findChild<QDoubleSpinBox *>(QStringLiteral("pageHeight"));
+                auto *portrait = p->findChild<QRadioButton *>(QStringLiteral("portrait"));
+                auto *landscape = p->findChild<QRadioButton *>(QStringLiteral("landscape"));
+                QVERIFY(size && width && height && portrait && landscape);
+                shownPaper = QSizeF(width->value(), height->value());
+                shownPortrait = portrait->isChecked();
+                paperFixed = !size->isEnabled() && !width->isEnabled() && !landscape->isEnabled() && !portrait->isEnabled();
+                qxtest::pressEscape(p);
+            });
+            poll.start();
+            auto *props = d->findChild<QAbstractButton *>(QStringLiteral("properties"));
+            QVERIFY(props);
+            QTest::mouseClick(props, Qt::LeftButton);
+            poll.stop();
+            if (printer == QLatin1String("delete"))
+                QVERIFY(cups.removePrinter());
+            auto *buttons = d->findChild<QDialogButtonBox *>();
+            QVERIFY(buttons);
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        QTest::mouseClick(preview->findChild<QAbstractButton *>(QStringLiteral("btnPrint")), Qt::LeftButton);
+        ui::SetSaveChooser(nullptr);
+        preview->close();
+
+        if (printer == QLatin1String("none")) {
+            // No dialog offering a file in the home folder: the question, then the PDF.
+            QVERIFY(!dialog.seen());
+            QCOMPARE(m.texts.value(0), message);
+            QVERIFY(QFile::exists(saved));
+            QFile f(saved);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QString text = pdfText(f.readAll());
+            QVERIFY2(text.isEmpty() || text.contains(payee), qPrintable(text));
+            return;
+        }
+        QVERIFY(dialog.seen());
+        QVERIFY(!dialog.leftOpen());
+        QCOMPARE(shownPaper, QSizeF(175, 80));
+        QVERIFY(shownPortrait);
+        QVERIFY(paperFixed);
+        if (!message.isEmpty()) {
+            QCOMPARE(m.texts, QStringList{message});
+            QCOMPARE(m.titles, QStringList{QStringLiteral("错误")});
+            QVERIFY(ui::LastPrintResult().printer.isEmpty());
+            QTest::qWait(500);
+            QVERIFY(!QFile::exists(cups.outputFile()) || QFileInfo(cups.outputFile()).size() == 0);
+            return;
+        }
+        QVERIFY2(m.texts.isEmpty(), qPrintable(m.texts.join(QLatin1Char('\n'))));
+        QCOMPARE(ui::LastPrintResult().printer, QString::fromLatin1(qxtest::PrivateCups::kPrinter));
+        QVERIFY(ui::LastPrintResult().job > 0);
+        const QByteArray ps = cups.waitForOutput();
+        QVERIFY2(!ps.isEmpty(), qPrintable(cups.log()));
+        const auto [pages, size] = postScriptPages(ps);
+        QCOMPARE(pages, 1);
+        QVERIFY2(std::abs(size.width() - 175) < 1 && std::abs(size.height() - 80) < 1,
+                 qPrintable(QStringLiteral("%1 × %2 mm").arg(size.width()).arg(size.height())));
+    }
+
+    // 打印 ▸ 票据登记表 is a list: every cheque of the register.
+    void listEntryPrintsTheList()
+    {
+        for (int i = 1; i <= 30; ++i)
+            insertCheck(QStringLiteral("PJ-%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("Admin"), 1000 + i);
+        Window<TfrmCheck> win;
+        chooseFromButtonMenu(win.w.button(QStringLiteral("btnPrint")), QStringLiteral("mni3"));
+        TfrmReportPreview *preview = openPreview();
+        QVERIFY(preview);
+        QString all;
+        for (const PreparedPage &p : preview->report().pages)
+            all += p.text();
+        preview->close();
+        for (int i = 1; i <= 30; ++i)
+            QVERIFY(all.contains(QStringLiteral("PJ-%1").arg(i, 2, 10, QLatin1Char('0'))));
     }
 };
 

@@ -6,6 +6,7 @@
 #include "core/Error.h"
 #include "core/Import.h"
 #include "core/Spreadsheet.h"
+#include "widgets/DialogHooks.h"
 #include "widgets/Export.h"
 #include "widgets/MessageBox.h"
 
@@ -13,7 +14,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QStandardPaths>
 #include <QTimer>
+#include <QToolBar>
 #include <QXmlStreamReader>
 
 using namespace qx;
@@ -522,6 +525,56 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("12.25")));
         QVERIFY(text.contains(QStringLiteral("合计")));
         QVERIFY(text.contains(QStringLiteral("第 1 页，共 1 页")));
+    }
+
+    // A printed list reads back as the grid shows it, character for
+    // character: no radicals for 日用户门, no dropped digits in codes.
+    void printedTextIsTheGrids()
+    {
+        const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+        if (tool.isEmpty())
+            QSKIP("pdftotext is not installed (Debian package poppler-utils)");
+        Query(QStringLiteral("update TSend set SendGoods = ? where SendCode = 'S001'"), {QStringLiteral("日用户门 O03Y03A1")});
+        auto r = rig();
+        // Wide enough that nothing is cut short.
+        r->grid->setColumnWidth(r->grid->columnOf(QStringLiteral("SendGoods")), 160);
+        const QString title = QStringLiteral("货物寄送明细表");
+        QString want = title;
+        const QList<ExportColumn> cols = ExportColumns(r->grid.get());
+        for (const ExportColumn &c : cols)
+            want += c.title;
+        for (int row = 0; row < r->data->rowCount(); ++row)
+            for (const ExportColumn &c : cols)
+                want += r->grid->displayText(row, c.field);
+        for (const ExportColumn &c : cols)
+            want += r->grid->footerText(c.field);
+        want += QStringLiteral("第1页，共1页");
+        QVERIFY(want.contains(QStringLiteral("日用户门 O03Y03A1")));
+
+        // Saved from the preview's own button, as a person saves it.
+        const QString file = path(QStringLiteral("list.pdf"));
+        SetSaveChooser([&](QWidget *, const QString &) { return file; });
+        QTimer::singleShot(0, [] {
+            QWidget *dlg = QApplication::activeModalWidget();
+            QVERIFY(dlg);
+            QAction *pdf = dlg->findChild<QAction *>(QStringLiteral("actSavePdf"));
+            QVERIFY(pdf);
+            auto *bar = dlg->findChild<QToolBar *>();
+            QWidget *button = bar ? bar->widgetForAction(pdf) : nullptr;
+            QVERIFY(button);
+            QTest::mouseClick(button, Qt::LeftButton);
+            dlg->close();
+        });
+        PreviewGrid(r->grid.get(), title);
+        SetSaveChooser(nullptr);
+        QVERIFY(QFile::exists(file));
+        QProcess p;
+        p.start(tool, {QStringLiteral("-raw"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), file, QStringLiteral("-")});
+        QVERIFY(p.waitForFinished(30000));
+        QString text = QString::fromUtf8(p.readAllStandardOutput());
+        text.remove(QRegularExpression(QStringLiteral("\\s")));
+        want.remove(QRegularExpression(QStringLiteral("\\s")));
+        QCOMPARE(text, want);
     }
 
     void preview()

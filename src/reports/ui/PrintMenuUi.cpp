@@ -97,18 +97,26 @@ TfrmReportPreview *RunReport(int PrintID, int mniID, QWidget *parent, bool check
 {
     try {
         bool refused = false;
-        const auto t = LoadPrintTemplate(PrintID, mniID, checkSecret, &refused);
+        PrintScope scope = PrintScope::List;
+        const auto t = LoadPrintTemplate(PrintID, mniID, checkSecret, &refused, &scope);
         if (refused) {
             tell(parent, QStringLiteral("提示"), QString::fromUtf16(kSecretReportMessage));
             return nullptr;
         }
         DatasetRegistry::global().refreshStandard();
-        const DatasetLookup lookup = registryLookup();
+        // A cheque or a voucher is printed for the record in hand, not for the whole list.
+        ScopedDatasets sets(PrintID, scope, registryLookup());
+        const DatasetLookup lookup = sets.lookup();
         // Not a template fault: the window that offers the rows is closed.
         if (const QStringList closed = closedDatasets(*t, lookup); !closed.isEmpty()) {
             tell(parent, QStringLiteral("错误"), DatasetsClosedMessage(PrintID, closed));
             return nullptr;
         }
+        for (const Band &b : t->bands)
+            if (!b.dataset.isEmpty() && sets.nothingToPrint(b.dataset)) {
+                tell(parent, QStringLiteral("提示"), QStringLiteral("没有要打印的记录：请先在列表中选中一条记录。"));
+                return nullptr;
+            }
         PreparedReport r = PrepareReport(*t, lookup);
         auto *w = new TfrmReportPreview(parent);
         w->setWindowFlag(Qt::Window);

@@ -3,6 +3,7 @@
 #include "core/Error.h"
 #include "reports/ReportRender.h"
 #include "widgets/MessageBox.h"
+#include "widgets/Printing.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -189,21 +190,8 @@ void TfrmReportPreview::savePdf(const QString &file) { WritePdf(m_report, file);
 
 void TfrmReportPreview::print()
 {
-    if (m_report.pages.isEmpty())
-        return;
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(m_report.name);
-    QPrintDialog dlg(&printer, this);
-    dlg.setMinMax(1, pageCount());
-    if (dlg.exec() != QDialog::Accepted)
-        return;
-    int from = printer.fromPage() > 0 ? printer.fromPage() - 1 : 0;
-    int to = printer.toPage() > 0 ? printer.toPage() - 1 : pageCount() - 1;
-    try {
-        PaintPages(printer, m_report, from, to);
-    } catch (const Error &e) {
-        QMessageBox::critical(this, QStringLiteral("错误"), e.message());
-    }
+    // The template fixes paper and orientation: the pages print as laid out.
+    ui::PrintReport(this, {m_report, {}, {}});
 }
 
 void TfrmReportPreview::updateControls()
