@@ -248,6 +248,11 @@ private slots:
             row("网格风格") << "TsGridStyle" << QStringList{}
                                   << QStringList{QStringLiteral("dbgrdhGrid1=5"), QStringLiteral("dbgrdhPreview=5")};
             row("后台管理") << "TsSqlMng" << QStringList{} << QStringList{QStringLiteral("dbgrdhResult=5")};
+            // Item and component lines side by side under a short header.
+            for (const char *name : {"报价管理", "合同管理"})
+                row(name) << (qstrcmp(name, "报价管理") == 0 ? "TsQuote" : "TsPact") << QStringList{}
+                          << QStringList{QStringLiteral("dbgrdhTQuoItem=5"), QStringLiteral("dbgrdhTQuoItems=5")};
+            row("收支登记") << "TsPayAndRec" << QStringList{} << QStringList{QStringLiteral("list=3"), QStringLiteral("dbgrdhTPayAndRecs=3")};
         });
     }
     void crampedWindowsShowTheirValues()
