@@ -27,6 +27,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QHeaderView>
 #include <QSplitter>
 #include <QTimer>
 #include <QScrollArea>
@@ -300,8 +301,13 @@ TfrmGridStyle::TfrmGridStyle(QWidget *parent)
     split->setStretchFactor(0, 0);
     split->setStretchFactor(1, 1);
     split->setChildrenCollapsible(false);
-    QTimer::singleShot(0, split, [split, topWidget] {
-        const int head = std::min(topWidget->sizeHint().height() + 2, split->height() / 2);
+    QTimer::singleShot(0, split, [this, split, grids, topWidget] {
+        // The lists keep five rows on a short screen (a laptop at 150 %); the
+        // settings scroll instead.
+        const int lists = grids->height() - m_grid1->viewport()->height() + 5 * m_grid1->verticalHeader()->defaultSectionSize()
+                          + split->handleWidth();
+        const int head = std::max(std::min({topWidget->sizeHint().height() + 2, split->height() / 2, split->height() - lists}),
+                                  split->height() / 4);
         split->setSizes({head, std::max(split->height() - head, 2)});
     });
     auto *lay = new QVBoxLayout(this);

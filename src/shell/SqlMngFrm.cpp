@@ -17,6 +17,8 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -196,7 +198,14 @@ TfrmSqlMng::TfrmSqlMng(QWidget *parent) : QWidget(parent)
     split->setSizes({400, 960});
 
     auto *vsplit = new QSplitter(Qt::Vertical, this);
-    vsplit->addWidget(split);
+    // Tables, statement and examples scroll when a short screen gives the
+    // results their rows.
+    auto *topArea = new QScrollArea;
+    topArea->setObjectName(QStringLiteral("scrSqlTop"));
+    topArea->setWidgetResizable(true);
+    topArea->setFrameShape(QFrame::NoFrame);
+    topArea->setWidget(split);
+    vsplit->addWidget(topArea);
     auto *bottom = new QWidget(vsplit);
     auto *bottomLay = new QVBoxLayout(bottom);
     bottomLay->setContentsMargins(0, 0, 0, 0);
@@ -218,9 +227,16 @@ TfrmSqlMng::TfrmSqlMng(QWidget *parent) : QWidget(parent)
     vsplit->addWidget(bottom);
     vsplit->setStretchFactor(0, 1);
     vsplit->setStretchFactor(1, 1);
-    QTimer::singleShot(0, vsplit, [vsplit] {
+    QTimer::singleShot(0, vsplit, [this, vsplit, split, resultBar] {
+        // The results get as much height as the statement leaves, but never
+        // fewer than five rows: a short screen (a laptop at 150 %) scrolls
+        // the statement instead.
+        const int rows = resultBar->sizeHint().height() + 6 + m_results->horizontalHeader()->sizeHint().height()
+                         + 5 * m_results->verticalHeader()->defaultSectionSize() + 2 * m_results->frameWidth()
+                         + m_results->horizontalScrollBar()->sizeHint().height();
         const int h = vsplit->height();
-        vsplit->setSizes({h - h * 9 / 20, h * 9 / 20});
+        const int results = std::max(std::min(h * 9 / 20, h - split->minimumSizeHint().height()), rows);
+        vsplit->setSizes({h - results, results});
     });
     lay->addWidget(vsplit, 1);
 

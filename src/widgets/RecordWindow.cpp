@@ -272,8 +272,12 @@ void RecordWindow::buildForm()
 void RecordWindow::showEvent(QShowEvent *e)
 {
     QWidget::showEvent(e);
-    if (m_sideSplit && !m_sideSplit->property("qxRemembered").toBool())
-        RememberSplitter(m_sideSplit, {170, std::max(m_sideSplit->width() - 170, 1)});
+    if (m_sideSplit && !m_sideSplit->property("qxRemembered").toBool()) {
+        // The side group as wide as its items need: the form's columns get
+        // the rest (a laptop at 150 % has little width to spare).
+        const int side = std::min(170, m_sideSplit->widget(0)->sizeHint().width() + 12);
+        RememberSplitter(m_sideSplit, {side, std::max(m_sideSplit->width() - side, 1)});
+    }
     if (!m_opened) {
         m_opened = true;
         openList();

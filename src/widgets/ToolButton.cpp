@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QToolBar>
 #include <QTimer>
@@ -36,7 +37,10 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_bar && event->type() == QEvent::Show) {
+        if (watched == m_bar && event->type() == QEvent::Resize
+            && static_cast<QResizeEvent *>(event)->size().width() != static_cast<QResizeEvent *>(event)->oldSize().width()) {
+            CompactToolBar(m_bar);
+        } else if (watched == m_bar && event->type() == QEvent::Show) {
             // Each command as wide as its caption: the bar then holds every
             // command at a laptop's width.
             CompactToolBar(m_bar);
@@ -141,12 +145,21 @@ QPushButton *ToolButton(QToolBar *bar, const QString &name, const QString &capti
 
 void CompactToolBar(QToolBar *bar)
 {
-    for (QPushButton *b : bar->findChildren<QPushButton *>(QString(), Qt::FindDirectChildrenOnly)) {
-        const int text = b->fontMetrics().horizontalAdvance(QString(b->text()).remove(QLatin1Char('&')));
-        const int icon = b->icon().isNull() ? 0 : b->iconSize().width() + 4;
-        const int width = text + icon + (b->menu() ? 26 : 12);
-        b->setMinimumWidth(width);
-        b->setMaximumWidth(width);
+    // Roomy buttons while the bar has the width; tighter ones rather than
+    // commands behind "»" on a narrower screen (a laptop scaled to 150 %).
+    for (const int padding : {12, 8, 6}) {
+        for (QPushButton *b : bar->findChildren<QPushButton *>(QString(), Qt::FindDirectChildrenOnly)) {
+            const int text = b->fontMetrics().horizontalAdvance(QString(b->text()).remove(QLatin1Char('&')));
+            const int icon = b->icon().isNull() ? 0 : b->iconSize().width() + 4;
+            const int width = text + icon + padding + (b->menu() ? 14 : 0);
+            b->setMinimumWidth(width);
+            b->setMaximumWidth(width);
+        }
+        if (!bar->isVisible() || !bar->layout())
+            break;
+        bar->layout()->invalidate();
+        if (bar->layout()->sizeHint().width() <= bar->width())
+            break;
     }
 }
 

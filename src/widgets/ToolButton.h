@@ -15,7 +15,9 @@ QPushButton *ToolButton(QToolBar *bar, const QString &name, const QString &capti
                         std::function<void()> action, QAction *before = nullptr);
 
 // Buttons as wide as their captions need (the style's 80-pixel minimum
-// makes a document's long tool bar overflow a 1366-pixel screen).
+// makes a document's long tool bar overflow a 1366-pixel screen), with
+// less room around each caption when the bar is narrower than that; bars
+// of ToolButton() follow their width.
 void CompactToolBar(QToolBar *bar);
 
 } // namespace qx::ui

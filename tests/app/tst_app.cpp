@@ -1,7 +1,8 @@
 // The whole program on a laptop: logged in, the main window maximised on a
-// 1366×768 screen under a desktop panel and a title bar, every module tab
-// opened in turn. Each must fit (the main window never grows past the
-// screen), show every control, and sit at rest once shown.
+// 1366×768 screen under a desktop panel and a title bar, and on a
+// 1920×1080 one at 125 % and 150 %, every module tab opened in turn. Each
+// must fit (the main window never grows past the screen), show every
+// control, and sit at rest once shown.
 #include "support/Fit.h"
 #include "support/Modal.h"
 #include "support/TestBackends.h"
@@ -53,9 +54,37 @@ using namespace qx::shell;
 
 namespace {
 
-// The screen's height less a desktop panel (40) and the window's title bar
-// (28), which the offscreen platform does not draw.
-constexpr QSize kScreen{1366, 768 - 40 - 28};
+// What a maximised window has of a screen: its height less a desktop panel
+// (40) and the window's title bar (28), which the offscreen platform does
+// not draw.
+QSize windowArea(const qxtest::LaptopScreen &s)
+{
+    return s.logical - QSize(0, 40 + 28);
+}
+
+const qxtest::LaptopScreen &laptopScreen(const QString &name)
+{
+    for (const qxtest::LaptopScreen &s : qxtest::laptopScreens())
+        if (QString::fromUtf8(s.name) == name)
+            return s;
+    return qxtest::laptopScreens().first();
+}
+
+// Edge by edge within a pixel: a scaled window's frame is rounded to whole
+// device pixels.
+bool sameArea(const QRect &a, const QRect &b)
+{
+    return qAbs(a.left() - b.left()) <= 1 && qAbs(a.top() - b.top()) <= 1 && qAbs(a.right() - b.right()) <= 1
+           && qAbs(a.bottom() - b.bottom()) <= 1;
+}
+
+// A data column "screen" with a row per laptop screen and each of `rows`.
+template <typename AddRow>
+void perScreen(AddRow addRow)
+{
+    for (const qxtest::LaptopScreen &s : qxtest::laptopScreens())
+        addRow(QString::fromUtf8(s.name));
+}
 
 QWidget *closeButtonOf(QTabWidget *tabs, QWidget *page)
 {
@@ -73,6 +102,27 @@ class LaptopTests : public QObject {
     QStringList m_said;
 
     TfrmMain *mainWin() const { return m_shell->mainWindow(); }
+
+    // Maximises the main window on the named laptop screen; the checks of
+    // Fit.h measure against it from now on.
+    bool maximiseOn(const QString &name)
+    {
+        QScreen *screen = nullptr;
+        for (QScreen *s : QGuiApplication::screens())
+            if (s->name() == name)
+                screen = s;
+        if (!screen)
+            return false;
+        qxtest::checkAgainst(laptopScreen(name));
+        if (mainWin()->screen() != screen) {
+            mainWin()->showNormal();
+            mainWin()->windowHandle()->setScreen(screen);
+            mainWin()->move(screen->availableGeometry().topLeft());
+        }
+        mainWin()->showMaximized();
+        return QTest::qWaitFor([&] { return sameArea(mainWin()->frameGeometry(), screen->availableGeometry()); });
+    }
+    QSize screenArea() const { return mainWin()->screen()->availableGeometry().size(); }
 
 private slots:
     void initTestCase()
@@ -104,18 +154,22 @@ private slots:
 
     void everyModuleFits_data()
     {
+        QTest::addColumn<QString>("screen");
         QTest::addColumn<QString>("tab");
-        for (const ModuleInfo &m : Modules())
-            if (m.factory)
-                QTest::newRow(qPrintable(m.caption + QStringLiteral(" ") + m.tabName)) << m.tabName;
+        perScreen([](const QString &screen) {
+            for (const ModuleInfo &m : Modules())
+                if (m.factory)
+                    QTest::newRow(qPrintable(screen + QStringLiteral(" ") + m.caption + QStringLiteral(" ") + m.tabName)) << screen << m.tabName;
+        });
     }
     void everyModuleFits()
     {
+        QFETCH(QString, screen);
         QFETCH(QString, tab);
         m_said.clear();
-        QCOMPARE(mainWin()->screen()->availableGeometry().size(), kScreen);
-        mainWin()->showMaximized();
-        QTRY_COMPARE(mainWin()->frameGeometry().size(), kScreen);
+        QVERIFY(maximiseOn(screen));
+        const QSize area = screenArea();
+        QCOMPARE(area, windowArea(laptopScreen(screen)));
         mainWin()->openModule(tab);
         QTabWidget *pgc = mainWin()->pgcMain();
         QVERIFY2(pgc && pgc->currentWidget() && pgc->currentWidget()->objectName() == tab, qPrintable(m_said.join(QLatin1Char('|'))));
@@ -132,9 +186,9 @@ private slots:
             for (QWidget *w : mainWin()->findChildren<QWidget *>())
                 if (w->isVisible() && w->minimumSizeHint().height() > 250)
                     qDebug() << w->metaObject()->className() << w->objectName() << w->minimumSizeHint() << w->minimumSize();
-        QVERIFY2(min.height() <= kScreen.height() && min.width() <= kScreen.width(),
+        QVERIFY2(min.height() <= area.height() && min.width() <= area.width(),
                  qPrintable(QStringLiteral("main window minimum %1×%2").arg(min.width()).arg(min.height())));
-        QVERIFY2(mainWin()->frameGeometry().height() <= kScreen.height(), qPrintable(QString::number(mainWin()->frameGeometry().height())));
+        QVERIFY2(mainWin()->frameGeometry().height() <= area.height() + 1, qPrintable(QString::number(mainWin()->frameGeometry().height())));
         QStringList problems = qxtest::fitProblems(page);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
         // At rest, maximised and squeezed to its smallest.
@@ -157,46 +211,57 @@ private slots:
     // an account, a waybill; and their grids show rows enough to work in.
     void crampedWindowsShowTheirValues_data()
     {
+        QTest::addColumn<QString>("screen");
         QTest::addColumn<QString>("tab");
         QTest::addColumn<QStringList>("boxes"); // objectName=sample
         QTest::addColumn<QStringList>("grids"); // objectName=rows; "list" is a register's own list
         const QString firm = QStringLiteral("北京华星电气有限公司");
         const QString number = QStringLiteral("%1=") + QStringLiteral("#%2"); // the document number of a table
-        QTest::newRow("票据打印") << "TsCheck"
-                              << QStringList{number.arg(QStringLiteral("edtPjACode"), QStringLiteral("TCheck")),
-                                             QStringLiteral("edtPjType=银行承兑汇票"), QStringLiteral("edtPjFkComp=") + firm,
-                                             QStringLiteral("edtPjSkComp=") + firm, QStringLiteral("edtPjSCode=XII 04581207"),
-                                             QStringLiteral("edtPjFkBank=中国工商银行北京朝阳支行"), QStringLiteral("edtPjSkBank=中国建设银行杭州滨江支行"),
-                                             QStringLiteral("edtPjFkZh=3305 0161 6200 0000 0001"), QStringLiteral("edtPjSkZh=6222 0210 0112 3456 789"),
-                                             QStringLiteral("edtPjCnMoney=壹拾贰万叁仟肆佰伍拾陆元柒角捌分"),
-                                             QStringLiteral("edtPjMoney=123,456.78"), QStringLiteral("edtPjCurrency=人民币"),
-                                             QStringLiteral("edtPjResult=已经兑付"), QStringLiteral("edtPjWFSubjects=银行存款"),
-                                             QStringLiteral("edtPjDFSubjects=应付账款"), QStringLiteral("edtPjAccessMethods=转账"),
-                                             QStringLiteral("edtPjFkCity=哈尔滨市"), QStringLiteral("edtPjSkCity=哈尔滨市"),
-                                             QStringLiteral("edtPjFkProvince=黑龙江省"), QStringLiteral("edtPjSkProvince=黑龙江省"),
-                                             QStringLiteral("edtPjFkCountry=中国"), QStringLiteral("edtPjSkCountry=中国")}
-                              << QStringList{QStringLiteral("list=3")};
-        QTest::newRow("货物寄送") << "TsSend"
-                              << QStringList{number.arg(QStringLiteral("edtSendCode"), QStringLiteral("TSend")),
-                                             QStringLiteral("edtSendSjComp=") + firm, QStringLiteral("edtSendJjComp=") + firm,
-                                             QStringLiteral("edtSendNo=SF1402 5566 7788 9"), QStringLiteral("edtSendSjTel=0571-8888 6666"),
-                                             QStringLiteral("edtSendJjTel=010-6543 2100 转 8012"),
-                                             QStringLiteral("edtSendSjAddress=杭州市滨江区江南大道 88 号"),
-                                             QStringLiteral("edtSendType=快递"), QStringLiteral("edtSendComp=顺丰速运"),
-                                             QStringLiteral("edtSendSjMobile=139 0000 1111"), QStringLiteral("edtSendJjProvince=黑龙江省"),
-                                             QStringLiteral("edtSendJjCity=哈尔滨市"), QStringLiteral("edtSendSjPerson=欧阳晓明")}
-                              << QStringList{QStringLiteral("list=3")};
-        QTest::newRow("网格风格") << "TsGridStyle" << QStringList{}
-                              << QStringList{QStringLiteral("dbgrdhGrid1=5"), QStringLiteral("dbgrdhPreview=5")};
-        QTest::newRow("后台管理") << "TsSqlMng" << QStringList{} << QStringList{QStringLiteral("dbgrdhResult=5")};
+        perScreen([&](const QString &screen) {
+            auto row = [&](const char *name) -> QTestData & {
+                return QTest::newRow(qPrintable(screen + QLatin1Char(' ') + QString::fromUtf8(name))) << screen;
+            };
+            row("票据打印") << "TsCheck"
+                                  << QStringList{number.arg(QStringLiteral("edtPjACode"), QStringLiteral("TCheck")),
+                                                 QStringLiteral("edtPjType=银行承兑汇票"), QStringLiteral("edtPjFkComp=") + firm,
+                                                 QStringLiteral("edtPjSkComp=") + firm, QStringLiteral("edtPjSCode=XII 04581207"),
+                                                 QStringLiteral("edtPjFkBank=中国工商银行北京朝阳支行"), QStringLiteral("edtPjSkBank=中国建设银行杭州滨江支行"),
+                                                 QStringLiteral("edtPjFkZh=3305 0161 6200 0000 0001"), QStringLiteral("edtPjSkZh=6222 0210 0112 3456 789"),
+                                                 QStringLiteral("edtPjCnMoney=壹拾贰万叁仟肆佰伍拾陆元柒角捌分"),
+                                                 QStringLiteral("edtPjMoney=123,456.78"), QStringLiteral("edtPjCurrency=人民币"),
+                                                 QStringLiteral("edtPjResult=已经兑付"), QStringLiteral("edtPjWFSubjects=银行存款"),
+                                                 QStringLiteral("edtPjDFSubjects=应付账款"), QStringLiteral("edtPjAccessMethods=转账"),
+                                                 QStringLiteral("edtPjFkCity=哈尔滨市"), QStringLiteral("edtPjSkCity=哈尔滨市"),
+                                                 QStringLiteral("edtPjFkProvince=黑龙江省"), QStringLiteral("edtPjSkProvince=黑龙江省"),
+                                                 QStringLiteral("edtPjFkCountry=中国"), QStringLiteral("edtPjSkCountry=中国")}
+                                  << QStringList{QStringLiteral("list=3")};
+            row("货物寄送") << "TsSend"
+                                  << QStringList{number.arg(QStringLiteral("edtSendCode"), QStringLiteral("TSend")),
+                                                 QStringLiteral("edtSendSjComp=") + firm, QStringLiteral("edtSendJjComp=") + firm,
+                                                 QStringLiteral("edtSendNo=SF1402 5566 7788 9"), QStringLiteral("edtSendSjTel=0571-8888 6666"),
+                                                 QStringLiteral("edtSendJjTel=010-6543 2100 转 8012"),
+                                                 QStringLiteral("edtSendSjAddress=杭州市滨江区江南大道 88 号"),
+                                                 QStringLiteral("edtSendType=快递"), QStringLiteral("edtSendComp=顺丰速运"),
+                                                 QStringLiteral("edtSendSjMobile=139 0000 1111"), QStringLiteral("edtSendJjProvince=黑龙江省"),
+                                                 QStringLiteral("edtSendJjCity=哈尔滨市"), QStringLiteral("edtSendSjPerson=欧阳晓明")}
+                                  << QStringList{QStringLiteral("list=3")};
+            row("网格风格") << "TsGridStyle" << QStringList{}
+                                  << QStringList{QStringLiteral("dbgrdhGrid1=5"), QStringLiteral("dbgrdhPreview=5")};
+            row("后台管理") << "TsSqlMng" << QStringList{} << QStringList{QStringLiteral("dbgrdhResult=5")};
+            // Item and component lines side by side under a short header.
+            for (const char *name : {"报价管理", "合同管理"})
+                row(name) << (qstrcmp(name, "报价管理") == 0 ? "TsQuote" : "TsPact") << QStringList{}
+                          << QStringList{QStringLiteral("dbgrdhTQuoItem=5"), QStringLiteral("dbgrdhTQuoItems=5")};
+            row("收支登记") << "TsPayAndRec" << QStringList{} << QStringList{QStringLiteral("list=3"), QStringLiteral("dbgrdhTPayAndRecs=3")};
+        });
     }
     void crampedWindowsShowTheirValues()
     {
+        QFETCH(QString, screen);
         QFETCH(QString, tab);
         QFETCH(QStringList, boxes);
         QFETCH(QStringList, grids);
-        mainWin()->showMaximized();
-        QTRY_COMPARE(mainWin()->frameGeometry().size(), kScreen);
+        QVERIFY(maximiseOn(screen));
         mainWin()->openModule(tab);
         QPointer<QWidget> page = mainWin()->pgcMain() ? mainWin()->pgcMain()->currentWidget() : nullptr;
         QVERIFY(page && page->objectName() == tab);
@@ -232,10 +297,15 @@ private slots:
 
     // Every group of the navigation bar shows all its items without
     // scrolling, whichever is open.
+    void navigationGroupsShowEveryItem_data()
+    {
+        QTest::addColumn<QString>("screen");
+        perScreen([](const QString &screen) { QTest::newRow(qPrintable(screen)) << screen; });
+    }
     void navigationGroupsShowEveryItem()
     {
-        mainWin()->showMaximized();
-        QTRY_COMPARE(mainWin()->frameGeometry().size(), kScreen);
+        QFETCH(QString, screen);
+        QVERIFY(maximiseOn(screen));
         const QList<QPushButton *> headers = mainWin()->findChildren<QPushButton *>(QRegularExpression(QStringLiteral("^grp.*Header$")));
         QVERIFY(headers.size() >= 6);
         for (QPushButton *header : headers) {
@@ -261,7 +331,7 @@ private slots:
     // the date column holds its title and the dates it shows.
     void fileDialogShowsFoldersAndDates()
     {
-        mainWin()->showMaximized();
+        QVERIFY(maximiseOn(QString::fromUtf8(qxtest::laptopScreens().first().name)));
         mainWin()->openModule(QStringLiteral("TsSend"));
         QPointer<QWidget> page = mainWin()->pgcMain() ? mainWin()->pgcMain()->currentWidget() : nullptr;
         QVERIFY(page);
@@ -310,8 +380,15 @@ private slots:
 
     // 操作日志: the department box holds a department's full name, as the
     // name boxes beside it hold theirs.
+    void logDialogShowsDepartments_data()
+    {
+        QTest::addColumn<QString>("screen");
+        perScreen([](const QString &screen) { QTest::newRow(qPrintable(screen)) << screen; });
+    }
     void logDialogShowsDepartments()
     {
+        QFETCH(QString, screen);
+        QVERIFY(maximiseOn(screen));
         QStringList problems;
         qxtest::ModalDriver driver([&](QWidget *d) {
             problems = qxtest::cutValues(d, {{QStringLiteral("cbbLogODept"), QStringLiteral("总经理办公室")},
@@ -329,6 +406,7 @@ private slots:
     // and by its title bar's close button, leaving the program as it was.
     void everyDialogFitsAndCloses_data()
     {
+        QTest::addColumn<QString>("screen");
         QTest::addColumn<QString>("command");
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("way");
@@ -338,18 +416,22 @@ private slots:
             {"TfrmFormStyle", {}}, {"TfrmPactWarning", {}}, {"TfrmFjCalc", {}}, {"TfrmKeTi", {}},
             {"ShowCategoryEditor", {QStringLiteral("商品")}},
             {"ShowPickListEditor", {QStringLiteral("商品单位"), QStringLiteral("商品资料管理 - [商品单位]")}}};
-        for (const auto &[command, args] : commands)
-            for (const char *way : {"Esc", "title bar"})
-                QTest::newRow(qPrintable(QStringLiteral("%1 %2 %3").arg(QLatin1String(command), args.value(0), QLatin1String(way))))
-                    << QString::fromLatin1(command) << args << QString::fromLatin1(way);
+        perScreen([&](const QString &screen) {
+            for (const auto &[command, args] : commands)
+                for (const char *way : {"Esc", "title bar"})
+                    QTest::newRow(qPrintable(QStringLiteral("%1 %2 %3 %4").arg(screen, QLatin1String(command), args.value(0), QLatin1String(way))))
+                        << screen << QString::fromLatin1(command) << args << QString::fromLatin1(way);
+        });
     }
     void everyDialogFitsAndCloses()
     {
+        QFETCH(QString, screen);
         QFETCH(QString, command);
         QFETCH(QStringList, args);
         QFETCH(QString, way);
         if (!HasCommand(command))
             QSKIP("not registered");
+        QVERIFY(maximiseOn(screen));
         QStringList problems;
         QSize size;
         auto closeIt = [&](QWidget *d) {
@@ -379,7 +461,7 @@ private slots:
             QVERIFY2(!driver.leftOpen(), "the dialog stayed open");
         }
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
-        QVERIFY2(size.width() <= kScreen.width() && size.height() <= kScreen.height(),
+        QVERIFY2(size.width() <= screenArea().width() + 1 && size.height() <= screenArea().height() + 1,
                  qPrintable(QStringLiteral("%1×%2").arg(size.width()).arg(size.height())));
         QVERIFY(!QApplication::activeModalWidget());
         QVERIFY(mainWin()->isVisible());
@@ -398,6 +480,7 @@ private slots:
     void unsavedEditsAskFirst()
     {
         QFETCH(QString, way);
+        QVERIFY(maximiseOn(QString::fromUtf8(qxtest::laptopScreens().first().name)));
         mainWin()->openModule(QStringLiteral("TsQuote"));
         QTabWidget *pgc = mainWin()->pgcMain();
         QVERIFY(pgc);
@@ -453,7 +536,10 @@ private slots:
 int main(int argc, char **argv)
 {
     QTemporaryDir dir;
-    qxtest::useSmallScreen(dir, kScreen);
+    QList<qxtest::ScreenSpec> screens;
+    for (const qxtest::LaptopScreen &s : qxtest::laptopScreens())
+        screens.append({QString::fromUtf8(s.name), windowArea(s), s.scale});
+    qxtest::useScreens(dir, screens);
     QApplication app(argc, argv);
     SetUpApplication();
     RegisterSettingsCommands();

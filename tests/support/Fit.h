@@ -23,8 +23,29 @@
 
 namespace qxtest {
 
+// The screens of office laptops: 1366×768 at 100 %, and 1920×1080 at
+// 125 % and 150 %, which leave a program 1536×864 and 1280×720 pixels.
+struct LaptopScreen {
+    const char *name;
+    QSize logical; // in the program's pixels
+    qreal scale;
+};
+inline const QList<LaptopScreen> &laptopScreens()
+{
+    static const QList<LaptopScreen> screens{
+        {"100% 1366×768", {1366, 768}, 1}, {"125% 1920×1080", {1536, 864}, 1.25}, {"150% 1920×1080", {1280, 720}, 1.5}};
+    return screens;
+}
+inline QSize &currentScreenSize()
+{
+    static QSize size = laptopScreens().first().logical;
+    return size;
+}
+// The screen the checks below measure against (the first until told).
+inline void checkAgainst(const LaptopScreen &screen) { currentScreenSize() = screen.logical; }
+
 // The laptop screen's work area under a desktop panel.
-inline QSize workArea() { return {1366, 728}; }
+inline QSize workArea() { return currentScreenSize() - QSize(0, 40); }
 
 // Counts layout passes (layout requests and resizes) of every widget.
 class LayoutPassCounter : public QObject {

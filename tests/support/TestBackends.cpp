@@ -5,6 +5,9 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QUuid>
 #include <cstdio>
 
@@ -213,12 +216,31 @@ void prepareDataFolderForStart(const ScratchDb &db)
 
 void useSmallScreen(QTemporaryDir &folder, QSize size)
 {
+    useScreens(folder, {{QStringLiteral("s"), size, 1}});
+}
+
+void useScreens(QTemporaryDir &folder, const QList<ScreenSpec> &screens)
+{
     if (qgetenv("QT_QPA_PLATFORM") != "offscreen" || !folder.isValid())
         return;
+    // The scale is the screen's dots per inch over Qt's base 96, as an X11
+    // or Windows desktop reports it; Qt turns it into the screen's factor.
+    QJsonArray list;
+    int x = 0;
+    for (const ScreenSpec &s : screens) {
+        const QSize pixels = (QSizeF(s.logical) * s.scale).toSize();
+        list.append(QJsonObject{{QStringLiteral("name"), s.name},
+                                {QStringLiteral("x"), x},
+                                {QStringLiteral("y"), 0},
+                                {QStringLiteral("width"), pixels.width()},
+                                {QStringLiteral("height"), pixels.height()},
+                                {QStringLiteral("logicalDpi"), qRound(96 * s.scale)},
+                                {QStringLiteral("logicalBaseDpi"), 96},
+                                {QStringLiteral("dpr"), 1}});
+        x += pixels.width();
+    }
     QFile cfg(folder.filePath(QStringLiteral("screen.json")));
-    if (cfg.open(QIODevice::WriteOnly)
-        && cfg.write(QStringLiteral(R"({"screens":[{"name":"s","x":0,"y":0,"width":%1,"height":%2,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})")
-                         .arg(size.width()).arg(size.height()).toUtf8()) > 0) {
+    if (cfg.open(QIODevice::WriteOnly) && cfg.write(QJsonDocument(QJsonObject{{QStringLiteral("screens"), list}}).toJson()) > 0) {
         cfg.close();
         qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + cfg.fileName().toLocal8Bit());
     }

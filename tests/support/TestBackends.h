@@ -87,6 +87,17 @@ int runRegistered(int argc, char **argv);
 // the windows must fit, 1366×768, instead of Qt's 800×800. The folder
 // keeps the screen's description for the run.
 void useSmallScreen(QTemporaryDir &folder, QSize size = QSize(1366, 768));
+// A screen of an offscreen run: its size in the program's (logical)
+// pixels and the desktop's scale (1.25 for 125 %). Qt scales it as a
+// desktop at that scale does: the screen has logical × scale device pixels.
+struct ScreenSpec {
+    QString name;
+    QSize logical;
+    qreal scale = 1;
+};
+// Several screens side by side, the first the primary; a window moved to
+// one lays itself out at that screen's scale.
+void useScreens(QTemporaryDir &folder, const QList<ScreenSpec> &screens);
 
 } // namespace qxtest
 
