@@ -131,7 +131,12 @@ void DocumentWindow::cmdDeleteLine()
                                  + (name.isEmpty() ? QString() : QStringLiteral("“%1”").arg(name));
             if (!Ask(this, QStringLiteral("删除操作不可恢复，您确定要删除%1吗？").arg(line)))
                 return;
-            m_lines->deleteNow();
+            // Written at once, so kept in the document's history at once too.
+            auto write = [this] { m_lines->deleteNow(); };
+            if (controller()->aroundWrite)
+                controller()->aroundWrite(QStringLiteral("删除明细"), write);
+            else
+                write();
             return;
         }
         // Removed from the document now, from the database when it is saved.
@@ -433,7 +438,11 @@ void DocumentWindow::partDelete(const QString &name)
             else
                 p->data->deleteRow();
         } else {
-            p->data->deleteNow();
+            auto write = [p] { p->data->deleteNow(); };
+            if (p->edit->aroundWrite)
+                p->edit->aroundWrite(QStringLiteral("删除"), write);
+            else
+                write();
             p->edit->setProperty("qxRowsDeleted", true);
         }
         p->edit->markEditing();

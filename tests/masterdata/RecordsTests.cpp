@@ -620,6 +620,49 @@ private slots:
         QVERIFY(qobject_cast<QLineEdit *>(e->editor("ClientName"))->isReadOnly());
     }
 
+    // Two operators rename one client at once: the second rename is
+    // refused with who did the first, and the records stay under the name
+    // a client really has.
+    void twoRenamesOfOneClient()
+    {
+        Messages msg;
+        SetConfigValue(QStringLiteral("C01QP001"), true);
+        Query("insert into TClient (ClientFlag, ClientCode, ClientName, ClientType) values ('客户', 'C9', 'A', '01')");
+        Query("insert into TRecord (RecClientName) values ('A'), ('A')");
+        const qint64 id = QueryValue("select ClientID from TClient where ClientCode = 'C9'").toLongLong();
+        m_list->firstPage();
+        TfrmClientEdit *e = m_list->clientEditor();
+        e->start(0);
+        QVERIFY(e->data()->locate({{"ClientCode", "C9"}}));
+        click(e, "btnEdit");
+        e->data()->setField("ClientName", QStringLiteral("华东钢材"));
+        {
+            // The other operator's rename, as his program saves it.
+            qxtest::OtherOperator other(*m_db);
+            QSqlDatabase db = other.db();
+            QVERIFY(db.transaction());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("update TClient set ClientName = '华东钢铁' where ClientCode = 'C9'")));
+            QVERIFY(q.exec(QStringLiteral("update TRecord set RecClientName = '华东钢铁' where RecClientName = 'A'")));
+            QVERIFY(q.prepare(QStringLiteral("insert into SysChange (ChangeTable, ChangeKey, ChangeKind, ChangeOName, ChangeSource, ChangeDate) "
+                                             "values ('TClient', ?, '修改', '李四', 'pc-lisi:1', ?)")));
+            q.addBindValue(QString::number(id));
+            q.addBindValue(dialect::bindValue(qxtest::currentBackend(), QDateTime::currentDateTime()));
+            QVERIFY(q.exec());
+            QVERIFY(db.commit());
+        }
+        msg.texts.clear();
+        click(e, "btnSave");
+        const QString said = msg.texts.join(QLatin1Char('|'));
+        QVERIFY2(said.contains(QStringLiteral("已被李四于")) && said.contains(QStringLiteral("本次没有保存任何内容")), qPrintable(said));
+        QCOMPARE(QueryValue("select ClientName from TClient where ClientCode = 'C9'").toString(), QStringLiteral("华东钢铁"));
+        QCOMPARE(count("select count(*) from TRecord where RecClientName = '华东钢铁'"), 2);
+        QCOMPARE(count("select count(*) from TRecord where RecClientName not in (select ClientName from TClient)"), 0);
+        // 刷新 (the box's first answer) shows the name stored.
+        QVERIFY(!e->isEditing());
+        QCOMPARE(e->data()->field("ClientName").toString(), QStringLiteral("华东钢铁"));
+    }
+
     void deleteAndContacts()
     {
         Messages msg;

@@ -76,6 +76,9 @@ private slots:
         QTest::newRow("nothing changed") << "nothing" << "保存" << "";
         QTest::newRow("audit") << "audit" << "审核" << "审核";
         QTest::newRow("component save") << "component" << "元件保存" << "元件变动 1 行";
+        // Deletes written at once keep the state before them too.
+        QTest::newRow("line deleted at once") << "deleteLine" << "删除明细" << "删除 1 行";
+        QTest::newRow("component deleted at once") << "deleteComponent" << "元件删除" << "元件变动 1 行";
     }
     // Each changing write keeps the state before it; the revision rebuilds
     // that state exactly, while the document keeps the new one.
@@ -89,6 +92,14 @@ private slots:
         Window win;
         if (change == QLatin1String("audit")) {
             click(&win.w, "btnAudit");
+        } else if (change == QLatin1String("deleteLine")) {
+            click(&win.w, "btnEdit");
+            win.w.lines()->setCurrentRow(0);
+            click(&win.w, "btnDelQuoItem");
+            click(&win.w, "btnCancel");
+        } else if (change == QLatin1String("deleteComponent")) {
+            win.w.components()->setCurrentRow(0);
+            click(&win.w, "btnDelQuoItems");
         } else if (change == QLatin1String("component")) {
             click(&win.w, "btnEditQuoItems");
             win.w.components()->edit();
