@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QSysInfo>
 #include <QSqlQuery>
 
@@ -82,7 +83,14 @@ void refuse(QSqlDatabase db, const QString &table, const QString &record, const 
 {
     QString what = table;
     if (const TableDef *t = SchemaRegistry::working().table(table)) {
-        const QString remark = t->remark.section(QStringLiteral("："), 0, 0).trimmed();
+        // "报价单与合同表头（QuoFlag：…）" is told as "报价单与合同".
+        QString remark = t->remark;
+        const qsizetype cut = remark.indexOf(QRegularExpression(QStringLiteral("[：（(:]")));
+        if (cut >= 0)
+            remark.truncate(cut);
+        remark = remark.trimmed();
+        if (remark.endsWith(QStringLiteral("表头")))
+            remark.chop(2);
         if (!remark.isEmpty())
             what = remark;
     }
