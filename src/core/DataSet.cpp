@@ -1344,9 +1344,11 @@ void DataSet::writePending(QSqlDatabase db)
             k << r.original.value(i);
         return k;
     };
-    // A write that matched no row: refused when the row is gone or holds
-    // something else in `cols` now; otherwise written by its key alone.
-    auto settle = [&](const Row &r, const std::vector<int> &cols, const QString &byKeySql, const QVariantList &byKeyParams) {
+    // A write that matched no row: refused when the row is gone (a delete
+    // takes that as done) or holds something else in `cols` now; otherwise
+    // written by its key alone.
+    auto settle = [&](const Row &r, const std::vector<int> &cols, const QString &byKeySql, const QVariantList &byKeyParams,
+                      bool goneIsDone = false) {
         QStringList names;
         std::vector<ColType> types;
         QVariantList read;
@@ -1358,6 +1360,8 @@ void DataSet::writePending(QSqlDatabase db)
         bool gone = false;
         const QVariantList key = keyValues(r);
         const QStringList changed = storedChanges(db, table, keys, key, names, types, read, &gone);
+        if (gone && goneIsDone)
+            return;
         if (gone || !changed.isEmpty()) {
             const QString k = journal::keyText(key);
             journal::refuse(db, m_table, recordLabel(m_table, m_fields, r.original, k), k, changed, gone);
@@ -1379,27 +1383,10 @@ void DataSet::writePending(QSqlDatabase db)
         }
         const QString byKey = QStringLiteral("delete from %1 where %2").arg(table, where);
         QSqlQuery &q = run(checks.isEmpty() ? byKey : byKey + QStringLiteral(" and ") + checks.join(QStringLiteral(" and ")), checked);
-        if (q.numRowsAffected() == 0) {
-            // Already gone (another operator's delete, or a cascade of this
-            // save) is what was asked for; changed meanwhile is refused.
-            bool gone = false;
-            QStringList names;
-            std::vector<ColType> types;
-            QVariantList read;
-            for (int c : comparable) {
-                names << m_fields.at(c);
-                types.push_back(m_types[c]);
-                read << r->original.at(c);
-            }
-            const QVariantList key = keyValues(*r);
-            const QStringList changed = storedChanges(db, table, keys, key, names, types, read, &gone);
-            if (!gone && !changed.isEmpty()) {
-                const QString k = journal::keyText(key);
-                journal::refuse(db, m_table, recordLabel(m_table, m_fields, r->original, k), k, changed, false);
-            }
-            if (!gone)
-                run(byKey, params);
-        }
+        // Already gone (another operator's delete, or a cascade of this
+        // save) is what was asked for; changed meanwhile is refused.
+        if (q.numRowsAffected() == 0)
+            settle(*r, comparable, byKey, params, true);
         deletedKeys << journal::keyText(keyValues(*r));
     }
 
