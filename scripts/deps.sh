@@ -7,14 +7,15 @@ what=${1:-build}
 
 pkgs=(build-essential cmake ninja-build ccache pkg-config
       qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
-      libsodium-dev libsqlite3-dev libxlsxwriter-dev fonts-noto-cjk
+      libsodium-dev libsqlite3-dev libpq-dev libxlsxwriter-dev fonts-noto-cjk
       libqrencode-dev zlib1g-dev sqlite3  # sqlite3: the shell the csv export is measured against
       libzip-dev libfreexl-dev  # spreadsheet import: xlsx containers, old .xls workbooks
       fonts-arphic-uming fonts-wqy-zenhei  # report fonts whose Chinese text extracts correctly from PDFs
       libcups2-dev)  # printing asks CUPS whether a printer takes the job
 package=(dpkg-dev file)  # cpack reads the programs' libraries with file and dpkg-shlibdeps
 case "$what" in
-  run)  pkgs+=(qt6-qpa-plugins qt6-translations-l10n) ;;  # Qt's own dialogs and menus in Chinese
+  run)  pkgs+=(qt6-qpa-plugins qt6-translations-l10n  # Qt's own dialogs and menus in Chinese
+              postgresql-client) ;;  # pg_dump and pg_restore: backups of a set on a server
   package) pkgs+=("${package[@]}") ;;
   test) pkgs+=(qt6-qpa-plugins qt6-translations-l10n postgresql postgresql-client poppler-utils unzip
                "${package[@]}" desktop-file-utils  # desktop-file-validate checks the menu entry

@@ -18,6 +18,15 @@ dir=$(mktemp -d /tmp/quovix-pg.XXXXXX)
 [ "$(id -u)" -eq 0 ] && chown postgres "$dir"
 as "$bin/initdb" -D "$dir/data" -U postgres -A trust -E UTF8 --locale=C.UTF-8 --no-sync >"$dir/initdb.log" 2>&1 \
   || { cat "$dir/initdb.log" >&2; exit 1; }
+# The superuser the tests connect as is trusted on loopback; any other role
+# gives its password, as on a real server. quovix_refused has no entry
+# (pg_hba refusal), to show what an administrator sees then.
+cat >"$dir/data/pg_hba.conf" <<'HBA'
+local all all                   trust
+host  all postgres       127.0.0.1/32 trust
+host  all quovix_refused 127.0.0.1/32 reject
+host  all all            127.0.0.1/32 scram-sha-256
+HBA
 for try in 1 2 3 4 5; do
   port=$(( 20000 + RANDOM % 30000 ))
   if as "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 30 \

@@ -4,6 +4,7 @@
 #include "core/Error.h"
 #include "core/Import.h"
 #include "core/Login.h"
+#include "core/PgSetup.h"
 #include "core/Schema.h"
 #include "core/Session.h"
 #include "reports/DocumentDatasets.h"
@@ -34,7 +35,10 @@ const char *kUsage =
     "usage: quovix-admin [--data-dir DIR] COMMAND ...\n"
     "  init CODE NAME [--file FILE.db]            new SQLite account set in Database/\n"
     "  init CODE NAME --pg --server HOST[:PORT] --database DB --user USER [--password-stdin]\n"
-    "                                             new account set on a PostgreSQL server\n"
+    "                                             new account set on a PostgreSQL server (an existing empty\n"
+    "                                             database is set up in place; a missing one is created)\n"
+    "  attach CODE NAME --pg --server HOST[:PORT] --database DB --user USER [--password-stdin]\n"
+    "  attach CODE NAME --file FILE.db            add an existing account set to the list (verified first)\n"
     "  list                                       list the account sets\n"
     "  check CODE                                 schema version and integrity\n"
     "  backup CODE [FILE]                         consistent copy (default: Backup/CODE-time)\n"
@@ -178,6 +182,65 @@ int init(QStringList args)
     }
     const LinkRow stored = linkOrFail(row.LinksCode);
     out(QStringLiteral("created %1 %2 (%3)").arg(row.LinksCode, row.LinksName, stored.connection().describe()));
+    return 0;
+}
+
+// Adds a set that exists already: it must be a whole account set of this
+// program, and the list names it only after that is checked.
+int attach(QStringList args)
+{
+    LinkRow row;
+    row.LinksCode = take(args, QStringLiteral("CODE"));
+    row.LinksName = take(args, QStringLiteral("NAME"));
+    const bool pg = flag(args, QStringLiteral("--pg"));
+    const QString file = option(args, QStringLiteral("--file"));
+    const QString server = option(args, QStringLiteral("--server"));
+    const QString database = option(args, QStringLiteral("--database"));
+    const QString user = option(args, QStringLiteral("--user"));
+    const bool passwordStdin = flag(args, QStringLiteral("--password-stdin"));
+    noMore(args);
+    if (pg == !file.isEmpty())
+        throw UsageError{QStringLiteral("attach needs either --pg with --server, --database and --user, or --file")};
+    if (!pg && (!server.isEmpty() || !database.isEmpty() || !user.isEmpty() || passwordStdin))
+        throw UsageError{QStringLiteral("--server, --database, --user and --password-stdin need --pg")};
+    if (links::find(row.LinksCode))
+        throw Error(QStringLiteral("账套编号“%1”已经存在。").arg(row.LinksCode));
+    QString password;
+    ConnectionParams params;
+    QString what;
+    if (pg) {
+        if (server.isEmpty() || database.isEmpty() || user.isEmpty())
+            throw UsageError{QStringLiteral("--pg needs --server, --database and --user")};
+        checkServer(server);
+        if (passwordStdin) {
+            QTextStream in(stdin);
+            password = in.readLine();
+        }
+        row.LinksMode = QLatin1String(kLinksModePostgres);
+        row.LinksServer = server;
+        row.LinksDB = database;
+        row.LinksUser = user;
+        params.backend = Backend::Postgres;
+        params.setServer(server);
+        params.database = database;
+        params.user = user;
+        params.password = password;
+        links::checkNames(row);
+        const pgsetup::Diagnosis d = pgsetup::verifySet(params);
+        what = QStringLiteral("company %1, version %2").arg(d.company.isEmpty() ? QStringLiteral("-") : d.company).arg(d.version);
+    } else {
+        row.LinksMode = QLatin1String(kLinksModeSqlite);
+        row.LinksDB = file;
+        links::checkNames(row);
+        params = row.connection();
+        const auto report = accountset::check(params);
+        if (!report.problems.isEmpty())
+            throw Error(QStringLiteral("%1 不是完整的账套：%2").arg(file, report.problems.mid(0, 3).join(QLatin1Char(' '))));
+        what = QStringLiteral("version %1").arg(report.version);
+    }
+    row.LinksOperator = QStringLiteral("Admin");
+    links::save(row, password);
+    out(QStringLiteral("attached %1 %2 (%3; %4)").arg(row.LinksCode, row.LinksName, linkOrFail(row.LinksCode).connection().describe(), what));
     return 0;
 }
 
@@ -430,19 +493,20 @@ int main(int argc, char **argv)
         if (args.isEmpty())
             throw UsageError{QStringLiteral("missing COMMAND")};
         const QString cmd = args.takeFirst();
-        static const QStringList commands{QStringLiteral("init"), QStringLiteral("list"), QStringLiteral("check"),
+        static const QStringList commands{QStringLiteral("init"), QStringLiteral("attach"), QStringLiteral("list"), QStringLiteral("check"),
                                           QStringLiteral("backup"), QStringLiteral("restore"), QStringLiteral("report"),
                                           QStringLiteral("import")};
         if (!commands.contains(cmd))
             throw UsageError{QStringLiteral("unknown command %1").arg(cmd)};
-        // Only init makes a data folder, and in a new one the set it makes
-        // is the first (no default "001" beside it); the other commands
-        // work on one that is there and never create anything in it.
-        if (cmd == QLatin1String("init"))
+        // Only init and attach make a data folder, and in a new one the set
+        // they add is the first (no default "001" beside it); the other
+        // commands work on one that is there and never create anything in it.
+        if (cmd == QLatin1String("init") || cmd == QLatin1String("attach"))
             DataFolder::ensure(false);
         else if (!QFileInfo(DataFolder::listDbFile()).isFile())
             throw Error(QStringLiteral("数据文件夹 %1 中没有账套列表 Links.db（可先用 init 新建账套）。").arg(DataFolder::path()));
         if (cmd == QLatin1String("init")) return init(args);
+        if (cmd == QLatin1String("attach")) return attach(args);
         if (cmd == QLatin1String("list")) return list(args);
         if (cmd == QLatin1String("check")) return check(args);
         if (cmd == QLatin1String("backup")) return backup(args);

@@ -1,5 +1,6 @@
 #include "AccountSet.h"
 #include "Error.h"
+#include "PgSetup.h"
 #include "Schema.h"
 
 #include <QDir>
@@ -82,13 +83,6 @@ QStringList columnsOf(QSqlDatabase db, const QString &table)
 QStringList layoutProblemsOf(QSqlDatabase db, int version)
 {
     return schema::layoutProblems(version, tablesOf(db), [&](const QString &t) { return columnsOf(db, t); });
-}
-
-int userTableCount(QSqlDatabase db)
-{
-    if (Db::backend(db) == Backend::Postgres)
-        return QueryValue(QStringLiteral("select count(*) from information_schema.tables where table_schema = 'public'"), {}, db).toInt();
-    return QueryValue(QStringLiteral("select count(*) from sqlite_master where type = 'table' and name not like 'sqlite_%'"), {}, db).toInt();
 }
 
 // The temporary file the running backup or restore is writing, kept where a
@@ -306,30 +300,12 @@ void runPgTool(const QString &tool, const QStringList &args, const ConnectionPar
 
 } // namespace
 
+QStringList layoutProblems(QSqlDatabase db, int version) { return layoutProblemsOf(db, version); }
+
 void create(const ConnectionParams &params)
 {
     if (params.backend == Backend::Postgres) {
-        bool made = false;
-        {
-            ScopedConnection admin(maintenanceParams(params));
-            const bool exists = QueryValue(QStringLiteral("select 1 from pg_database where datname = ?"), {params.database}, admin.db).isValid();
-            if (!exists) {
-                Query(QStringLiteral("create database %1 encoding 'UTF8' template template0").arg(quotedDbName(params.database)), {}, admin.db);
-                made = true;
-            }
-        }
-        try {
-            ScopedConnection c(params);
-            if (userTableCount(c.db) > 0)
-                throw Error(QStringLiteral("数据库 %1 中已有数据表，不能在其中新建账套。").arg(params.database));
-            schema::create(c.db);
-        } catch (...) {
-            if (made) {
-                ScopedConnection admin(maintenanceParams(params));
-                ExecSql(QStringLiteral("drop database if exists %1").arg(quotedDbName(params.database)), {}, admin.db);
-            }
-            throw;
-        }
+        pgsetup::createSet(params);
         return;
     }
     if (QFileInfo::exists(params.file))

@@ -6,8 +6,9 @@
 namespace qx::accountset {
 
 // Creates a working database holding every table and the delivered rows.
-// SQLite: the file must not exist yet. PostgreSQL: the database is created
-// when missing and must hold no tables. Nothing is left behind on failure.
+// SQLite: the file must not exist yet. PostgreSQL: an existing database
+// must hold no tables (set up without touching `postgres`); a missing one
+// is created when the role may. Nothing is left behind on failure.
 void create(const ConnectionParams &params);
 
 // Opens the connection under `name`, checks the schema version, upgrades an
@@ -17,6 +18,10 @@ QSqlDatabase open(const ConnectionParams &params, const QString &name = QLatin1S
 // Opens the connection as a test and closes it again; the error text when
 // it fails, empty on success.
 QString test(const ConnectionParams &params);
+
+// What keeps an open database of `version` from being a whole set of
+// this program; empty when it is one.
+QStringList layoutProblems(QSqlDatabase db, int version);
 
 struct CheckReport {
     int version = 0;

@@ -1,8 +1,10 @@
 #include "LinksFrm.h"
 #include "core/AccountSet.h"
 #include "core/Error.h"
+#include "core/PgSetup.h"
 #include "widgets/MessageBox.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -117,13 +119,28 @@ TfrmLinks::TfrmLinks(const QString &editCode, QWidget *parent)
     m_form->addRow(QStringLiteral("目标数据库名称："), m_dbRow);
     m_form->addRow(QStringLiteral("数据库用户名称："), m_user);
     m_form->addRow(QStringLiteral("数据库用户密码："), m_password);
+    m_serverButtons = new QWidget(modeBox);
+    auto *sbLay = new QHBoxLayout(m_serverButtons);
+    sbLay->setContentsMargins(0, 0, 0, 0);
+    m_test = new QPushButton(QStringLiteral("测试连接 &T"), m_serverButtons);
+    m_test->setObjectName(QStringLiteral("btnTestLinks"));
+    m_test->setAutoDefault(false);
+    m_createDb = new QPushButton(QStringLiteral("新建账套数据库 &N"), m_serverButtons);
+    m_createDb->setObjectName(QStringLiteral("btnCreateLinksDB"));
+    m_createDb->setAutoDefault(false);
+    sbLay->addWidget(m_test);
+    sbLay->addWidget(m_createDb);
+    sbLay->addStretch(1);
+    m_form->addRow(QString(), m_serverButtons);
     lay->addWidget(modeBox);
 
     auto *help = new QLabel(
         QStringLiteral("　　1、SQLite 数据库文件（单机）：单机链接方式，账套保存在数据文件夹 Database 目录中的一个文件里，"
                        "同一台电脑上的多个操作员可以同时使用；该文件不能放在网络共享文件夹中使用（WAL 模式在网络共享上无法工作）。"
                        "PostgreSQL 数据库服务器（联机）：联机链接方式，使用 PostgreSQL 数据库服务器提供的数据库，"
-                       "多台电脑上的操作员可以同时使用。2、设置链接密码(非必要)可保护链接被随意删除。"),
+                       "多台电脑上的操作员可以同时使用；“测试连接”说明连接不上的原因，"
+                       "“新建账套数据库”在服务器上建立账套（或在管理员建好的空数据库中建立），已有的账套直接按“确定”连接。"
+                       "2、设置链接密码(非必要)可保护链接被随意删除。"),
         this);
     help->setObjectName(QStringLiteral("lblLinksHelp"));
     help->setWordWrap(true);
@@ -148,6 +165,8 @@ TfrmLinks::TfrmLinks(const QString &editCode, QWidget *parent)
     connect(buttons, &QDialogButtonBox::accepted, this, &TfrmLinks::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &TfrmLinks::reject);
     connect(m_browse, &QPushButton::clicked, this, &TfrmLinks::browseDatabase);
+    connect(m_test, &QPushButton::clicked, this, &TfrmLinks::testConnection);
+    connect(m_createDb, &QPushButton::clicked, this, &TfrmLinks::createDatabase);
     connect(m_mode, &QComboBox::currentIndexChanged, this, [this] { arrange(); });
     // The reason shown belongs to the values tried: any change clears it.
     for (QLineEdit *e : {m_code, m_setPassWord, m_name, m_server, m_db, m_user, m_password})
@@ -166,6 +185,7 @@ void TfrmLinks::arrange()
     m_form->setRowVisible(m_port, pg);
     m_form->setRowVisible(m_user, pg);
     m_form->setRowVisible(m_password, pg);
+    m_form->setRowVisible(m_serverButtons, pg);
     m_browse->setVisible(!pg);
     m_db->setPlaceholderText(pg ? QStringLiteral("数据库名称") : QStringLiteral("文件名，例如 Quovix.db"));
 }
@@ -189,6 +209,69 @@ void TfrmLinks::fail(const QString &reason)
     m_error->setText(reason);
     m_error->setVisible(!reason.isEmpty());
     ui::ErrorBox(this, QString::fromUtf16(kLinksSettingsWrong));
+}
+
+ConnectionParams TfrmLinks::typedParams() const
+{
+    ConnectionParams p;
+    p.backend = Backend::Postgres;
+    p.host = m_server->text().trimmed();
+    p.port = m_port->value();
+    p.database = m_db->text().trimmed();
+    p.user = m_user->text().trimmed();
+    p.password = m_password->text();
+    // A saved password stays usable for tests of the same server.
+    if (p.password.isEmpty() && !m_isNew)
+        ui::Guard(const_cast<TfrmLinks *>(this), [&] { p.password = m_row.connection().password; });
+    return p;
+}
+
+void TfrmLinks::testConnection()
+{
+    m_error->hide();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const pgsetup::Diagnosis d = pgsetup::diagnose(typedParams());
+    QApplication::restoreOverrideCursor();
+    if (d.ok())
+        ui::Info(this, d.message, QStringLiteral("测试连接"));
+    else
+        ui::Warn(this, d.message, QStringLiteral("测试连接"));
+}
+
+void TfrmLinks::createDatabase()
+{
+    m_error->hide();
+    const ConnectionParams p = typedParams();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const pgsetup::Diagnosis d = pgsetup::diagnose(p);
+    QApplication::restoreOverrideCursor();
+    const bool possible = (d.outcome == pgsetup::Outcome::DatabaseMissing && d.canCreate)
+                       || (d.outcome == pgsetup::Outcome::EmptyDatabase && d.canSetUp);
+    if (!possible) {
+        ui::Warn(this, d.ok() ? QStringLiteral("数据库 %1 已经是账套（企业：%2），不用新建：按“确定”即可连接它。")
+                                    .arg(p.database, d.company.isEmpty() ? QStringLiteral("未填写") : d.company)
+                              : d.message,
+                 QStringLiteral("新建账套数据库"));
+        return;
+    }
+    const QString question = d.outcome == pgsetup::Outcome::DatabaseMissing
+                               ? QStringLiteral("将在服务器 %1 上新建数据库“%2”，并在其中建立账套、写入默认数据。\n是否继续？")
+                               : QStringLiteral("将在服务器 %1 的空数据库“%2”中建立账套，并写入默认数据。\n是否继续？");
+    if (!ui::Ask(this, question.arg(p.server(), p.database)))
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QString err;
+    try {
+        pgsetup::createSet(p);
+    } catch (const Error &e) {
+        err = e.message();
+    }
+    QApplication::restoreOverrideCursor();
+    if (!err.isEmpty()) {
+        ui::ErrorBox(this, err);
+        return;
+    }
+    ui::Info(this, QStringLiteral("账套数据库 %1 已经建立。按“确定”保存这个链接。").arg(p.database));
 }
 
 void TfrmLinks::accept()
@@ -239,6 +322,17 @@ bool TfrmLinks::save()
                                    .arg(QFileInfo(params.file).fileName())))
                 return false;
             accountset::create(params);
+        }
+        if (pg) {
+            // Said in words to act on, before the open that would only
+            // repeat the server's text.
+            ConnectionParams typed = params;
+            typed.host = typed.host.trimmed();
+            const pgsetup::Diagnosis d = pgsetup::diagnose(typed);
+            if (!d.ok()) {
+                fail(d.message);
+                return false;
+            }
         }
         const QString err = accountset::test(params);
         if (!err.isEmpty()) {

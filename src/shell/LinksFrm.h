@@ -27,6 +27,10 @@ public:
     void browseDatabase();
     // Test, then write; false when the editor stays open.
     bool save();
+    // PostgreSQL: what the server says of the typed values, in words to act on.
+    void testConnection();
+    // PostgreSQL: creates the database (or sets up the empty one) as a set.
+    void createDatabase();
 
 signals:
     void saved(const QString &linksCode);
@@ -37,6 +41,7 @@ public slots:
 private:
     void arrange();
     void fail(const QString &reason);
+    ConnectionParams typedParams() const;
 
     LinkRow m_row;
     QString m_originalCode;
@@ -55,6 +60,9 @@ private:
     QLineEdit *m_user = nullptr;
     QLineEdit *m_password = nullptr;
     QLabel *m_error = nullptr;
+    QWidget *m_serverButtons = nullptr;
+    QPushButton *m_test = nullptr;
+    QPushButton *m_createDb = nullptr;
 };
 
 } // namespace qx::shell
