@@ -42,7 +42,10 @@ const char *kUsage =
     "  list                                       list the account sets\n"
     "  check CODE                                 schema version and integrity\n"
     "  backup CODE [FILE]                         consistent copy (default: Backup/CODE-time)\n"
-    "  restore CODE FILE                          replace the account set by a backup\n"
+    "  restore CODE FILE [--end-sessions | --wait SECONDS]\n"
+    "                                             replace the account set by a backup; on a server set\n"
+    "                                             others connected end it, unless their sessions are\n"
+    "                                             ended or waited for\n"
     "  report CODE --print ID --entry N --out F.pdf [--number NO] [--operator NAME] [--force]\n"
     "                                             render a print-menu entry with its window's datasets\n"
     "  report CODE --template F.qxr --datasets ID --out F.pdf [--number NO] [--operator NAME] [--force]\n"
@@ -294,9 +297,23 @@ int restore(QStringList args)
 {
     const QString code = take(args, QStringLiteral("CODE"));
     const QString file = take(args, QStringLiteral("FILE"));
+    accountset::SharedRestore how;
+    if (flag(args, QStringLiteral("--end-sessions")))
+        how.others = accountset::OthersConnected::End;
+    if (args.contains(QStringLiteral("--wait"))) {
+        if (how.others == accountset::OthersConnected::End)
+            throw UsageError{QStringLiteral("--end-sessions and --wait exclude each other")};
+        const QString v = option(args, QStringLiteral("--wait"));
+        bool ok = false;
+        const int seconds = v.toInt(&ok);
+        if (!ok || seconds < 0)
+            throw UsageError{QStringLiteral("--wait needs a number of seconds")};
+        how.others = accountset::OthersConnected::Wait;
+        how.waitMs = seconds * 1000;
+    }
     noMore(args);
     checkBackupPath(file, true);
-    accountset::restore(file, linkOrFail(code).connection());
+    accountset::restore(file, linkOrFail(code).connection(), how);
     out(QStringLiteral("restored %1 from %2").arg(code, file));
     return 0;
 }

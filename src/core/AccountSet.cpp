@@ -2,6 +2,8 @@
 #include "Error.h"
 #include "PgSetup.h"
 #include "Schema.h"
+#include "Conflict.h"
+#include "Session.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +14,8 @@
 #include <QSqlQuery>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QDateTime>
+#include <QThread>
 #include <QRegularExpression>
 #include <QUrl>
 #include <QUuid>
@@ -476,13 +480,65 @@ void sweepStaleRestoreDatabases(const ConnectionParams &params, QSqlDatabase adm
         ExecSql(QStringLiteral("drop database if exists %1").arg(quotedDbName(name)), {}, admin);
 }
 
+// A journal entry about the whole set; sets without a journal get none.
+void noteRestore(QSqlDatabase db, const char *kind, const QString &id)
+{
+    if (!Db::hasTable(QStringLiteral("SysChange"), db))
+        return;
+    Query(QStringLiteral("insert into SysChange (ChangeTable, ChangeKey, ChangeKind, ChangeOName, ChangeSource, ChangeDate) "
+                         "values (?,?,?,?,?,?)"),
+          {QLatin1String(kRestoreJournalTable), id, QLatin1String(kind), session().CurrentOperatorName, journal::source(),
+           dialect::bindValue(Db::backend(db), QDateTime::currentDateTime())},
+          db);
+}
+
+// Ends every other session of `database`; says so when the role may not.
+void endSessions(QSqlDatabase admin, const QString &database, const QString &user)
+{
+    QSqlQuery q = Query(QStringLiteral("select pid from pg_stat_activity where datname = ? and pid <> pg_backend_pid()"), {database}, admin);
+    QList<qint64> pids;
+    while (NextRow(q))
+        pids << q.value(0).toLongLong();
+    q.finish();
+    int refused = 0;
+    for (qint64 pid : pids) {
+        try {
+            Query(QStringLiteral("select pg_terminate_backend(?)"), {pid}, admin);
+        } catch (const DbError &e) {
+            if (e.nativeCode() != QLatin1String("42501"))
+                throw;
+            ++refused;
+        }
+    }
+    if (refused > 0)
+        throw Error(QStringLiteral("用户 %1 没有结束其他操作员连接的权限（%2 个连接属于其他用户；需要服务器管理员把 pg_signal_backend 角色授予它）。"
+                                   "请让他们退出，或选择等待他们退出。")
+                        .arg(user)
+                        .arg(refused));
+}
+
+// Waits until nobody else is connected; the list of those left on timeout.
+QStringList waitForOthers(QSqlDatabase admin, const QString &database, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+        const QStringList others = OtherSessions(admin, database);
+        if (others.isEmpty() || t.elapsed() >= ms)
+            return others;
+        QThread::msleep(200);
+        QCoreApplication::processEvents();
+    }
+}
+
 } // namespace
 
 // The backup is restored into a database of its own and checked there; only
 // a whole set of this program takes the set's name, in one step, and the
 // replaced set is dropped after. Anything refused leaves the set untouched.
-static void restorePostgres(const QString &sourceFile, const ConnectionParams &params)
+static void restorePostgres(const QString &sourceFile, const ConnectionParams &params, const SharedRestore &how)
 {
+    const QString restoreId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const qint64 pid = QCoreApplication::applicationPid();
     const QString restoring = restoreName(params.database, "restoring", pid);
     const QString replaced = restoreName(params.database, "replaced", pid);
@@ -507,25 +563,62 @@ static void restorePostgres(const QString &sourceFile, const ConnectionParams &p
                   params);
         {
             ScopedConnection c(into);
-            const QStringList problems = layoutProblemsOf(c.db, schema::version(c.db));
+            const int version = schema::version(c.db);
+            const QStringList problems = version > 0 ? layoutProblemsOf(c.db, version)
+                                                     : QStringList{QStringLiteral("没有版本记录，不是本程序的账套。")};
             if (!problems.isEmpty())
                 throw Error(QStringLiteral("%1 不是完整的账套备份，没有恢复：%2").arg(sourceFile, problems.mid(0, 3).join(QLatin1Char(' '))));
+            // Running copies that find this entry know the set was replaced.
+            noteRestore(c.db, "restored", restoreId);
         }
         ScopedConnection admin(maintenanceParams(params));
         SetLockTimeout(admin.db, MaintenanceLockWaitMs());
-        const QStringList others = OtherSessions(admin.db, params.database);
-        if (!others.isEmpty())
-            throw Error(QStringLiteral("账套数据库 %1 还有 %2 个连接（其他操作员正在使用：%3），请让他们退出后再恢复。")
-                            .arg(params.database)
+        auto refuse = [&](const QStringList &others, const QString &lead) {
+            throw Error(QStringLiteral("%1账套数据库 %2 还有 %3 个连接（其他操作员正在使用：%4），请让他们退出后再恢复。")
+                            .arg(lead, params.database)
                             .arg(others.size())
                             .arg(others.join(QStringLiteral("、"))));
+        };
+        QStringList others = OtherSessions(admin.db, params.database);
+        if (!others.isEmpty()) {
+            if (how.others == OthersConnected::Refuse)
+                refuse(others, QString());
+            // They are told first, so they can save and leave.
+            try {
+                ScopedConnection set(params);
+                noteRestore(set.db, "pending", restoreId);
+            } catch (const Error &) {
+            }
+            if (how.others == OthersConnected::Wait) {
+                others = waitForOthers(admin.db, params.database, how.waitMs);
+                if (!others.isEmpty())
+                    refuse(others, QStringLiteral("等待 %1 秒后，").arg(how.waitMs / 1000));
+            }
+        }
         // Both names change in one transaction: the set is the old one or
-        // the restored one, never missing.
-        {
-            Transaction tx(admin.db);
-            Query(QStringLiteral("alter database %1 rename to %2").arg(quotedDbName(params.database), quotedDbName(replaced)), {}, admin.db);
-            Query(QStringLiteral("alter database %1 rename to %2").arg(quotedDbName(restoring), quotedDbName(params.database)), {}, admin.db);
-            tx.commit();
+        // the restored one, never missing. A session that came back in
+        // between is ended again (or waited for) a few times.
+        for (int attempt = 0;; ++attempt) {
+            if (how.others == OthersConnected::End) {
+                endSessions(admin.db, params.database, params.user);
+                waitForOthers(admin.db, params.database, 5000);
+            }
+            try {
+                Transaction tx(admin.db);
+                Query(QStringLiteral("alter database %1 rename to %2").arg(quotedDbName(params.database), quotedDbName(replaced)), {}, admin.db);
+                Query(QStringLiteral("alter database %1 rename to %2").arg(quotedDbName(restoring), quotedDbName(params.database)), {}, admin.db);
+                tx.commit();
+                break;
+            } catch (const DbError &e) {
+                // object_in_use: someone is connected again.
+                if (e.nativeCode() != QLatin1String("55006") || how.others == OthersConnected::Refuse || attempt >= 4)
+                    throw;
+                if (how.others == OthersConnected::Wait) {
+                    others = waitForOthers(admin.db, params.database, how.waitMs);
+                    if (!others.isEmpty())
+                        refuse(others, QStringLiteral("等待 %1 秒后，").arg(how.waitMs / 1000));
+                }
+            }
         }
         ExecSql(QStringLiteral("drop database if exists %1").arg(quotedDbName(replaced)), {}, admin.db);
     } catch (const Error &e) {
@@ -534,6 +627,21 @@ static void restorePostgres(const QString &sourceFile, const ConnectionParams &p
             throw;
         throw Error(QStringLiteral("恢复失败，账套保持原样：%1").arg(e.message()));
     }
+}
+
+void restore(const QString &sourceFile, const ConnectionParams &params, const SharedRestore &how)
+{
+    if (params.backend != Backend::Postgres) {
+        restore(sourceFile, params, how.waitMs);
+        return;
+    }
+    if (!QFileInfo(sourceFile).isFile())
+        throw Error(QStringLiteral("备份文件 %1 不存在。").arg(sourceFile));
+    QFile f(sourceFile);
+    if (!f.open(QIODevice::ReadOnly) || !f.read(5).startsWith("PGDMP"))
+        throw Error(QStringLiteral("%1 不是 PostgreSQL 账套的备份文件。").arg(sourceFile));
+    f.close();
+    restorePostgres(sourceFile, params, how);
 }
 
 void restore(const QString &sourceFile, const ConnectionParams &params, int lockWaitMs)
@@ -545,7 +653,7 @@ void restore(const QString &sourceFile, const ConnectionParams &params, int lock
         if (!f.open(QIODevice::ReadOnly) || !f.read(5).startsWith("PGDMP"))
             throw Error(QStringLiteral("%1 不是 PostgreSQL 账套的备份文件。").arg(sourceFile));
         f.close();
-        restorePostgres(sourceFile, params);
+        restorePostgres(sourceFile, params, SharedRestore{});
         return;
     }
     const QString target = QFileInfo(params.file).absoluteFilePath();

@@ -44,6 +44,21 @@ void backup(const ConnectionParams &params, const QString &destFile);
 // Another process holding the write lock is waited for at most lockWaitMs.
 void restore(const QString &sourceFile, const ConnectionParams &params, int lockWaitMs = 30000);
 
+// A PostgreSQL set others are connected to: refused (the list named),
+// their sessions ended, or waited for until they are gone.
+enum class OthersConnected { Refuse, End, Wait };
+struct SharedRestore {
+    OthersConnected others = OthersConnected::Refuse;
+    int waitMs = 30000;
+};
+// restore() for a set on a server that others may use: before the set is
+// replaced a "restore pending" entry goes into its change journal, and the
+// restored set carries a "set replaced" entry, so running copies learn of it.
+void restore(const QString &sourceFile, const ConnectionParams &params, const SharedRestore &how);
+
+// The journal's table name for those entries; kinds "pending" and "restored".
+inline constexpr const char *kRestoreJournalTable = "SysRestore";
+
 // For a signal handler: removes the part file being written (async-signal-safe).
 void removePendingFile();
 // Removes part files left by killed backups in a folder.

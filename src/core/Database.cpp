@@ -489,6 +489,44 @@ bool ioErrorOnFullDisk(const QSqlError &e)
 }
 } // namespace
 
+namespace {
+// What a PostgreSQL SQLSTATE means for the operator; empty when the
+// server's own words are all there is.
+QString serverErrorMeaning(const QString &code)
+{
+    static const QHash<QString, const char16_t *> exact{
+        {QStringLiteral("23502"), u"必填的数据项没有填写"},
+        {QStringLiteral("23503"), u"数据还被其他记录引用，或引用的记录不存在"},
+        {QStringLiteral("23505"), u"数据重复"},
+        {QStringLiteral("23514"), u"数据不符合规定的范围"},
+        {QStringLiteral("22001"), u"文字太长，超出了数据项的长度"},
+        {QStringLiteral("22003"), u"数值超出范围"},
+        {QStringLiteral("22007"), u"日期或时间的写法不对"},
+        {QStringLiteral("22008"), u"日期或时间超出范围"},
+        {QStringLiteral("22012"), u"除数为零"},
+        {QStringLiteral("22P02"), u"数据的写法与数据项的类型不符"},
+        {QStringLiteral("25006"), u"连接是只读的，不能修改数据"},
+        {QStringLiteral("40001"), u"与其他操作员的修改冲突，请重试"},
+        {QStringLiteral("40P01"), u"与其他操作员的修改互相等待（死锁），本次操作已撤销，请重试"},
+        {QStringLiteral("42501"), u"数据库用户没有这项操作的权限，请服务器管理员授权"},
+        {QStringLiteral("42P01"), u"数据表不存在"},
+        {QStringLiteral("42703"), u"数据项不存在"},
+        {QStringLiteral("53300"), u"服务器的连接数已满，请稍后再试"},
+        {QStringLiteral("57014"), u"操作被取消或超过了时限"},
+        {QStringLiteral("57P01"), u"连接已被服务器管理员结束，请重新登录"},
+        {QStringLiteral("57P02"), u"服务器正在关闭"},
+        {QStringLiteral("57P03"), u"服务器正在启动或关闭，请稍后再试"},
+    };
+    if (const auto it = exact.constFind(code); it != exact.constEnd())
+        return QString::fromUtf16(*it);
+    if (code.startsWith(QLatin1String("08")))
+        return QStringLiteral("与数据库服务器的连接中断");
+    if (code.startsWith(QLatin1String("53")))
+        return QStringLiteral("服务器资源不足（内存或磁盘）");
+    return {};
+}
+} // namespace
+
 QString SqlErrorText(const QSqlError &e)
 {
     if (SaysDiskFull(e.databaseText() + QLatin1Char(' ') + e.driverText(), e.nativeErrorCode()) || ioErrorOnFullDisk(e))
@@ -504,6 +542,8 @@ QString SqlErrorText(const QSqlError &e)
     // PostgreSQL's lock_not_available: the lock timeout ran out.
     if (e.nativeErrorCode() == QLatin1String("55P03"))
         return QStringLiteral("数据正被其他操作员占用，等待超过时限，本次操作没有完成，请稍后再试。（%1）").arg(t);
+    if (const QString meaning = e.nativeErrorCode().size() == 5 ? serverErrorMeaning(e.nativeErrorCode()) : QString(); !meaning.isEmpty())
+        return QStringLiteral("%1。（%2）").arg(meaning, t);
     return t;
 }
 

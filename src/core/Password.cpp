@@ -24,9 +24,14 @@ void initSodium()
 constexpr unsigned long long kOps = 2;
 constexpr size_t kMem = 19u * 1024u * 1024u;
 
-QByteArray loadOrCreateKey(const QString &keyFile)
+QByteArray loadOrCreateKey(const QString &keyFile, bool create = true)
 {
     QFile f(keyFile);
+    // Opening needs the key that sealed: a new one would only fail later,
+    // and would leave a key file no saved password matches.
+    if (!create && !f.exists())
+        throw Error(QStringLiteral("密钥文件 %1 不存在，保存的服务器密码无法解开。请把原来的 secret.key 放回数据文件夹，"
+                                   "或在链接属性中重新输入数据库用户密码。").arg(keyFile));
     if (f.exists()) {
         if (!f.open(QIODevice::ReadOnly))
             throw Error(QStringLiteral("无法读取密钥文件 %1。").arg(keyFile));
@@ -105,7 +110,7 @@ QString OpenSecret(const QString &sealed, const QString &keyFile)
     if (!sealed.startsWith(QLatin1String("enc1:")))
         throw Error(QStringLiteral("保存的密码格式不对，请在链接属性中重新输入。"));
     initSodium();
-    const QByteArray key = loadOrCreateKey(keyFile);
+    const QByteArray key = loadOrCreateKey(keyFile, false);
     const QByteArray all = QByteArray::fromBase64(sealed.mid(5).toLatin1());
     if (all.size() < static_cast<int>(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES))
         throw Error(QStringLiteral("保存的密码已损坏，请在链接属性中重新输入。"));

@@ -8,6 +8,7 @@
 #include "core/Database.h"
 #include "core/Session.h"
 #include "widgets/MessageBox.h"
+#include "widgets/ChangeWatcher.h"
 #include "widgets/RecordWindow.h"
 
 #include <QCloseEvent>
@@ -231,6 +232,25 @@ TfrmMain::TfrmMain(QWidget *parent)
     auto *reveal = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F12), this);
     connect(reveal, &QShortcut::activated, this, [this] { setAppSetVisible(true); });
 
+    // A restore on the server by another copy: first a warning, then,
+    // once replaced, nothing shown is the set's any more.
+    connect(ui::ChangeWatcher::instance(), &ui::ChangeWatcher::restorePending, this, [this](const QString &who) {
+        if (isVisible())
+            ui::Warn(this, s(u"%1正要用备份恢复这个账套：请尽快保存手头的工作并退出。恢复后，没有保存的修改都会丢失。")
+                               .arg(who.isEmpty() ? s(u"其他操作员") : who),
+                     s(u"账套将被恢复"));
+    });
+    connect(ui::ChangeWatcher::instance(), &ui::ChangeWatcher::setReplaced, this, [this](const QString &who) {
+        if (!isVisible())
+            return;
+        hide();
+        closeAllModules();
+        Db::close();
+        ui::Warn(nullptr, s(u"账套已由%1用备份恢复，刚才显示的数据已不是账套中的数据。请重新登录。")
+                              .arg(who.isEmpty() ? s(u"其他操作员") : who),
+                 s(u"账套已恢复"));
+        emit changeOperatorRequested();
+    });
     m_webMsgTimer = new QTimer(this);
     m_webMsgTimer->setObjectName(QStringLiteral("tmrWebMsg"));
     m_webMsgTimer->setSingleShot(true);
@@ -563,7 +583,11 @@ void TfrmMain::showAfterLogin(const QDateTime &loginDate)
         slogan = GetConfigText(QStringLiteral("S02Hl003"));
     });
     m_path->setText(hidePath ? s(u"管理员已选择隐藏数据库路径参数。") : s(u"数据库路径：") + st.DatabasePathText);
-    setWindowTitle(st.AppTitle);
+    // The edition word follows the set: a server set is shared by several machines.
+    QString title = st.AppTitle;
+    if (st.DbMode == 2)
+        title.replace(s(u"(单机版)"), s(u"(网络版)"));
+    setWindowTitle(title);
     if (toggleNav)
         toggleNavigation();
     m_panel->slogan()->setText(slogan);

@@ -5,6 +5,7 @@
 #include "core/DataFolder.h"
 #include "core/Database.h"
 #include "core/Error.h"
+#include "core/Session.h"
 #include "widgets/DialogHooks.h"
 #include "widgets/MessageBox.h"
 
@@ -52,6 +53,12 @@ QString setName()
 }
 
 } // namespace
+
+namespace {
+int g_waitForOthersMs = 120000;
+}
+int WaitForOthersMs() { return g_waitForOthersMs; }
+void SetWaitForOthersMs(int ms) { g_waitForOthersMs = ms; }
 
 void SetProgramExit(std::function<void()> exit) { programExit() = exit ? std::move(exit) : [] { QCoreApplication::exit(0); }; }
 
@@ -117,14 +124,27 @@ void TfrmBackupDataBase::refreshFiles()
 {
     m_files->clear();
     // This set's backups, newest first (the names end in their time).
-    QStringList names = QDir(m_folder->text()).entryList({setName() + QStringLiteral("-*")}, QDir::Files, QDir::Name | QDir::Reversed);
-    names.removeIf([](const QString &n) { return n.endsWith(QLatin1String(".part")); });
+    // Also those of quovix-admin backup, named by the set's code.
+    QStringList patterns{setName() + QStringLiteral("-*")};
+    const QString code = session().LinksCode;
+    if (!code.isEmpty() && code != setName())
+        patterns << code + QStringLiteral("-*");
+    const QFileInfoList found = QDir(m_folder->text()).entryInfoList(patterns, QDir::Files, QDir::Time);
+    QStringList names;
+    for (const QFileInfo &f : found)
+        if (!f.fileName().endsWith(QLatin1String(".part")) && !f.fileName().contains(QLatin1String(".part-")))
+            names << f.fileName();
     m_files->addItems(names);
 }
 
 QString TfrmBackupDataBase::cmdBackup()
 {
-    const QString path = backupPath(m_when->dateTime());
+    // A second backup from the same dialog takes the time it is made.
+    if (QFileInfo::exists(backupPath(m_when->dateTime())))
+        m_when->setDateTime(QDateTime::currentDateTime());
+    QString path = backupPath(m_when->dateTime());
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = backupPath(m_when->dateTime()) + QLatin1Char('-') + QString::number(n);
     // Success is said only for a copy that was written whole and checked.
     const bool ok = ui::Guard(this, [&] {
         QDir().mkpath(m_folder->text());
@@ -144,19 +164,48 @@ bool TfrmBackupDataBase::cmdRestore()
         ui::Info(this, s(u"请先在列表中选择要恢复的备份文件。"));
         return false;
     }
-    if (!ui::Ask(this, s(u"注意：\r\n    1、请确保源数据库及当前数据库版本一致；\r\n    2、恢复数据库前，程序自动关闭当前数据库；\r\n    3、数据库恢复后，当前数据库将被删除。\r\n\r\n        您确定要恢复数据库吗？")))
-        return false;
     const QString file = QDir(m_folder->text()).filePath(item->text());
     const ConnectionParams params = Db::params();
+    accountset::SharedRestore how;
+    if (params.backend == Backend::Postgres) {
+        // A set on a server is everyone's: who is on it is asked about.
+        QStringList others;
+        if (!ui::Guard(this, [&] { others = OtherSessions(Db::working()); }))
+            return false;
+        if (others.isEmpty()) {
+            if (!ui::Ask(this, s(u"将用备份“%1”替换服务器上的账套 %2，替换前的数据将被删除。\r\n目前没有其他操作员连接这个账套。\r\n\r\n        您确定要恢复数据库吗？")
+                                   .arg(item->text(), params.database)))
+                return false;
+        } else {
+            const int choice = ui::AskChoice(
+                this,
+                s(u"将用备份“%1”替换服务器上的账套 %2。以下 %3 个连接正在使用这个账套：\r\n    %4\r\n\r\n"
+                  u"恢复会替换所有人的数据，他们没有保存的修改都会丢失。他们会先收到通知。")
+                    .arg(item->text(), params.database)
+                    .arg(others.size())
+                    .arg(others.join(s(u"\r\n    "))),
+                {{s(u"结束他们的连接并恢复"), QStringLiteral("btnEndSessions")},
+                 {s(u"等他们退出后恢复"), QStringLiteral("btnWaitSessions")},
+                 {s(u"取消"), QStringLiteral("btnCancelRestore")}});
+            if (choice == 2)
+                return false;
+            how.others = choice == 0 ? accountset::OthersConnected::End : accountset::OthersConnected::Wait;
+            how.waitMs = WaitForOthersMs();
+        }
+    } else if (!ui::Ask(this, s(u"注意：\r\n    1、请确保源数据库及当前数据库版本一致；\r\n    2、恢复数据库前，程序自动关闭当前数据库；\r\n    3、数据库恢复后，当前数据库将被删除。\r\n\r\n        您确定要恢复数据库吗？"))) {
+        return false;
+    }
     // The backup is checked before anything is replaced; a failure leaves
     // the current set as it was, and the program goes on with it.
     Db::close();
     QString error;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        accountset::restore(file, params);
+        accountset::restore(file, params, how);
     } catch (const Error &e) {
         error = e.message();
     }
+    QApplication::restoreOverrideCursor();
     if (!error.isEmpty()) {
         ui::Guard(this, [&] { Db::open(params); });
         ui::Info(this, s(u"恢复失败，当前数据库没有改变：") + error);

@@ -13,6 +13,9 @@ namespace qx::shell {
 
 // How the program ends after a restore (tests replace it).
 void SetProgramExit(std::function<void()> exit);
+// How long a restore on a server waits for the others to leave (2 minutes).
+int WaitForOthersMs();
+void SetWaitForOthersMs(int ms);
 
 class TfrmBackupDataBase : public QDialog {
     Q_OBJECT

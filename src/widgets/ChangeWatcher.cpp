@@ -1,5 +1,6 @@
 #include "ChangeWatcher.h"
 
+#include "core/AccountSet.h"
 #include "core/Conflict.h"
 #include "core/Database.h"
 #include "core/Error.h"
@@ -21,10 +22,74 @@ ChangeWatcher::ChangeWatcher()
     m_timer.start();
 }
 
+namespace {
+QString newestRestoreEntry(QSqlDatabase db, const char *kind, QString *who)
+{
+    QSqlQuery q = Query(QStringLiteral("select ChangeKey, ChangeOName, ChangeSource from SysChange where ChangeTable = ? and ChangeKind = ? "
+                                       "order by ChangeID desc") + dialect::limit(1),
+                        {QLatin1String(accountset::kRestoreJournalTable), QLatin1String(kind)}, db);
+    if (!NextRow(q))
+        return {};
+    *who = q.value(1).toString();
+    // Our own restore needs no notice.
+    return q.value(2).toString() == journal::source() ? QStringLiteral("own:") + q.value(0).toString() : q.value(0).toString();
+}
+} // namespace
+
+void ChangeWatcher::checkRestore(QSqlDatabase db)
+{
+    QString whoRestored, whoPending;
+    const QString restored = newestRestoreEntry(db, "restored", &whoRestored);
+    const QString pending = newestRestoreEntry(db, "pending", &whoPending);
+    if (!m_restoreKnown) {
+        m_restoreKnown = true;
+        m_restoredSeen = restored;
+        m_pendingSeen = pending;
+        return;
+    }
+    if (!restored.isEmpty() && restored != m_restoredSeen) {
+        m_restoredSeen = restored;
+        m_pendingSeen = pending;
+        m_endedByServer = false;
+        if (!restored.startsWith(QLatin1String("own:")))
+            emit setReplaced(whoRestored);
+        return;
+    }
+    if (!pending.isEmpty() && pending != m_pendingSeen) {
+        m_pendingSeen = pending;
+        if (!pending.startsWith(QLatin1String("own:")))
+            emit restorePending(whoPending);
+    }
+}
+
+void ChangeWatcher::checkRestoreAside()
+{
+    // Once every few ticks: a server that is down costs a connect timeout.
+    if (m_asideTicks++ % 5 != 0)
+        return;
+    const ConnectionParams p = Db::params();
+    if (p.backend != Backend::Postgres)
+        return;
+    const QString name = QStringLiteral("quovixWatchAside");
+    try {
+        QSqlDatabase db = Db::open(p, name);
+        if (Db::hasTable(QStringLiteral("SysChange"), db))
+            checkRestore(db);
+    } catch (const Error &) {
+    }
+    Db::close(name);
+}
+
 void ChangeWatcher::poll()
 {
     if (!Db::isOpen()) {
         m_last = -1;
+        m_restoreKnown = false;
+        m_endedByServer = false;
+        return;
+    }
+    if (m_endedByServer) {
+        checkRestoreAside();
         return;
     }
     try {
@@ -33,17 +98,27 @@ void ChangeWatcher::poll()
         if (set != m_set) {
             m_set = set;
             m_last = -1;
+            m_restoreKnown = false;
         }
         if (!Db::hasTable(QStringLiteral("SysChange"), db))
             return;
         const qint64 newest = QueryValue(QStringLiteral("select max(ChangeID) from SysChange"), {}, db).toLongLong();
+        if (!m_restoreKnown || newest != m_last) {
+            const bool before = m_restoreKnown;
+            const QString seen = m_restoredSeen;
+            checkRestore(db);
+            if (before && m_restoredSeen != seen) {
+                m_last = newest; // a new set: its numbers start elsewhere
+                return;
+            }
+        }
         if (m_last < 0 || newest <= m_last) {
             m_last = std::max(m_last, newest);
             return;
         }
         QSqlQuery q = Query(QStringLiteral("select ChangeTable, ChangeOName from SysChange where ChangeID > ? and ChangeID <= ? "
-                                           "and (ChangeSource is null or ChangeSource <> ?) order by ChangeID"),
-                            {m_last, newest, journal::source()}, db);
+                                           "and (ChangeSource is null or ChangeSource <> ?) and ChangeTable <> ? order by ChangeID"),
+                            {m_last, newest, journal::source(), QLatin1String(accountset::kRestoreJournalTable)}, db);
         QSet<QString> tables;
         QString who;
         while (NextRow(q)) {
@@ -53,6 +128,11 @@ void ChangeWatcher::poll()
         m_last = newest;
         if (!tables.isEmpty())
             emit changed(tables, who);
+    } catch (const DbError &e) {
+        // Ended by the server (a restore ends the others' sessions): the
+        // replaced set is looked for on a connection of its own.
+        if (e.nativeCode() == QLatin1String("57P01"))
+            m_endedByServer = true;
     } catch (const Error &) {
         // A lost or busy connection: the next tick tries again.
     }
