@@ -85,7 +85,13 @@ QSqlDatabase DataFolder::listDb()
     ConnectionParams p;
     p.backend = Backend::Sqlite;
     p.file = file;
-    return Db::open(p, name);
+    QSqlDatabase db = Db::open(p, name);
+    // Lists made before the last set was remembered gain its column.
+    if (Db::hasTable(QStringLiteral("Apps"), db) && !Db::hasColumn(QStringLiteral("Apps"), QStringLiteral("LastLinks"), db)) {
+        Query(QStringLiteral("alter table Apps add column LastLinks text"), {}, db);
+        Db::forgetSchemaCache(db);
+    }
+    return db;
 }
 
 void DataFolder::closeListDb() { Db::close(QLatin1String(kListConnection)); }
@@ -310,6 +316,7 @@ AppsRow read()
         r.EmitDate = field(q, "EmitDate").toString();
         r.DBVersion = field(q, "DBVersion").toDouble();
         r.LastUser = field(q, "LastUser").toString();
+        r.LastLinks = field(q, "LastLinks").toString();
     }
     return r;
 }
@@ -317,6 +324,11 @@ AppsRow read()
 void setLastUser(const QString &name)
 {
     listQuery(QStringLiteral("update Apps set LastUser = ?"), {name});
+}
+
+void setLastLinks(const QString &code)
+{
+    listQuery(QStringLiteral("update Apps set LastLinks = ?"), {code});
 }
 
 void write(const AppsRow &row)

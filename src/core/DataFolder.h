@@ -78,6 +78,7 @@ bool checkLinkPassword(const LinkRow &row, const QString &typed);
 // The Apps row.
 struct AppsRow {
     QString SoftName, SoftSuffix, Version, EmitDate, LastUser;
+    QString LastLinks; // the account set of the last login
     double DBVersion = 0;
     QString appTitle() const;
 };
@@ -85,6 +86,7 @@ struct AppsRow {
 namespace apps {
 AppsRow read();
 void setLastUser(const QString &name);
+void setLastLinks(const QString &code);
 // Writes name, suffix, version, date and data version (LastUser kept).
 void write(const AppsRow &row);
 // Replaces a picture of the first Imgs row (ImgsLogo, ImgsLogin, ImgsAboutUs).

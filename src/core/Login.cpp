@@ -143,6 +143,8 @@ LoginResult Login(const QString &linksCode, const QString &user, const QString &
     s.CurrentOperatorDept = dept;
     s.CurrentRoleCode = RoleCodeOf(role);
     s.BusinessDate = loginDate;
+    // The next start offers this set again.
+    apps::setLastLinks(link->LinksCode);
     return {LoginStatus::Ok, QString()};
 }
 

@@ -226,7 +226,11 @@ Diagnosis diagnose(const ConnectionParams &p)
         ConnectionParams ro = p;
         ro.readOnly = true;
         QSqlDatabase db = Db::open(ro, name);
-        const int tables = QueryValue(QStringLiteral("select count(*) from information_schema.tables where table_schema = 'public'"), {}, db).toInt();
+        // The catalogue sees tables the role has no rights on, too.
+        const int tables = QueryValue(QStringLiteral("select count(*) from pg_class c join pg_namespace n on n.oid = c.relnamespace "
+                                                     "where n.nspname = 'public' and c.relkind in ('r', 'p', 'v', 'm', 'f')"),
+                                      {}, db)
+                               .toInt();
         if (tables == 0) {
             d.outcome = Outcome::EmptyDatabase;
             d.canSetUp = QueryValue(QStringLiteral("select has_schema_privilege('public', 'CREATE')"), {}, db).toBool();

@@ -190,7 +190,13 @@ bool TfrmLogin::eventFilter(QObject *watched, QEvent *event)
 
 void TfrmLogin::showLogin()
 {
-    ui::Guard(this, [this] { fillGrid(); });
+    ui::Guard(this, [this] {
+        fillGrid();
+        // The set used last, not simply the first of the list.
+        const QString lastSet = apps::read().LastLinks;
+        if (!lastSet.isEmpty())
+            selectCode(lastSet);
+    });
     closeLinkPasswordDialog();
     m_date->setDate(QDate::currentDate());
     m_password->clear();

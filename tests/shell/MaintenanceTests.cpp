@@ -8,10 +8,12 @@
 #include "core/DataFolder.h"
 #include "core/Database.h"
 #include "core/Error.h"
+#include "core/Session.h"
 #include "shell/MaintenanceFrm.h"
 #include "shell/SqlMngFrm.h"
 #include "widgets/MessageBox.h"
 
+#include <QAbstractButton>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -99,6 +101,94 @@ private slots:
         QVERIFY(w.cmdRestore());
         QCOMPARE(m_said.last(), QStringLiteral("数据库已经成功恢复，请自行重启程序。"));
         QCOMPARE(m_exits, 1);
+        Db::open(m_db->params());
+        QCOMPARE(count(QStringLiteral("select count(*) from TClient")), 1);
+    }
+
+    // Two backups from one dialog are two files; those quovix-admin makes
+    // (named by the set's code) are listed beside them, newest first.
+    void backupsListed()
+    {
+        QTemporaryDir dir;
+        session().LinksCode = QStringLiteral("002");
+        QFile admin(dir.filePath(QStringLiteral("002-20261213-214212.dump")));
+        QVERIFY(admin.open(QIODevice::WriteOnly));
+        admin.write("PGDMP");
+        admin.close();
+        QFile::setFileTime(admin.fileName(), QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime);
+        TfrmBackupDataBase w;
+        w.setFolder(dir.path());
+        w.show();
+        QCOMPARE(w.files()->count(), 1);
+        for (int i = 0; i < 2; ++i)
+            QTest::mouseClick(w.findChild<QAbstractButton *>(QStringLiteral("btnBackup")), Qt::LeftButton);
+        QCOMPARE(m_said.filter(QStringLiteral("备份成功！")).size(), 2);
+        QCOMPARE(w.files()->count(), 3);
+        QCOMPARE(w.files()->item(2)->text(), QFileInfo(admin).fileName());
+        QVERIFY(w.files()->item(0)->text() != w.files()->item(1)->text());
+    }
+
+    // On a server set the others connected are named; cancelled, nothing
+    // changes; waited for (chosen in the real box) or ended, the set is
+    // replaced once they are gone.
+    void restoreAsksAboutOthers()
+    {
+        if (!qxtest::isPostgres())
+            QSKIP("a SQLite set cannot tell who else uses it");
+        QTemporaryDir dir;
+        InsertRow(QStringLiteral("TClient"), {{"ClientCode", "C001"}, {"ClientName", "华东机电设备有限公司"}, {"ClientFlag", "客户"}});
+        TfrmBackupDataBase w;
+        w.setFolder(dir.path());
+        w.show();
+        auto *backup = w.findChild<QAbstractButton *>(QStringLiteral("btnBackup"));
+        auto *restore = w.findChild<QAbstractButton *>(QStringLiteral("btnRestore"));
+        QTest::mouseClick(backup, Qt::LeftButton);
+        QCOMPARE(w.files()->count(), 1);
+        w.files()->setCurrentRow(0);
+        Query(QStringLiteral("delete from TClient"));
+        auto peer = std::make_unique<qxtest::OtherOperator>(*m_db, QStringLiteral("peer"));
+
+        m_answer = false; // the cautious answer: 取消
+        QTest::mouseClick(restore, Qt::LeftButton);
+        QVERIFY2(m_said.last().contains(QStringLiteral("以下 1 个连接")), qPrintable(m_said.last()));
+        QCOMPARE(m_exits, 0);
+        QVERIFY(Db::isOpen());
+        QCOMPARE(count(QStringLiteral("select count(*) from TClient")), 0);
+
+        // 等他们退出后恢复, in the real box; the peer leaves a moment later.
+        ui::SetMessageHook({});
+        SetWaitForOthersMs(20000);
+        QTimer::singleShot(1500, [&] { peer.reset(); });
+        std::unique_ptr<qxtest::ModalDriver> done;
+        qxtest::ModalDriver choose([&](QWidget *box) {
+            done = std::make_unique<qxtest::ModalDriver>([](QWidget *info) { QTest::keyClick(info, Qt::Key_Return); }, 30000);
+            auto *wait = box->findChild<QAbstractButton *>(QStringLiteral("btnWaitSessions"));
+            QVERIFY(wait);
+            wait->click();
+        });
+        QTest::mouseClick(restore, Qt::LeftButton);
+        QVERIFY(choose.seen());
+        QVERIFY(done && done->seen() && !done->leftOpen());
+        QCOMPARE(m_exits, 1);
+        QVERIFY(!peer);
+        ui::SetMessageHook([this](const ui::MessageRecord &r) {
+            m_said << r.text;
+            return m_answer;
+        });
+        Db::open(m_db->params());
+        QCOMPARE(count(QStringLiteral("select count(*) from TClient")), 1);
+
+        // 结束他们的连接并恢复: the peer's connection is ended.
+        Query(QStringLiteral("delete from TClient"));
+        peer = std::make_unique<qxtest::OtherOperator>(*m_db, QStringLiteral("peer"));
+        m_answer = true;
+        w.files()->setCurrentRow(0);
+        QTest::mouseClick(restore, Qt::LeftButton);
+        QCOMPARE(m_said.last(), QStringLiteral("数据库已经成功恢复，请自行重启程序。"));
+        QCOMPARE(m_exits, 2);
+        QSqlQuery dead(peer->db());
+        QVERIFY(!dead.exec(QStringLiteral("select 1")));
+        peer.reset();
         Db::open(m_db->params());
         QCOMPARE(count(QStringLiteral("select count(*) from TClient")), 1);
     }

@@ -10,6 +10,7 @@
 #include "core/Database.h"
 #include "core/Error.h"
 #include "core/Password.h"
+#include "core/PgSetup.h"
 #include "core/Session.h"
 #include "shell/AboutUsFrm.h"
 #include "shell/AppImages.h"
@@ -21,6 +22,7 @@
 #include "shell/Outside.h"
 #include "shell/Skins.h"
 #include "shell/WebMsg.h"
+#include "widgets/ChangeWatcher.h"
 #include "widgets/MessageBox.h"
 #include "widgets/RecordWindow.h"
 
@@ -32,6 +34,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStatusBar>
@@ -494,6 +497,154 @@ private slots:
         QVERIFY(child<QLineEdit>(login()->linksEditor(), "edtLinksPassWord")->text().isEmpty());
         login()->linksEditor()->close();
         links::remove(QStringLiteral("040"));
+    }
+
+    // The login window offers the set of the last login, not the first.
+    void loginOffersTheLastSet()
+    {
+        loginAsAdmin();
+        QCOMPARE(apps::read().LastLinks, QStringLiteral("001"));
+        LinkRow row = *links::find(QStringLiteral("001"));
+        row.LinksCode = QStringLiteral("070");
+        row.LinksName = QStringLiteral("分部");
+        links::save(row);
+        apps::setLastLinks(QStringLiteral("070"));
+        m_shell = std::make_unique<Shell>();
+        m_shell->start();
+        QCOMPARE(login()->selectedCode(), QStringLiteral("070"));
+        // A set no longer listed: the first is offered.
+        links::remove(QStringLiteral("070"));
+        m_shell = std::make_unique<Shell>();
+        m_shell->start();
+        QCOMPARE(login()->selectedCode(), QStringLiteral("001"));
+    }
+
+    // The editor as a server administrator uses it, with roles that are
+    // not superusers: 测试连接 says what is wrong, 新建账套数据库 sets up
+    // the pre-made database (the role may not connect to postgres), OK
+    // attaches it; a second entry attaches the same set.
+    void serverSetUpFromTheEditor()
+    {
+        if (!qxtest::isPostgres())
+            QSKIP("needs the PostgreSQL test server");
+        qxtest::ServerSetup server;
+        QString why;
+        if (!server.usable(&why))
+            QSKIP(qPrintable(why));
+        const ConnectionParams p = server.as(server.plain, server.premade);
+        auto fill = [&](TfrmLinks *ed, const QString &code, const QString &db, const QString &password) {
+            auto *mode = child<QComboBox>(ed, "cbbLinksMode");
+            if (mode->currentIndex() == 0)
+                QTest::keyClick(mode, Qt::Key_Down);
+            QCOMPARE(mode->currentText(), QString::fromUtf16(kLinksModePostgresCaption));
+            child<QLineEdit>(ed, "edtLinksCode")->setText(code);
+            child<QLineEdit>(ed, "edtLinksName")->setText(QStringLiteral("服务器账套"));
+            child<QLineEdit>(ed, "edtLinksServer")->setText(p.host);
+            child<QSpinBox>(ed, "edtLinksPort")->setValue(p.port);
+            child<QLineEdit>(ed, "edtLinksDB")->setText(db);
+            child<QLineEdit>(ed, "edtLinksUser")->setText(p.user);
+            child<QLineEdit>(ed, "edtLinksPassWord")->setText(password);
+        };
+        auto press = [&](TfrmLinks *ed, const char *name) {
+            g_messages.clear();
+            QTest::mouseClick(child<QPushButton>(ed, name), Qt::LeftButton);
+            return g_messages.isEmpty() ? QString() : g_messages.last().text;
+        };
+        click(login(), "btnNewLinks");
+        TfrmLinks *ed = login()->linksEditor();
+        ed->show();
+        QVERIFY(!child<QPushButton>(ed, "btnTestLinks")->isVisibleTo(ed)); // SQLite: a file, nothing to test
+        fill(ed, QStringLiteral("050"), p.database, QStringLiteral("wrong"));
+        QVERIFY(child<QPushButton>(ed, "btnTestLinks")->isVisibleTo(ed));
+        QString said = press(ed, "btnTestLinks");
+        QVERIFY2(said.contains(QStringLiteral("密码")) && g_messages.last().title == QStringLiteral("测试连接"), qPrintable(said));
+        said = press(ed, "btnCreateLinksDB");
+        QVERIFY2(said.contains(QStringLiteral("密码")), qPrintable(said));
+        QVERIFY(!links::find(QStringLiteral("050")));
+
+        child<QLineEdit>(ed, "edtLinksPassWord")->setText(p.password);
+        said = press(ed, "btnTestLinks");
+        QVERIFY2(said.contains(QStringLiteral("还没有数据表")), qPrintable(said));
+        // OK on an empty database: refused with the reason, nothing saved.
+        said = press(ed, "btnOk");
+        QVERIFY(ed->isVisible());
+        QVERIFY2(child<QLabel>(ed, "lblLinksError")->text().contains(p.database), qPrintable(child<QLabel>(ed, "lblLinksError")->text()));
+        QVERIFY(!links::find(QStringLiteral("050")));
+
+        g_answer = false; // asked first: 取消 makes nothing
+        said = press(ed, "btnCreateLinksDB");
+        QCOMPARE(g_messages.size(), 1);
+        QVERIFY(said.contains(p.database));
+        QCOMPARE(pgsetup::diagnose(p).outcome, pgsetup::Outcome::EmptyDatabase);
+        g_answer = true;
+        press(ed, "btnCreateLinksDB");
+        QCOMPARE(g_messages.size(), 2);
+        QVERIFY2(g_messages.last().text.contains(QStringLiteral("已经建立")), qPrintable(texts().join('|')));
+        said = press(ed, "btnTestLinks");
+        QVERIFY2(said.startsWith(QStringLiteral("连接成功")) && said.contains(QStringLiteral("数据版本")), qPrintable(said));
+        said = press(ed, "btnOk");
+        QVERIFY2(g_messages.isEmpty(), qPrintable(texts().join('|')));
+        QTRY_VERIFY(!login()->linksEditor());
+        QVERIFY(links::find(QStringLiteral("050")));
+
+        // Another machine's entry for the same set: attached by OK alone.
+        click(login(), "btnNewLinks");
+        ed = login()->linksEditor();
+        ed->show();
+        fill(ed, QStringLiteral("051"), p.database, p.password);
+        said = press(ed, "btnCreateLinksDB");
+        QVERIFY2(said.contains(QStringLiteral("已经是账套")), qPrintable(said));
+        press(ed, "btnOk");
+        QVERIFY2(g_messages.isEmpty(), qPrintable(texts().join('|')));
+        QTRY_VERIFY(!login()->linksEditor());
+        QCOMPARE(links::find(QStringLiteral("051"))->connection().database, p.database);
+
+        // A database that is missing, and a role that may not create one.
+        click(login(), "btnNewLinks");
+        ed = login()->linksEditor();
+        ed->show();
+        const QString missing = server.premade + QStringLiteral("_x");
+        fill(ed, QStringLiteral("052"), missing, p.password);
+        said = press(ed, "btnCreateLinksDB");
+        QVERIFY2(said.contains(QStringLiteral("CREATE DATABASE")) && said.contains(missing), qPrintable(said));
+        said = press(ed, "btnOk");
+        QCOMPARE(said, QString::fromUtf16(kLinksSettingsWrong));
+        QVERIFY(child<QLabel>(ed, "lblLinksError")->text().contains(missing));
+        QVERIFY(!links::find(QStringLiteral("052")));
+        ed->close();
+        links::remove(QStringLiteral("050"));
+        links::remove(QStringLiteral("051"));
+    }
+
+    // Another copy restores the set on the server and ends this one's
+    // session: the window says so and asks to log in again.
+    void otherWindowToldOfRestore()
+    {
+        if (!qxtest::isPostgres())
+            QSKIP("needs the PostgreSQL test server");
+        const QString exe = qEnvironmentVariable("QUOVIX_ADMIN");
+        if (exe.isEmpty())
+            QSKIP("QUOVIX_ADMIN not set");
+        loginAsAdmin();
+        QVERIFY2(!mainWin()->windowTitle().contains(QStringLiteral("(单机版)")), qPrintable(mainWin()->windowTitle()));
+        const QString file = m_db->dataDir() + QStringLiteral("/Backup/shared.dump");
+        accountset::backup(m_db->params(), file);
+        ui::ChangeWatcher::instance()->poll(); // seen before the restore
+        g_messages.clear();
+        QProcess proc;
+        proc.start(exe, {QStringLiteral("--data-dir"), m_db->dataDir(), QStringLiteral("restore"), QStringLiteral("001"), file,
+                         QStringLiteral("--end-sessions")});
+        QVERIFY(proc.waitForFinished(120000));
+        QVERIFY2(proc.exitCode() == 0, proc.readAllStandardError().constData());
+        for (int i = 0; i < 12 && g_messages.isEmpty(); ++i)
+            ui::ChangeWatcher::instance()->poll();
+        QCOMPARE(texts().size(), 1);
+        QCOMPARE(g_messages.first().title, QStringLiteral("账套已恢复"));
+        QVERIFY(!mainWin()->isVisible());
+        QVERIFY(login()->isVisible());
+        // Back in on the restored set.
+        loginAsAdmin();
+        QVERIFY(mainWin()->isVisible());
     }
 
     // ---------------------------------------------------------- main window

@@ -121,6 +121,85 @@ QString failingPartWaySql(int rowsBefore)
         .arg(rowsBefore + 1000);
 }
 
+ServerSetup::ServerSetup()
+{
+    const QString tag = QUuid::createUuid().toString(QUuid::Id128).left(10);
+    creator = QStringLiteral("qxt_creator_") + tag;
+    plain = QStringLiteral("qxt_plain_") + tag;
+    premade = QStringLiteral("qxt_premade_") + tag;
+    locked = QStringLiteral("qxt_locked_") + tag;
+    const QString pw = QLatin1String(kRolePassword);
+    exec(QStringLiteral("create role %1 login createdb password '%2'").arg(creator, pw));
+    exec(QStringLiteral("create role %1 login password '%2'").arg(plain, pw));
+    exec(QStringLiteral("create database %1 owner %2 encoding 'UTF8' template template0").arg(premade, plain));
+    exec(QStringLiteral("create database %1 encoding 'UTF8' template template0").arg(locked));
+    exec(QStringLiteral("revoke connect on database %1 from public").arg(locked));
+    exec(QStringLiteral("revoke connect on database postgres from public"));
+    exec(QStringLiteral("grant connect on database postgres to %1").arg(creator));
+    exec(QStringLiteral("do $$ begin if not exists (select 1 from pg_roles where rolname = 'quovix_refused') then "
+                        "create role quovix_refused login password '%1'; end if; end $$").arg(pw));
+}
+
+ServerSetup::~ServerSetup()
+{
+    const QString name = QStringLiteral("qxtSetupAdmin");
+    {
+        qx::ConnectionParams admin = pgServer();
+        admin.database = QStringLiteral("postgres");
+        QSqlDatabase db = qx::Db::open(admin, name);
+        QStringList dbs{premade, locked};
+        QSqlQuery q = qx::Query(QStringLiteral("select datname from pg_database d join pg_roles r on r.oid = d.datdba where r.rolname in (?, ?)"),
+                                {creator, plain}, db);
+        while (qx::NextRow(q))
+            dbs << q.value(0).toString();
+        q.finish();
+        for (const QString &d : std::as_const(dbs))
+            qx::ExecSql(QStringLiteral("drop database if exists \"%1\" with (force)").arg(d), {}, db);
+        qx::ExecSql(QStringLiteral("grant connect on database postgres to public"), {}, db);
+        qx::ExecSql(QStringLiteral("drop owned by %1, %2").arg(creator, plain), {}, db);
+        qx::ExecSql(QStringLiteral("drop role if exists %1").arg(creator), {}, db);
+        qx::ExecSql(QStringLiteral("drop role if exists %1").arg(plain), {}, db);
+    }
+    qx::Db::close(name);
+}
+
+bool ServerSetup::usable(QString *why) const
+{
+    const QString name = QStringLiteral("qxtSetupAdmin");
+    bool scram = false;
+    {
+        qx::ConnectionParams admin = pgServer();
+        admin.database = QStringLiteral("postgres");
+        QSqlDatabase db = qx::Db::open(admin, name);
+        scram = qx::QueryValue(QStringLiteral("select count(*) from pg_hba_file_rules where auth_method in ('scram-sha-256', 'md5')"), {}, db).toInt() > 0;
+    }
+    qx::Db::close(name);
+    if (!scram && why)
+        *why = QStringLiteral("the test server trusts every role (start it with scripts/pg-cluster.sh)");
+    return scram;
+}
+
+qx::ConnectionParams ServerSetup::as(const QString &role, const QString &database, const QString &password) const
+{
+    qx::ConnectionParams p = pgServer();
+    p.user = role;
+    p.password = password;
+    p.database = database;
+    return p;
+}
+
+void ServerSetup::exec(const QString &sql, const QString &database) const
+{
+    const QString name = QStringLiteral("qxtSetupAdmin");
+    {
+        qx::ConnectionParams admin = pgServer();
+        admin.database = database.isEmpty() ? QStringLiteral("postgres") : database;
+        QSqlDatabase db = qx::Db::open(admin, name);
+        qx::Query(sql, {}, db);
+    }
+    qx::Db::close(name);
+}
+
 ScratchDb::ScratchDb(bool withSchema)
 {
     qx::DataFolder::setPath(m_dir.path());

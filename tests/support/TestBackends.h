@@ -59,6 +59,30 @@ void prepareDataFolderForStart(const ScratchDb &db);
 qx::ConnectionParams newDatabaseParams(const QString &folder);
 void dropDatabase(const qx::ConnectionParams &params);
 
+// A server set up as an administrator would (PostgreSQL only): `creator`
+// may create databases, `plain` may not and owns the empty `premade`;
+// `locked` refuses `plain` (CONNECT revoked); CONNECT on `postgres` is
+// revoked from everyone but the superuser and `creator`. Both roles log in
+// with kRolePassword. `refused` has no pg_hba entry. Everything made
+// (and any database owned by the roles) goes when the object does.
+class ServerSetup {
+public:
+    static constexpr const char *kRolePassword = "Qx-pw-1";
+    ServerSetup();
+    ~ServerSetup();
+    // False (with the reason) when the server trusts every role, so that
+    // passwords and pg_hba cannot be tried.
+    bool usable(QString *why) const;
+    qx::ConnectionParams as(const QString &role, const QString &database,
+                            const QString &password = QLatin1String(kRolePassword)) const;
+    // Runs a statement as the superuser on `database` (default: postgres).
+    void exec(const QString &sql, const QString &database = QString()) const;
+    QString creator, plain, premade, locked;
+    QString refused = QStringLiteral("quovix_refused");
+    ServerSetup(const ServerSetup &) = delete;
+    ServerSetup &operator=(const ServerSetup &) = delete;
+};
+
 // A SQLite file with one damaged page: a leaf page of `table`'s tree from
 // the middle of the table is overwritten with garbage (the file must be
 // closed). Rows before it still read; reading past it fails.
