@@ -544,11 +544,17 @@ static void restorePostgres(const QString &sourceFile, const ConnectionParams &p
     const QString replaced = restoreName(params.database, "replaced", pid);
     ConnectionParams into = params;
     into.database = restoring;
-    {
+    // The backup is checked in a database of its own: that needs the
+    // right to create one, said plainly when it is missing.
+    try {
         ScopedConnection admin(maintenanceParams(params));
         sweepStaleRestoreDatabases(params, admin.db);
         ExecSql(QStringLiteral("drop database if exists %1").arg(quotedDbName(restoring)), {}, admin.db);
         Query(QStringLiteral("create database %1 encoding 'UTF8' template template0").arg(quotedDbName(restoring)), {}, admin.db);
+    } catch (const Error &e) {
+        throw Error(QStringLiteral("恢复失败，账套 %1 保持原样：恢复时要先在服务器上新建一个数据库来检查备份，用户 %2 需要能连接 postgres 数据库"
+                                   "并有新建数据库的权限（CREATEDB）。（%3）")
+                        .arg(params.database, params.user, e.message()));
     }
     auto dropRestoring = [&] {
         try {

@@ -4,6 +4,7 @@
 #include "Schema.h"
 
 #include <QElapsedTimer>
+#include <QSqlDriver>
 #include <QRegularExpression>
 #include <QUuid>
 
@@ -112,7 +113,8 @@ PGconn *connectRaw(const ConnectionParams &p, const QString &database, QString *
         st = PQconnectPoll(c);
     }
     if (st == PGRES_POLLING_FAILED && code) {
-        static const QRegularExpression re(QStringLiteral("(?:FATAL|ERROR):\\s+([0-9A-Z]{5}):"));
+        // "SEVERITY:  CODE: text"; the severity word may be translated.
+        static const QRegularExpression re(QStringLiteral(":\\s+([0-9A-Z]{5}):\\s"));
         QRegularExpressionMatchIterator it = re.globalMatch(QString::fromUtf8(PQerrorMessage(c)));
         while (it.hasNext())
             *code = it.next().captured(1);
@@ -134,7 +136,7 @@ QString serverText(PGconn *c)
 {
     // The primary message alone: the line after "FATAL:  CODE: ".
     const QString all = QString::fromUtf8(PQerrorMessage(c)).trimmed();
-    static const QRegularExpression re(QStringLiteral("(?:FATAL|ERROR):\\s+(?:[0-9A-Z]{5}:\\s+)?([^\\n]*)"));
+    static const QRegularExpression re(QStringLiteral(":\\s+[0-9A-Z]{5}:\\s+([^\\n]*)"));
     const auto m = re.match(all);
     return m.hasMatch() ? m.captured(1).trimmed() : all.section(QLatin1Char('\n'), 0, 0);
 }
@@ -268,6 +270,17 @@ Diagnosis diagnose(const ConnectionParams &p)
         d.message = QStringLiteral("数据库 %1：%2").arg(p.database, e.message());
     }
     return d;
+}
+
+bool connectionLost(const QSqlDatabase &db)
+{
+    if (Db::backend(db) != Backend::Postgres || !db.driver())
+        return false;
+    const QVariant h = db.driver()->handle();
+    if (qstrcmp(h.typeName(), "PGconn*") != 0)
+        return false;
+    PGconn *c = *static_cast<PGconn *const *>(h.data());
+    return !c || PQstatus(c) == CONNECTION_BAD;
 }
 
 Diagnosis verifySet(const ConnectionParams &p)

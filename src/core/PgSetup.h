@@ -42,6 +42,10 @@ Diagnosis diagnose(const ConnectionParams &params);
 // unanswered TCP connection). Outcome::AccountSet stands for "connected".
 Diagnosis probeConnection(const ConnectionParams &params);
 
+// True when a PostgreSQL connection is known broken (ended by the server
+// or the network), so that only a new connection can go on.
+bool connectionLost(const QSqlDatabase &db);
+
 // A new account set in `params.database`: set up in the empty database
 // when it exists (never touching `postgres`), else the database is created
 // first (the only use of `postgres`). Refuses a database with tables and

@@ -4,6 +4,7 @@
 #include "core/Conflict.h"
 #include "core/Database.h"
 #include "core/Error.h"
+#include "core/PgSetup.h"
 
 #include <QSqlQuery>
 
@@ -88,10 +89,13 @@ void ChangeWatcher::poll()
         m_endedByServer = false;
         return;
     }
-    if (m_endedByServer) {
+    // Until the working connection is opened again (a new login, a
+    // reconnect), only a connection of its own can read the journal.
+    if (m_endedByServer && pgsetup::connectionLost(Db::working())) {
         checkRestoreAside();
         return;
     }
+    m_endedByServer = false;
     try {
         QSqlDatabase db = Db::working();
         const QString set = db.connectionName() + QLatin1Char('/') + db.hostName() + QLatin1Char('/') + db.databaseName();
@@ -128,13 +132,15 @@ void ChangeWatcher::poll()
         m_last = newest;
         if (!tables.isEmpty())
             emit changed(tables, who);
-    } catch (const DbError &e) {
+    } catch (const Error &e) {
         // Ended by the server (a restore ends the others' sessions): the
-        // replaced set is looked for on a connection of its own.
-        if (e.nativeCode() == QLatin1String("57P01"))
+        // replaced set is looked for on a connection of its own. Other
+        // errors (a busy set) are tried again at the next tick.
+        const auto *db = dynamic_cast<const DbError *>(&e);
+        if ((db && db->nativeCode() == QLatin1String("57P01")) || pgsetup::connectionLost(Db::working())) {
             m_endedByServer = true;
-    } catch (const Error &) {
-        // A lost or busy connection: the next tick tries again.
+            m_asideTicks = 0;
+        }
     }
 }
 

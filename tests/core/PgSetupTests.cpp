@@ -280,6 +280,7 @@ private slots:
         const QString foreignDb = s.premade + QStringLiteral("_foreign");
         s.exec(QStringLiteral("create database %1 owner %2 encoding 'UTF8' template template0").arg(foreignDb, s.creator));
         s.exec(QStringLiteral("create table invoices (id int primary key, total numeric)"), foreignDb);
+        s.exec(QStringLiteral("alter table invoices owner to %1").arg(s.creator), foreignDb);
         const QString foreignDump = m_dir->filePath(QStringLiteral("foreign.dump"));
         accountset::backup(s.as(s.creator, foreignDb), foreignDump);
         try {
