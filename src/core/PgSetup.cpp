@@ -113,8 +113,9 @@ PGconn *connectRaw(const ConnectionParams &p, const QString &database, QString *
         st = PQconnectPoll(c);
     }
     if (st == PGRES_POLLING_FAILED && code) {
-        // "SEVERITY:  CODE: text"; the severity word may be translated.
-        static const QRegularExpression re(QStringLiteral(":\\s+([0-9A-Z]{5}):\\s"));
+        // "SEVERITY:  CODE: text"; the severity word may be translated, and
+        // every SQLSTATE holds a digit.
+        static const QRegularExpression re(QStringLiteral(":\\s+((?=[A-Z]*[0-9])[0-9A-Z]{5}):\\s"));
         QRegularExpressionMatchIterator it = re.globalMatch(QString::fromUtf8(PQerrorMessage(c)));
         while (it.hasNext())
             *code = it.next().captured(1);
@@ -136,7 +137,7 @@ QString serverText(PGconn *c)
 {
     // The primary message alone: the line after "FATAL:  CODE: ".
     const QString all = QString::fromUtf8(PQerrorMessage(c)).trimmed();
-    static const QRegularExpression re(QStringLiteral(":\\s+[0-9A-Z]{5}:\\s+([^\\n]*)"));
+    static const QRegularExpression re(QStringLiteral(":\\s+(?=[A-Z]*[0-9])[0-9A-Z]{5}:\\s+([^\\n]*)"));
     const auto m = re.match(all);
     return m.hasMatch() ? m.captured(1).trimmed() : all.section(QLatin1Char('\n'), 0, 0);
 }

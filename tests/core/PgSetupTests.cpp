@@ -56,19 +56,14 @@ class PgSetupTests : public QObject {
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<qxtest::ServerSetup> m_server;
 
-    void needServer()
+    // Why a case cannot run here; empty when it can.
+    QString serverMissing()
     {
         if (!qxtest::isPostgres())
-            QSKIP("needs the PostgreSQL test server");
+            return QStringLiteral("needs the PostgreSQL test server");
         m_server = std::make_unique<qxtest::ServerSetup>();
         QString why;
-        if (!m_server->usable(&why))
-            QSKIP(qPrintable(why));
-    }
-    void needAdmin()
-    {
-        if (qEnvironmentVariableIsEmpty("QUOVIX_ADMIN"))
-            QSKIP("QUOVIX_ADMIN not set");
+        return m_server->usable(&why) ? QString() : why;
     }
 
 private slots:
@@ -112,7 +107,8 @@ private slots:
     }
     void connectionTestSaysWhatIsWrong()
     {
-        needServer();
+        if (const QString why = serverMissing(); !why.isEmpty())
+            QSKIP(qPrintable(why));
         QFETCH(QString, role);
         QFETCH(QString, database);
         QFETCH(QString, password);
@@ -153,7 +149,8 @@ private slots:
     // neither is let in where a set or foreign tables are.
     void setsMadeWhereTheRoleMay()
     {
-        needServer();
+        if (const QString why = serverMissing(); !why.isEmpty())
+            QSKIP(qPrintable(why));
         const qxtest::ServerSetup &s = *m_server;
         const ConnectionParams pre = s.as(s.plain, s.premade);
         createSet(pre);
@@ -193,7 +190,8 @@ private slots:
     // refusals with their hint.
     void commandLineInitAndAttach()
     {
-        needAdmin();
+        if (qEnvironmentVariableIsEmpty("QUOVIX_ADMIN"))
+            QSKIP("QUOVIX_ADMIN not set");
         if (!qxtest::isPostgres()) {
             // SQLite: attach a file that is a set, refuse one that is not.
             QVERIFY(admin(m_dir->path(), {QStringLiteral("init"), QStringLiteral("001"), QStringLiteral("总部")}).code == 0);
@@ -209,7 +207,8 @@ private slots:
             QCOMPARE(links::all().size(), 2);
             return;
         }
-        needServer();
+        if (const QString why = serverMissing(); !why.isEmpty())
+            QSKIP(qPrintable(why));
         const qxtest::ServerSetup &s = *m_server;
         const ConnectionParams pre = s.as(s.plain, s.premade);
         const QByteArray pw = QByteArray(qxtest::ServerSetup::kRolePassword) + '\n';
@@ -239,7 +238,8 @@ private slots:
     // A list whose key file went missing is read without making a new one.
     void listWithoutKeyMakesNone()
     {
-        needAdmin();
+        if (qEnvironmentVariableIsEmpty("QUOVIX_ADMIN"))
+            QSKIP("QUOVIX_ADMIN not set");
         DataFolder::ensure();
         LinkRow row = *links::find(QStringLiteral("001"));
         row.LinksCode = QStringLiteral("009");
@@ -261,7 +261,8 @@ private slots:
     // and the restored set says it was replaced.
     void restoreOnSharedSet()
     {
-        needServer();
+        if (const QString why = serverMissing(); !why.isEmpty())
+            QSKIP(qPrintable(why));
         const qxtest::ServerSetup &s = *m_server;
         const ConnectionParams set = s.as(s.creator, s.premade + QStringLiteral("_set"));
         createSet(set);
@@ -355,6 +356,6 @@ private slots:
     }
 };
 
-QXTEST_REGISTER(PgSetupTests, true);
+QObject *makePgSetupTests() { return new PgSetupTests; }
 
 #include "PgSetupTests.moc"

@@ -1213,6 +1213,7 @@ QObject *makeSpreadsheetTests();
 QObject *makeImportRulesTests();
 QObject *makeImportCommandTests();
 QObject *makeFormulaTests();
+QObject *makePgSetupTests();
 
 int main(int argc, char **argv)
 {
@@ -1229,8 +1230,9 @@ int main(int argc, char **argv)
     std::unique_ptr<QObject> importRules(makeImportRulesTests());
     std::unique_ptr<QObject> importCommand(makeImportCommandTests());
     std::unique_ptr<QObject> formulas(makeFormulaTests());
+    std::unique_ptr<QObject> pgSetup(makePgSetupTests());
     QList<QObject *> dbTests{&db, dataSets.get(), &sets, documents.get(), safety.get(), quoteLayouts.get(),
-                             importRules.get(), importCommand.get(), formulas.get()};
+                             importRules.get(), importCommand.get(), formulas.get(), pgSetup.get()};
     QList<QObject *> plainTests{&pure, adminSafety.get(), spreadsheets.get()};
     // QXTEST_ONLY=ClassName runs one test object (handy while working on it).
     const QString only = qEnvironmentVariable("QXTEST_ONLY");

@@ -114,8 +114,8 @@ private slots:
         QFile admin(dir.filePath(QStringLiteral("002-20261213-214212.dump")));
         QVERIFY(admin.open(QIODevice::WriteOnly));
         admin.write("PGDMP");
+        admin.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime);
         admin.close();
-        QFile::setFileTime(admin.fileName(), QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime);
         TfrmBackupDataBase w;
         w.setFolder(dir.path());
         w.show();
