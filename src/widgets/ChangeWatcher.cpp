@@ -83,19 +83,32 @@ void ChangeWatcher::checkRestoreAside()
 
 void ChangeWatcher::poll()
 {
-    if (!Db::isOpen()) {
+    QSqlDatabase w = Db::working();
+    // A server set whose session was ended (the driver then counts it as
+    // closed): until it is opened again (a new login, a reconnect), only a
+    // connection of its own can read the journal.
+    const bool dropped = w.isValid() && Db::backend(w) == Backend::Postgres && m_restoreKnown && (m_endedByServer || !w.isOpen());
+    if (dropped) {
+        bool alive = false;
+        if (w.isOpen()) {
+            try {
+                alive = QueryValue(QStringLiteral("select 1"), {}, w).isValid();
+            } catch (const Error &) {
+            }
+        }
+        if (!alive) {
+            m_endedByServer = true;
+            checkRestoreAside();
+            return;
+        }
+        m_endedByServer = false;
+    }
+    if (!w.isOpen()) {
         m_last = -1;
         m_restoreKnown = false;
         m_endedByServer = false;
         return;
     }
-    // Until the working connection is opened again (a new login, a
-    // reconnect), only a connection of its own can read the journal.
-    if (m_endedByServer && pgsetup::connectionLost(Db::working())) {
-        checkRestoreAside();
-        return;
-    }
-    m_endedByServer = false;
     try {
         QSqlDatabase db = Db::working();
         const QString set = db.connectionName() + QLatin1Char('/') + db.hostName() + QLatin1Char('/') + db.databaseName();

@@ -214,7 +214,11 @@ private slots:
         QCOMPARE(child<QDateEdit>(mainWin(), "dtpYeWu")->date(), day);
         QCOMPARE(child<QLabel>(mainWin(), "fslOperator")->text(), QStringLiteral("操作员：Admin"));
         QVERIFY(child<QLabel>(mainWin(), "fslDataPach")->text().startsWith(QStringLiteral("数据库路径：")));
-        QCOMPARE(mainWin()->windowTitle(), apps::read().appTitle());
+        // A server set is shared by several machines: its edition word says so.
+        QString title = apps::read().appTitle();
+        if (qxtest::isPostgres())
+            title.replace(QStringLiteral("(单机版)"), QStringLiteral("(网络版)"));
+        QCOMPARE(mainWin()->windowTitle(), title);
         QVERIFY(child<QWidget>(mainWin(), "grpQuote")->isVisible());
         QVERIFY(!child<QWidget>(mainWin(), "grpPact")->isVisible());
         // The business date picker moves the session's date.
