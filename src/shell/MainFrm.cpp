@@ -325,6 +325,7 @@ void TfrmMain::buildMenu()
     sys->addSeparator();
     sys->addAction(commandAction("mniClearData", s(u"初始化当前数据库"), QStringLiteral("S01M04"), QStringLiteral("TfrmClearData")));
     sys->addAction(commandAction("mniBackup", s(u"备份与恢复数据库"), QStringLiteral("S01M08"), QStringLiteral("TfrmBackupDataBase")));
+    sys->addAction(commandAction("mniCopySet", s(u"复制账套到其他数据库"), QStringLiteral("S01M08"), QStringLiteral("TfrmCopySet")));
     sys->addAction(commandAction("mniCompact", s(u"压缩和修复数据库"), QStringLiteral("S01M09"), QStringLiteral("CompactCurrentDatabase")));
     sys->addSeparator();
     sys->addAction(plainAction("mniExit", s(u"退出系统"), [this] { close(); }));
