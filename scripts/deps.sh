@@ -10,6 +10,7 @@ pkgs=(build-essential cmake ninja-build ccache pkg-config
       libsodium-dev libsqlite3-dev libxlsxwriter-dev fonts-noto-cjk
       libqrencode-dev zlib1g-dev sqlite3  # sqlite3: the shell the csv export is measured against
       libzip-dev libfreexl-dev  # spreadsheet import: xlsx containers, old .xls workbooks
+      libpq-dev  # a lost or silent PostgreSQL server is noticed on the connection itself
       fonts-arphic-uming fonts-wqy-zenhei  # report fonts whose Chinese text extracts correctly from PDFs
       libcups2-dev)  # printing asks CUPS whether a printer takes the job
 package=(dpkg-dev file)  # cpack reads the programs' libraries with file and dpkg-shlibdeps
