@@ -34,4 +34,9 @@ inline constexpr const char16_t *kConnectionLostMessage =
 // when it reopened; throws qx::Error when the server cannot be reached.
 bool HealConnection(QSqlDatabase db);
 
+// q.exec() (q.exec(sql) when sql is given) under the statement limit of
+// its connection. A statement given up or a lost connection throws
+// qx::DbError saying nothing was saved; false on any other error.
+bool ExecLimited(QSqlQuery &q, QSqlDatabase db, const QString &sql = QString());
+
 } // namespace qx

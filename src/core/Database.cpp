@@ -649,6 +649,21 @@ QVariant QueryValue(const QString &sql, const QVariantList &params, QSqlDatabase
     return NextRow(q) ? q.value(0) : QVariant();
 }
 
+bool ExecLimited(QSqlQuery &q, QSqlDatabase db, const QString &sql)
+{
+    bool ok = false;
+    const bool givenUp = guarded(db, [&] { ok = sql.isNull() ? q.exec() : q.exec(sql); });
+    if (ok)
+        return true;
+    if (givenUp)
+        throw DbError(givenUpMessage(limitedConnections().value(db.connectionName(), g_queryLimitMs)), QStringLiteral("57014"), false);
+    if (Db::backend(db) == Backend::Postgres && ConnectionLost(db)) {
+        lostConnections().insert(db.connectionName());
+        throw DbError(QString::fromUtf16(kConnectionLostMessage), QStringLiteral("08006"), false);
+    }
+    return false;
+}
+
 bool ExecSql(const QString &sql, const QVariantList &params, QSqlDatabase db)
 {
     try {

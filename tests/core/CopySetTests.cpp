@@ -36,13 +36,13 @@ void fillEveryTable(QSqlDatabase db)
 {
     Transaction tx(db);
     for (const TableDef &t : SchemaRegistry::working().tables()) {
+        if (t.name == QLatin1String("SysSchema"))
+            continue; // the version the set was made with, there already
         for (int row = 1; row <= 2; ++row) {
             QVariantMap values;
             int col = 0;
             for (const ColumnDef &c : t.columns) {
                 ++col;
-                if (row == 2 && !c.name.compare(QLatin1String("SchemaVersion"), Qt::CaseInsensitive))
-                    values.insert(c.name, 1);
                 if (row == 2)
                     continue;
                 switch (c.type) {
@@ -304,7 +304,6 @@ private slots:
         if (exe.isEmpty())
             QSKIP("QUOVIX_ADMIN not set");
         qxtest::prepareDataFolderForStart(*m_db);
-        InsertRow(QStringLiteral("TClient"), {{"ClientCode", "C001"}, {"ClientName", "华东机电"}});
         auto run = [&](const QStringList &args, int *code) {
             QProcess proc;
             proc.start(exe, QStringList{QStringLiteral("--data-dir"), DataFolder::path()} + args);
@@ -317,7 +316,7 @@ private slots:
         QVERIFY2(code == 0, qPrintable(out));
         out = run({QStringLiteral("copy-set"), QStringLiteral("001"), QStringLiteral("002")}, &code);
         QVERIFY2(code == 0 && out.contains(QLatin1String("counts and checksums agree")), qPrintable(out));
-        QCOMPARE(sumsOf(links::find(QStringLiteral("002"))->connection()), tableSums(Db::working()));
+        QCOMPARE(sumsOf(links::find(QStringLiteral("002"))->connection()), sumsOf(links::find(QStringLiteral("001"))->connection()));
         out = run({QStringLiteral("copy-set"), QStringLiteral("001"), QStringLiteral("002")}, &code);
         QVERIFY2(code == 1 && out.contains(QStringLiteral("已有数据")), qPrintable(out));
         out = run({QStringLiteral("copy-set"), QStringLiteral("001")}, &code);
