@@ -10,6 +10,7 @@
 #include "widgets/MessageBox.h"
 #include "widgets/RecordWindow.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDateEdit>
 #include <QFrame>
@@ -723,6 +724,17 @@ bool TfrmMain::settleAllModules()
     for (int i = 0; m_pgc && i < m_pgc->count(); ++i) {
         if (!ui::SettleEdits(m_pgc->widget(i))) {
             m_pgc->setCurrentIndex(i);
+            return false;
+        }
+    }
+    // Record windows of their own (a document opened from a list) hold
+    // edits too: leaving the program asks for them as well.
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w == this || !w->isVisible())
+            continue;
+        if (!ui::SettleEdits(w)) {
+            w->raise();
+            w->activateWindow();
             return false;
         }
     }
