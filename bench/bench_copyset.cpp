@@ -23,16 +23,17 @@ constexpr int kLines = 10; // per quote
 void fillQuotes()
 {
     const Backend b = Backend::Sqlite;
+    // printf's own % signs stay out of the text QString::arg fills in.
+    const QString number = QStringLiteral("printf('BJ-%07d', ");
+    const QString goods = QStringLiteral("printf('01%07d', ");
     Transaction tx;
     Query(QStringLiteral("insert into TQuo (QuoFlag, QuoACode, QuoType, QuoTitle, BillClientCode, QuoDate, QuoMaker, QuoDiscount) "
-                         "select '报价单', 'BJ-' || printf('%07d', i), '常规', '华东机电设备有限公司 项目' || i, 'C' || (i % 500), "
-                         "date('2020-01-01', '+' || (i % 2000) || ' days'), 'Admin', 1 from (%1) r")
-              .arg(benchSeries(b, kQuotes)));
+                         "select '报价单', ") + number + QStringLiteral("i), '常规', '华东机电设备有限公司 项目' || i, 'C' || (i % 500), "
+                         "date('2020-01-01', '+' || (i % 2000) || ' days'), 'Admin', 1 from (") + benchSeries(b, kQuotes) + QStringLiteral(") r"));
     Query(QStringLiteral("insert into TQuos (QuosACode, ItemID, QuosShowID, BillGoodsCode, QuosGoodsName, QuosPrice, QuosNumber, QuosDiscount) "
-                         "select 'BJ-' || printf('%07d', i / %2 + 1), 0, i % %2 + 1, '01' || printf('%07d', i % 50000), "
-                         "'不锈钢球阀 DN' || (i % 300), 10.5 + (i % 977) * 0.25, i % 20 + 1, 1 from (%1) r")
-              .arg(benchSeries(b, kQuotes * kLines))
-              .arg(kLines));
+                         "select ") + number + QStringLiteral("i / ") + QString::number(kLines) + QStringLiteral(" + 1), 0, i % ")
+              + QString::number(kLines) + QStringLiteral(" + 1, ") + goods + QStringLiteral("i % 50000), "
+              "'不锈钢球阀 DN' || (i % 300), 10.5 + (i % 977) * 0.25, i % 20 + 1, 1 from (") + benchSeries(b, kQuotes * kLines) + QStringLiteral(") r"));
     tx.commit();
 }
 

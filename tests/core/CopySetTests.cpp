@@ -75,7 +75,17 @@ ConnectionParams sqliteFile(const QString &dir, const QString &name)
     return p;
 }
 
-QList<TableSum> sumsOf(const ConnectionParams &p)
+// "table rows digest" per table, one line each: comparable, and a
+// difference shows which table.
+QString text(const QList<TableSum> &sums)
+{
+    QStringList out;
+    for (const TableSum &s : sums)
+        out << QStringLiteral("%1 %2 %3").arg(s.table).arg(s.rows).arg(QString::fromLatin1(s.digest));
+    return out.join(QLatin1Char('\n'));
+}
+
+QString sumsOf(const ConnectionParams &p)
 {
     const QString name = QStringLiteral("qxtSums");
     QList<TableSum> out;
@@ -84,7 +94,7 @@ QList<TableSum> sumsOf(const ConnectionParams &p)
         out = tableSums(db);
     }
     Db::close(name);
-    return out;
+    return text(out);
 }
 
 template <typename F>
@@ -124,8 +134,9 @@ private slots:
     void roundTripKeepsEveryTable()
     {
         fillEveryTable(Db::working());
-        const QList<TableSum> source = tableSums(Db::working());
-        for (const TableSum &s : source)
+        const QList<TableSum> sums = tableSums(Db::working());
+        const QString source = text(sums);
+        for (const TableSum &s : sums)
             QVERIFY2(s.rows >= 1 || s.table == QLatin1String("SysSchema"), qPrintable(s.table));
         const qint64 handedOut = lastClientKey(Db::working()) + 1;
 
@@ -135,11 +146,11 @@ private slots:
         drop.made << b;
         const ConnectionParams c = sqliteFile(m_db->dataDir(), QStringLiteral("c.db"));
         CopyReport r = copySet(m_db->params(), a);
-        QCOMPARE(r.tables, source);
+        QCOMPARE(text(r.tables), source);
         r = copySet(a, b);
-        QCOMPARE(r.tables, source);
+        QCOMPARE(text(r.tables), source);
         r = copySet(b, c);
-        QCOMPARE(r.tables, source);
+        QCOMPARE(text(r.tables), source);
         for (const ConnectionParams &p : {a, b, c})
             QCOMPARE(sumsOf(p), source);
 
@@ -233,7 +244,7 @@ private slots:
         const ConnectionParams to = qxtest::newDatabaseParams(m_db->dataDir());
         drop.made << to;
         accountset::create(to);
-        const QList<TableSum> fresh = sumsOf(to);
+        const QString fresh = sumsOf(to);
         if (!cancel) {
             withSet(to, [&](QSqlDatabase db) {
                 if (to.backend == Backend::Postgres) {
@@ -267,7 +278,7 @@ private slots:
     void otherOperatorWaitsForTheCopy()
     {
         fillEveryTable(Db::working());
-        const QList<TableSum> source = tableSums(Db::working());
+        const QString source = text(tableSums(Db::working()));
         Dropper drop;
         const ConnectionParams to = qxtest::newDatabaseParams(m_db->dataDir());
         drop.made << to;

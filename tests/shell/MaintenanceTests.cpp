@@ -57,7 +57,15 @@ ConnectionParams addTargetSet()
     return links::find(QStringLiteral("002"))->connection();
 }
 
-QList<accountset::TableSum> sumsOf(const ConnectionParams &p)
+QString text(const QList<accountset::TableSum> &sums)
+{
+    QStringList out;
+    for (const accountset::TableSum &s : sums)
+        out << QStringLiteral("%1 %2 %3").arg(s.table).arg(s.rows).arg(QString::fromLatin1(s.digest));
+    return out.join(QLatin1Char('\n'));
+}
+
+QString sumsOf(const ConnectionParams &p)
 {
     QList<accountset::TableSum> out;
     {
@@ -65,7 +73,7 @@ QList<accountset::TableSum> sumsOf(const ConnectionParams &p)
         out = accountset::tableSums(db);
     }
     Db::close(QStringLiteral("qxtSums"));
-    return out;
+    return text(out);
 }
 
 QString pairs(const QString &sql, QStringView inside, QStringView between, QSqlDatabase db = Db::working())
@@ -258,7 +266,7 @@ private slots:
         m_answer = true;
         QTest::mouseClick(copy, Qt::LeftButton);
         QVERIFY2(m_said.last().startsWith(QStringLiteral("复制完成")), qPrintable(m_said.last()));
-        const auto source = accountset::tableSums(Db::working());
+        const QString source = text(accountset::tableSums(Db::working()));
         QCOMPARE(sumsOf(target), source);
 
         QTest::mouseClick(copy, Qt::LeftButton);
