@@ -277,5 +277,5 @@ private slots:
     }
 };
 
-QXTEST_REGISTER(ConnectionTests, false)
+QXTEST_REGISTER(ConnectionTests, false);
 #include "ConnectionTests.moc"

@@ -335,5 +335,5 @@ private slots:
     }
 };
 
-QXTEST_REGISTER(CopySetTests, true)
+QXTEST_REGISTER(CopySetTests, true);
 #include "CopySetTests.moc"
