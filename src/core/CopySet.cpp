@@ -274,6 +274,14 @@ void setKeyPosition(QSqlDatabase db, const TableDef &t, qint64 pos)
 
 QList<TableSum> tableSums(QSqlDatabase db)
 {
+    // One snapshot for all the tables (the cursor needs a transaction too).
+    const bool own = !Transaction::isOpen(db);
+    if (own)
+        beginSnapshot(db);
+    const auto end = qScopeGuard([&] {
+        if (own)
+            ExecSql(QStringLiteral("rollback"), {}, db);
+    });
     QList<TableSum> out;
     for (const TableDef &t : SchemaRegistry::working().tables())
         out << sumOf(db, t);

@@ -277,5 +277,6 @@ private slots:
     }
 };
 
-QXTEST_REGISTER(ConnectionTests, false);
+QObject *makeConnectionTests() { return new ConnectionTests; }
+
 #include "ConnectionTests.moc"

@@ -113,8 +113,12 @@ struct Dropper {
     QList<ConnectionParams> made;
     ~Dropper()
     {
-        for (const ConnectionParams &p : made)
-            qxtest::dropDatabase(p);
+        for (const ConnectionParams &p : made) {
+            try {
+                qxtest::dropDatabase(p);
+            } catch (const Error &) {
+            }
+        }
     }
 };
 
@@ -315,6 +319,8 @@ private slots:
         if (exe.isEmpty())
             QSKIP("QUOVIX_ADMIN not set");
         qxtest::prepareDataFolderForStart(*m_db);
+        withSet(links::find(QStringLiteral("001"))->connection(),
+                [](QSqlDatabase db) { InsertRow(QStringLiteral("TClient"), {{"ClientCode", "C001"}, {"ClientName", "华东机电"}}, db); });
         auto run = [&](const QStringList &args, int *code) {
             QProcess proc;
             proc.start(exe, QStringList{QStringLiteral("--data-dir"), DataFolder::path()} + args);
@@ -335,5 +341,6 @@ private slots:
     }
 };
 
-QXTEST_REGISTER(CopySetTests, true);
+QObject *makeCopySetTests() { return new CopySetTests; }
+
 #include "CopySetTests.moc"

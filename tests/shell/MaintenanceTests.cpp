@@ -246,7 +246,13 @@ private slots:
         const ConnectionParams target = addTargetSet();
         struct Drop {
             ConnectionParams p;
-            ~Drop() { qxtest::dropDatabase(p); }
+            ~Drop()
+            {
+                try {
+                    qxtest::dropDatabase(p);
+                } catch (const Error &) {
+                }
+            }
         } drop{target};
         TfrmCopySet w;
         w.show();
@@ -295,7 +301,13 @@ private slots:
         const ConnectionParams target = addTargetSet();
         struct Drop {
             ConnectionParams p;
-            ~Drop() { qxtest::dropDatabase(p); }
+            ~Drop()
+            {
+                try {
+                    qxtest::dropDatabase(p);
+                } catch (const Error &) {
+                }
+            }
         } drop{target};
         accountset::create(target);
         const auto fresh = sumsOf(target);
