@@ -621,7 +621,10 @@ QSqlQuery Query(const QString &sql, const QVariantList &params, QSqlDatabase db)
             return q;
         if (givenUp)
             throw DbError(givenUpMessage(limitedConnections().value(db.connectionName(), g_queryLimitMs)), QStringLiteral("57014"), false);
-        if (b == Backend::Postgres && ConnectionLost(db)) {
+        const QString code = q.lastError().nativeErrorCode();
+        // The server ended the session (57P01-57P03) or the link broke (08…).
+        const bool ended = code.startsWith(QLatin1String("57P")) || code.startsWith(QLatin1String("08"));
+        if (b == Backend::Postgres && (ended || ConnectionLost(db))) {
             lostConnections().insert(db.connectionName());
             // A read outside a transaction is tried once more on a new
             // connection; anything else fails whole and says so.
@@ -676,8 +679,13 @@ bool ExecSql(const QString &sql, const QVariantList &params, QSqlDatabase db)
     QSqlQuery q(db);
     bool ok = false;
     guarded(db, [&] { ok = run(q, sql, params, Db::backend(db)); });
-    if (!ok && Db::backend(db) == Backend::Postgres && ConnectionLost(db))
-        lostConnections().insert(db.connectionName());
+    if (!ok && Db::backend(db) == Backend::Postgres) {
+        const QString code = q.lastError().nativeErrorCode();
+        if (code.startsWith(QLatin1String("57P")) || code.startsWith(QLatin1String("08")) || ConnectionLost(db)) {
+            lostConnections().insert(db.connectionName());
+            // A lone write is not repeated: whether it arrived is not known.
+        }
+    }
     return ok;
 }
 
@@ -937,7 +945,12 @@ Transaction::Transaction(QSqlDatabase db) : m_db(db)
     bool givenUp = guarded(m_db, [&] { ok = q->exec(begin); });
     // Nothing was written yet: a connection found lost here is reopened
     // and the work begins again on it.
-    if (!ok && !givenUp && st.depth == 0 && ConnectionLost(m_db)) {
+    auto ended = [&] {
+        const QString code = q ? q->lastError().nativeErrorCode() : QString();
+        return Db::backend(m_db) == Backend::Postgres
+            && (code.startsWith(QLatin1String("57P")) || code.startsWith(QLatin1String("08")) || ConnectionLost(m_db));
+    };
+    if (!ok && !givenUp && st.depth == 0 && ended()) {
         lostConnections().insert(m_db.connectionName());
         q.reset();
         if (HealConnection(m_db)) {
@@ -948,8 +961,10 @@ Transaction::Transaction(QSqlDatabase db) : m_db(db)
     if (!ok) {
         if (givenUp)
             throw DbError(givenUpMessage(g_queryLimitMs), QStringLiteral("57014"), false);
-        if (ConnectionLost(m_db))
+        if (ended()) {
+            lostConnections().insert(m_db.connectionName());
             throw DbError(QString::fromUtf16(kConnectionLostMessage), QStringLiteral("08006"), false);
+        }
         throw Error(QStringLiteral("无法开始事务：%1").arg(SqlErrorText(q ? q->lastError() : m_db.lastError())));
     }
     ++st.depth;
