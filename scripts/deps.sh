@@ -7,9 +7,10 @@ what=${1:-build}
 
 pkgs=(build-essential cmake ninja-build ccache pkg-config
       qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
-      libsodium-dev libsqlite3-dev libpq-dev libxlsxwriter-dev fonts-noto-cjk
+      libsodium-dev libsqlite3-dev libxlsxwriter-dev fonts-noto-cjk
       libqrencode-dev zlib1g-dev sqlite3  # sqlite3: the shell the csv export is measured against
       libzip-dev libfreexl-dev  # spreadsheet import: xlsx containers, old .xls workbooks
+      libpq-dev  # the server's own error codes for 测试连接; a lost or silent server is noticed on the connection
       fonts-arphic-uming fonts-wqy-zenhei  # report fonts whose Chinese text extracts correctly from PDFs
       libcups2-dev)  # printing asks CUPS whether a printer takes the job
 package=(dpkg-dev file)  # cpack reads the programs' libraries with file and dpkg-shlibdeps

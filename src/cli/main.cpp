@@ -1,5 +1,6 @@
 // quovix-admin: account-set administration from the command line.
 #include "core/AccountSet.h"
+#include "core/CopySet.h"
 #include "core/DataFolder.h"
 #include "core/Error.h"
 #include "core/Import.h"
@@ -46,6 +47,9 @@ const char *kUsage =
     "                                             replace the account set by a backup; on a server set\n"
     "                                             others connected end it, unless their sessions are\n"
     "                                             ended or waited for\n"
+    "  copy-set FROM TO                           copy every table of set FROM into set TO (SQLite or\n"
+    "                                             PostgreSQL), checked by row counts and checksums;\n"
+    "                                             TO must be empty or newly created\n"
     "  report CODE --print ID --entry N --out F.pdf [--number NO] [--operator NAME] [--force]\n"
     "                                             render a print-menu entry with its window's datasets\n"
     "  report CODE --template F.qxr --datasets ID --out F.pdf [--number NO] [--operator NAME] [--force]\n"
@@ -475,6 +479,23 @@ extern "C" void onSignal(int sig)
 
 // Errors are one line each: Qt's note about a missing runtime folder
 // (a command run outside a desktop session) is not one of them.
+int copySet(QStringList args)
+{
+    const QString from = take(args, QStringLiteral("FROM"));
+    const QString to = take(args, QStringLiteral("TO"));
+    noMore(args);
+    const ConnectionParams source = linkOrFail(from).connection();
+    const ConnectionParams target = linkOrFail(to).connection();
+    const auto report = accountset::copySet(source, target);
+    for (const auto &t : report.tables)
+        out(QStringLiteral("%1\t%2\t%3").arg(t.table).arg(t.rows).arg(QString::fromLatin1(t.digest)));
+    out(QStringLiteral("copied %1 rows in %2 tables from %3 to %4; counts and checksums agree")
+            .arg(report.rows)
+            .arg(report.tables.size())
+            .arg(source.describe(), target.describe()));
+    return 0;
+}
+
 static void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &msg)
 {
     if (msg.startsWith(QLatin1String("QStandardPaths:")))
@@ -512,7 +533,7 @@ int main(int argc, char **argv)
         const QString cmd = args.takeFirst();
         static const QStringList commands{QStringLiteral("init"), QStringLiteral("attach"), QStringLiteral("list"), QStringLiteral("check"),
                                           QStringLiteral("backup"), QStringLiteral("restore"), QStringLiteral("report"),
-                                          QStringLiteral("import")};
+                                          QStringLiteral("import"), QStringLiteral("copy-set")};
         if (!commands.contains(cmd))
             throw UsageError{QStringLiteral("unknown command %1").arg(cmd)};
         // Only init and attach make a data folder, and in a new one the set
@@ -530,6 +551,7 @@ int main(int argc, char **argv)
         if (cmd == QLatin1String("restore")) return restore(args);
         if (cmd == QLatin1String("report")) return report(args);
         if (cmd == QLatin1String("import")) return importSheet(args);
+        if (cmd == QLatin1String("copy-set")) return copySet(args);
         throw UsageError{QStringLiteral("unknown command %1").arg(cmd)};
     } catch (const UsageError &e) {
         std::fprintf(stderr, "quovix-admin: %s (quovix-admin --help shows the usage)\n", e.message.toUtf8().constData());

@@ -72,6 +72,12 @@ bool sqliteInsert(sqlite3 *h, const QString &table, const QStringList &columns, 
                     case QMetaType::UInt:
                     case QMetaType::ULongLong: rc = sqlite3_bind_int64(stmt, at, v.toLongLong()); break;
                     case QMetaType::Bool: rc = sqlite3_bind_int(stmt, at, v.toBool() ? 1 : 0); break;
+                    case QMetaType::QByteArray: {
+                        // Pictures stay bytes; the row outlives the statement's step.
+                        const QByteArray &b = *static_cast<const QByteArray *>(v.constData());
+                        rc = sqlite3_bind_blob(stmt, at, b.constData(), int(b.size()), SQLITE_STATIC);
+                        break;
+                    }
                     default:
                         texts.push_back(dialect::bindValue(Backend::Sqlite, v).toString().toUtf8());
                         rc = sqlite3_bind_text(stmt, at, texts.back().constData(), int(texts.back().size()), SQLITE_STATIC);
@@ -107,6 +113,10 @@ void putElement(QString &out, const QVariant &v, ColType type)
     case ColType::Bool: out += v.toBool() ? QLatin1Char('t') : QLatin1Char('f'); return;
     case ColType::Date: out += v.toDate().toString(Qt::ISODate); return;
     case ColType::DateTime: out += v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")); return;
+    case ColType::Blob:
+        // bytea's hex form, its backslash escaped for the array literal.
+        out += QLatin1String("\"\\\\x") + QLatin1String(v.toByteArray().toHex()) + QLatin1Char('"');
+        return;
     default: break;
     }
     const QString s = v.toString();
@@ -128,6 +138,7 @@ QString pgArrayType(ColType type)
     case ColType::Bool: return QStringLiteral("boolean[]");
     case ColType::Date: return QStringLiteral("date[]");
     case ColType::DateTime: return QStringLiteral("timestamp[]");
+    case ColType::Blob: return QStringLiteral("bytea[]");
     default: return QStringLiteral("text[]");
     }
 }

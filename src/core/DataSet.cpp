@@ -1,4 +1,5 @@
 #include "DataSet.h"
+#include "Connection.h"
 #include "Conflict.h"
 #include "Error.h"
 
@@ -244,16 +245,20 @@ private:
                 params << offset;
             }
         }
+        // 刷新 after the server went away reopens the connection; one that
+        // does not answer ends within the statement limit.
+        if (!Transaction::isOpen(db))
+            HealConnection(db);
         QSqlQuery q(db);
         q.setForwardOnly(true);
         bool ok;
         if (params.isEmpty()) {
-            ok = q.exec(sql);
+            ok = ExecLimited(q, db, sql);
         } else {
             ok = q.prepare(sql);
             for (const QVariant &v : std::as_const(params))
                 q.addBindValue(dialect::bindValue(b, v));
-            ok = ok && q.exec();
+            ok = ok && ExecLimited(q, db);
         }
         if (!ok)
             ThrowStatementError(q.lastError());
@@ -1298,7 +1303,7 @@ void DataSet::writePending(QSqlDatabase db)
         QSqlQuery &q = it.value();
         for (int i = 0; i < params.size(); ++i)
             q.bindValue(i, dialect::bindValue(backend, params.at(i)));
-        if (!q.exec())
+        if (!ExecLimited(q, db))
             ThrowStatementError(q.lastError());
         return q;
     };

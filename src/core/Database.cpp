@@ -1,6 +1,8 @@
 #include "Database.h"
+#include "Connection.h"
 #include "Schema.h"
 #include "Error.h"
+#include "Session.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -11,7 +13,16 @@
 #include <QStorageInfo>
 #include <QSqlField>
 #include <QSqlRecord>
+#include <QSysInfo>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
+
+#include <libpq-fe.h>
+#include <cerrno>
+#include <sys/socket.h>
 
 namespace qx {
 
@@ -155,6 +166,237 @@ SchemaCache &cacheFor(QSqlDatabase db)
 
 } // namespace
 
+namespace {
+
+int g_queryLimitMs = 30000;
+
+// Connections with the everyday statement limit (the working one and its
+// readers), by name: their limit in ms, 0 while maintenance lifted it.
+QHash<QString, int> &limitedConnections()
+{
+    static QHash<QString, int> l;
+    return l;
+}
+
+// Connections found lost, reopened at their next use.
+QSet<QString> &lostConnections()
+{
+    static QSet<QString> l;
+    return l;
+}
+
+PGconn *pgHandle(const QSqlDatabase &db)
+{
+    if (!db.isValid() || !db.driver())
+        return nullptr;
+    const QVariant v = db.driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "PGconn*") != 0)
+        return nullptr;
+    return *static_cast<PGconn *const *>(v.constData());
+}
+
+// Server-side limits and the name the activity view shows. A statement
+// of its own: values are bound, set cannot take them.
+void applySession(QSqlDatabase db, int limitMs)
+{
+    QSqlQuery q(db);
+    if (limitMs < 0) {
+        q.prepare(QStringLiteral("select set_config('application_name', ?, false)"));
+        q.addBindValue(ApplicationName());
+    } else {
+        q.prepare(QStringLiteral("select set_config('statement_timeout', ?, false), set_config('lock_timeout', ?, false), "
+                                 "set_config('application_name', ?, false)"));
+        q.addBindValue(QString::number(limitMs));
+        q.addBindValue(QString::number(limitMs));
+        q.addBindValue(ApplicationName());
+    }
+    q.exec();
+}
+
+// A server that gives no answer at all (stopped, or its machine gone
+// without closing the link) cannot enforce its own statement limit: the
+// statement is given up from here, a little after the limit, by closing
+// the link under it; the connection is reopened at the next action.
+class Watchdog {
+public:
+    static Watchdog &instance()
+    {
+        static Watchdog w;
+        return w;
+    }
+    void arm(int fd, int ms)
+    {
+        std::lock_guard lock(m_mutex);
+        m_fd = fd;
+        m_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        m_armed = true;
+        m_fired = false;
+        m_cv.notify_all();
+    }
+    // True when the statement was given up.
+    bool disarm()
+    {
+        std::lock_guard lock(m_mutex);
+        m_armed = false;
+        m_cv.notify_all();
+        return m_fired;
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_quit = true;
+            m_cv.notify_all();
+        }
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    Watchdog()
+        : m_thread([this] { loop(); })
+    {
+    }
+    void loop()
+    {
+        std::unique_lock lock(m_mutex);
+        while (!m_quit) {
+            if (!m_armed) {
+                m_cv.wait(lock);
+                continue;
+            }
+            if (m_cv.wait_until(lock, m_deadline) == std::cv_status::timeout && m_armed && !m_fired) {
+                ::shutdown(m_fd, SHUT_RDWR);
+                m_fired = true;
+                m_armed = false;
+            }
+        }
+    }
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    int m_fd = -1;
+    std::chrono::steady_clock::time_point m_deadline;
+    bool m_armed = false, m_fired = false, m_quit = false;
+    std::thread m_thread;
+};
+
+// Extra time the server has to answer with its own timeout first.
+constexpr int kGiveUpGraceMs = 2000;
+
+// Runs `exec` under the watchdog when the connection has a limit; true
+// when the watchdog gave the statement up.
+template <typename F>
+bool guarded(QSqlDatabase db, F &&exec)
+{
+    const int limit = limitedConnections().value(db.connectionName(), 0);
+    PGconn *conn = limit > 0 ? pgHandle(db) : nullptr;
+    const int fd = conn ? PQsocket(conn) : -1;
+    if (fd < 0) {
+        exec();
+        return false;
+    }
+    Watchdog::instance().arm(fd, limit + kGiveUpGraceMs);
+    exec();
+    const bool fired = Watchdog::instance().disarm();
+    if (fired)
+        lostConnections().insert(db.connectionName());
+    return fired;
+}
+
+QString givenUpMessage(int limitMs)
+{
+    return QStringLiteral("数据库服务器在 %1 秒内没有完成本次操作（服务器忙或没有响应），操作已取消，没有保存任何数据；窗口中的内容仍然保留。"
+                          "请稍后再试。")
+        .arg((limitMs + 999) / 1000);
+}
+
+} // namespace
+
+int QueryLimitMs() { return g_queryLimitMs; }
+
+void SetQueryLimitMs(int ms)
+{
+    g_queryLimitMs = ms > 0 ? ms : 30000;
+    for (auto it = limitedConnections().begin(); it != limitedConnections().end(); ++it) {
+        if (it.value() == 0)
+            continue; // maintenance keeps its own until it ends
+        it.value() = g_queryLimitMs;
+        QSqlDatabase db = QSqlDatabase::database(it.key(), false);
+        if (db.isOpen() && Db::backend(db) == Backend::Postgres && !ConnectionLost(db))
+            applySession(db, g_queryLimitMs);
+    }
+}
+
+QString ApplicationName()
+{
+    QString name = QStringLiteral("Quovix ") + QSysInfo::machineHostName();
+    if (!session().CurrentOperatorName.isEmpty())
+        name += QLatin1Char(' ') + session().CurrentOperatorName;
+    return name;
+}
+
+void RefreshApplicationName()
+{
+    QSqlDatabase db = Db::working();
+    if (db.isOpen() && Db::backend(db) == Backend::Postgres && !ConnectionLost(db)) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("select set_config('application_name', ?, false)"));
+        q.addBindValue(ApplicationName());
+        q.exec();
+    }
+}
+
+namespace {
+// The server ended the session while we were not asking anything (it was
+// restarted or shut down): it said so ("FATAL") or closed the link. Looked
+// at without taking anything from the link, and only between statements.
+bool serverHungUp(PGconn *c)
+{
+    if (PQstatus(c) == CONNECTION_BAD)
+        return true;
+    if (PQtransactionStatus(c) == PQTRANS_ACTIVE)
+        return false;
+    const int fd = PQsocket(c);
+    if (fd < 0)
+        return true;
+    char buf[512];
+    const ssize_t n = ::recv(fd, buf, sizeof buf, MSG_PEEK | MSG_DONTWAIT);
+    if (n == 0)
+        return true;
+    if (n < 0)
+        return errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
+    return buf[0] == 'E' && QByteArray::fromRawData(buf, n).contains("FATAL");
+}
+} // namespace
+
+bool ConnectionLost(QSqlDatabase db)
+{
+    if (lostConnections().contains(db.connectionName()))
+        return true;
+    PGconn *conn = pgHandle(db);
+    return conn && serverHungUp(conn);
+}
+
+bool HealConnection(QSqlDatabase db)
+{
+    if (Db::backend(db) != Backend::Postgres || !ConnectionLost(db) || Transaction::isOpen(db))
+        return false;
+    const QString name = db.connectionName();
+    // Reopened in place: every holder of this connection keeps working.
+    db.close();
+    if (!db.open()) {
+        lostConnections().insert(name);
+        const ConnectionParams p = paramsByName().value(name);
+        throw DbError(QStringLiteral("无法连接数据库服务器 %1：%2\n本次操作没有完成，没有保存任何数据；窗口中的内容仍然保留。"
+                                     "请确认服务器已启动、网络畅通后再试。")
+                          .arg(p.describe(), SqlErrorText(db.lastError())),
+                      QStringLiteral("08006"), false);
+    }
+    lostConnections().remove(name);
+    applySession(db, limitedConnections().contains(name) ? limitedConnections().value(name) : -1);
+    return true;
+}
+
 QSqlDatabase Db::open(const ConnectionParams &p, const QString &name)
 {
     close(name);
@@ -166,7 +408,9 @@ QSqlDatabase Db::open(const ConnectionParams &p, const QString &name)
         db.setDatabaseName(p.database);
         db.setUserName(p.user);
         db.setPassword(p.password);
-        db.setConnectOptions(QStringLiteral("connect_timeout=5"));
+        // Keep-alives: a server whose machine went away is noticed.
+        db.setConnectOptions(QStringLiteral("connect_timeout=5;keepalives=1;keepalives_idle=10;keepalives_interval=5;"
+                                            "keepalives_count=3;tcp_user_timeout=20000"));
     } else {
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(p.file);
@@ -191,6 +435,13 @@ QSqlDatabase Db::open(const ConnectionParams &p, const QString &name)
         QSqlQuery q(db);
         q.exec(QStringLiteral("set client_min_messages to warning"));
     }
+    if (name == QLatin1String(kWorking) && !p.readOnly)
+        limitedConnections().insert(name, g_queryLimitMs);
+    else
+        limitedConnections().remove(name);
+    lostConnections().remove(name);
+    if (p.backend == Backend::Postgres)
+        applySession(db, limitedConnections().value(name, -1));
     paramsByName().insert(name, p);
     caches().remove(name);
     return db;
@@ -215,7 +466,7 @@ QSqlDatabase Db::acquireReader(const QString &name)
     while (!pool.idle.isEmpty()) {
         const QString r = pool.idle.takeLast();
         QSqlDatabase db = QSqlDatabase::database(r, false);
-        if (db.isOpen()) {
+        if (db.isOpen() && !ConnectionLost(db)) {
             pool.busy << r;
             return db;
         }
@@ -228,6 +479,11 @@ QSqlDatabase Db::acquireReader(const QString &name)
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(r);
         throw Error(QStringLiteral("无法打开数据库读取连接：%1").arg(msg));
+    }
+    if (Db::backend(db) == Backend::Postgres) {
+        if (limitedConnections().contains(name))
+            limitedConnections().insert(r, g_queryLimitMs);
+        applySession(db, limitedConnections().value(r, -1));
     }
     pool.busy << r;
     return db;
@@ -253,10 +509,14 @@ void Db::close(const QString &name)
                 db.close();
             }
             QSqlDatabase::removeDatabase(r);
+            limitedConnections().remove(r);
+            lostConnections().remove(r);
         }
     }
     caches().remove(name);
     paramsByName().remove(name);
+    limitedConnections().remove(name);
+    lostConnections().remove(name);
     if (!QSqlDatabase::contains(name))
         return;
     {
@@ -337,15 +597,43 @@ static bool run(QSqlQuery &q, const QString &sql, const QVariantList &params, Ba
     return q.exec();
 }
 
+namespace {
+// Statements that only read may run again on a reopened connection.
+bool onlyReads(const QString &sql)
+{
+    const QString head = sql.trimmed().left(7).toLower();
+    return head.startsWith(QLatin1String("select")) || head.startsWith(QLatin1String("with"));
+}
+} // namespace
+
 QSqlQuery Query(const QString &sql, const QVariantList &params, QSqlDatabase db)
 {
+    HealConnection(db);
     if (!db.isOpen())
         throw Error(QStringLiteral("数据库尚未连接。"));
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!run(q, sql, params, Db::backend(db)))
+    const Backend b = Db::backend(db);
+    for (int attempt = 0;; ++attempt) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        bool ok = false;
+        const bool givenUp = guarded(db, [&] { ok = run(q, sql, params, b); });
+        if (ok)
+            return q;
+        if (givenUp)
+            throw DbError(givenUpMessage(limitedConnections().value(db.connectionName(), g_queryLimitMs)), QStringLiteral("57014"), false);
+        const QString code = q.lastError().nativeErrorCode();
+        // The server ended the session (57P01-57P03) or the link broke (08…).
+        const bool ended = code.startsWith(QLatin1String("57P")) || code.startsWith(QLatin1String("08"));
+        if (b == Backend::Postgres && (ended || ConnectionLost(db))) {
+            lostConnections().insert(db.connectionName());
+            // A read outside a transaction is tried once more on a new
+            // connection; anything else fails whole and says so.
+            if (attempt == 0 && onlyReads(sql) && !Transaction::isOpen(db) && HealConnection(db))
+                continue;
+            throw DbError(QString::fromUtf16(kConnectionLostMessage), QStringLiteral("08006"), false);
+        }
         ThrowStatementError(q.lastError());
-    return q;
+    }
 }
 
 bool NextRow(QSqlQuery &q)
@@ -364,12 +652,41 @@ QVariant QueryValue(const QString &sql, const QVariantList &params, QSqlDatabase
     return NextRow(q) ? q.value(0) : QVariant();
 }
 
+bool ExecLimited(QSqlQuery &q, QSqlDatabase db, const QString &sql)
+{
+    bool ok = false;
+    const bool givenUp = guarded(db, [&] { ok = sql.isNull() ? q.exec() : q.exec(sql); });
+    if (ok)
+        return true;
+    if (givenUp)
+        throw DbError(givenUpMessage(limitedConnections().value(db.connectionName(), g_queryLimitMs)), QStringLiteral("57014"), false);
+    if (Db::backend(db) == Backend::Postgres && ConnectionLost(db)) {
+        lostConnections().insert(db.connectionName());
+        throw DbError(QString::fromUtf16(kConnectionLostMessage), QStringLiteral("08006"), false);
+    }
+    return false;
+}
+
 bool ExecSql(const QString &sql, const QVariantList &params, QSqlDatabase db)
 {
+    try {
+        HealConnection(db);
+    } catch (const Error &) {
+        return false;
+    }
     if (!db.isOpen())
         return false;
     QSqlQuery q(db);
-    return run(q, sql, params, Db::backend(db));
+    bool ok = false;
+    guarded(db, [&] { ok = run(q, sql, params, Db::backend(db)); });
+    if (!ok && Db::backend(db) == Backend::Postgres) {
+        const QString code = q.lastError().nativeErrorCode();
+        if (code.startsWith(QLatin1String("57P")) || code.startsWith(QLatin1String("08")) || ConnectionLost(db)) {
+            lostConnections().insert(db.connectionName());
+            // A lone write is not repeated: whether it arrived is not known.
+        }
+    }
+    return ok;
 }
 
 bool RecordExists(const QString &table, const QString &field, const QVariant &value)
@@ -539,6 +856,9 @@ QString SqlErrorText(const QSqlError &e)
     const int code = e.nativeErrorCode().size() < 5 ? e.nativeErrorCode().toInt() : 0;
     if ((code & 0xff) == 5 || (code & 0xff) == 6 || t.contains(QLatin1String("database is locked"), Qt::CaseInsensitive))
         return QStringLiteral("数据库正被另一项修改占用（其他操作员正在保存，或后台管理中有未提交的修改），请稍后再试。（%1）").arg(t);
+    // PostgreSQL's query_canceled: the statement limit ran out.
+    if (e.nativeErrorCode() == QLatin1String("57014"))
+        return givenUpMessage(g_queryLimitMs) + QStringLiteral("（%1）").arg(t);
     // PostgreSQL's lock_not_available: the lock timeout ran out.
     if (e.nativeErrorCode() == QLatin1String("55P03"))
         return QStringLiteral("数据正被其他操作员占用，等待超过时限，本次操作没有完成，请稍后再试。（%1）").arg(t);
@@ -574,8 +894,22 @@ void SetMaintenanceLockWaitMs(int ms) { g_maintenanceLockWait = std::max(0, ms);
 
 void SetLockTimeout(QSqlDatabase db, int ms)
 {
-    if (Db::backend(db) == Backend::Postgres)
-        Query(QStringLiteral("set lock_timeout = %1").arg(std::max(0, ms)), {}, db);
+    if (Db::backend(db) != Backend::Postgres)
+        return;
+    const QString name = db.connectionName();
+    const bool limited = limitedConnections().contains(name);
+    if (ms > 0) {
+        if (limited)
+            limitedConnections().insert(name, 0);
+        Query(QStringLiteral("set lock_timeout = %1").arg(ms), {}, db);
+        Query(QStringLiteral("set statement_timeout = 0"), {}, db);
+        return;
+    }
+    if (limited)
+        limitedConnections().insert(name, g_queryLimitMs);
+    const int back = limited ? g_queryLimitMs : 0;
+    Query(QStringLiteral("set lock_timeout = %1").arg(back), {}, db);
+    Query(QStringLiteral("set statement_timeout = %1").arg(back), {}, db);
 }
 
 void ThrowStatementError(const QSqlError &e)
@@ -635,6 +969,8 @@ void Transaction::onEnd(QSqlDatabase db, std::function<void()> committed, std::f
 Transaction::Transaction(QSqlDatabase db) : m_db(db)
 {
     TxState &st = transactionStates()[m_db.connectionName()];
+    if (st.depth == 0)
+        HealConnection(m_db);
     QString begin;
     if (st.depth > 0) {
         m_savepoint = QStringLiteral("qx_sp%1").arg(st.depth);
@@ -644,9 +980,33 @@ Transaction::Transaction(QSqlDatabase db) : m_db(db)
         // other instead of failing half way.
         begin = Db::backend(db) == Backend::Sqlite ? QStringLiteral("begin immediate") : QStringLiteral("begin");
     }
-    QSqlQuery q(m_db);
-    if (!q.exec(begin))
-        throw Error(QStringLiteral("无法开始事务：%1").arg(SqlErrorText(q.lastError())));
+    auto q = std::make_unique<QSqlQuery>(m_db);
+    bool ok = false;
+    bool givenUp = guarded(m_db, [&] { ok = q->exec(begin); });
+    // Nothing was written yet: a connection found lost here is reopened
+    // and the work begins again on it.
+    auto ended = [&] {
+        const QString code = q ? q->lastError().nativeErrorCode() : QString();
+        return Db::backend(m_db) == Backend::Postgres
+            && (code.startsWith(QLatin1String("57P")) || code.startsWith(QLatin1String("08")) || ConnectionLost(m_db));
+    };
+    if (!ok && !givenUp && st.depth == 0 && ended()) {
+        lostConnections().insert(m_db.connectionName());
+        q.reset();
+        if (HealConnection(m_db)) {
+            q = std::make_unique<QSqlQuery>(m_db);
+            givenUp = guarded(m_db, [&] { ok = q->exec(begin); });
+        }
+    }
+    if (!ok) {
+        if (givenUp)
+            throw DbError(givenUpMessage(g_queryLimitMs), QStringLiteral("57014"), false);
+        if (ended()) {
+            lostConnections().insert(m_db.connectionName());
+            throw DbError(QString::fromUtf16(kConnectionLostMessage), QStringLiteral("08006"), false);
+        }
+        throw Error(QStringLiteral("无法开始事务：%1").arg(SqlErrorText(q ? q->lastError() : m_db.lastError())));
+    }
     ++st.depth;
     st.levels.emplace_back();
     m_open = true;
@@ -657,11 +1017,15 @@ Transaction::~Transaction()
     if (!m_open)
         return;
     QSqlQuery q(m_db);
-    if (m_savepoint.isEmpty()) {
-        q.exec(QStringLiteral("rollback"));
-    } else {
-        q.exec(QStringLiteral("rollback to savepoint ") + m_savepoint);
-        q.exec(QStringLiteral("release savepoint ") + m_savepoint);
+    if (!ConnectionLost(m_db)) {
+        guarded(m_db, [&] {
+            if (m_savepoint.isEmpty()) {
+                q.exec(QStringLiteral("rollback"));
+            } else {
+                q.exec(QStringLiteral("rollback to savepoint ") + m_savepoint);
+                q.exec(QStringLiteral("release savepoint ") + m_savepoint);
+            }
+        });
     }
     TxState &st = transactionStates()[m_db.connectionName()];
     --st.depth;
@@ -678,8 +1042,15 @@ void Transaction::commit()
 {
     QSqlQuery q(m_db);
     const QString sql = m_savepoint.isEmpty() ? QStringLiteral("commit") : QStringLiteral("release savepoint ") + m_savepoint;
-    if (!q.exec(sql))
+    bool ok = false;
+    const bool givenUp = guarded(m_db, [&] { ok = q.exec(sql); });
+    if (!ok) {
+        if (givenUp)
+            throw DbError(givenUpMessage(g_queryLimitMs), QStringLiteral("57014"), false);
+        if (ConnectionLost(m_db))
+            throw DbError(QString::fromUtf16(kConnectionLostMessage), QStringLiteral("08006"), false);
         throw Error(QStringLiteral("无法提交事务：%1").arg(SqlErrorText(q.lastError())));
+    }
     m_open = false;
     TxState &st = transactionStates()[m_db.connectionName()];
     --st.depth;

@@ -1,4 +1,6 @@
 #include "Login.h"
+#include "Config.h"
+#include "Connection.h"
 #include "AccountSet.h"
 #include "DataFolder.h"
 #include "Database.h"
@@ -145,6 +147,11 @@ LoginResult Login(const QString &linksCode, const QString &user, const QString &
     s.BusinessDate = loginDate;
     // The next start offers this set again.
     apps::setLastLinks(link->LinksCode);
+    // The server shows who holds the connection; the set's own limit for
+    // one statement applies from now on.
+    RefreshApplicationName();
+    const int limitSeconds = GetConfigInt(QLatin1String(kQueryLimitConfig));
+    SetQueryLimitMs(limitSeconds > 0 ? limitSeconds * 1000 : 30000);
     return {LoginStatus::Ok, QString()};
 }
 

@@ -11,6 +11,7 @@
 #include "widgets/ChangeWatcher.h"
 #include "widgets/RecordWindow.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDateEdit>
 #include <QFrame>
@@ -345,6 +346,7 @@ void TfrmMain::buildMenu()
     sys->addSeparator();
     sys->addAction(commandAction("mniClearData", s(u"初始化当前数据库"), QStringLiteral("S01M04"), QStringLiteral("TfrmClearData")));
     sys->addAction(commandAction("mniBackup", s(u"备份与恢复数据库"), QStringLiteral("S01M08"), QStringLiteral("TfrmBackupDataBase")));
+    sys->addAction(commandAction("mniCopySet", s(u"复制账套到其他数据库"), QStringLiteral("S01M08"), QStringLiteral("TfrmCopySet")));
     sys->addAction(commandAction("mniCompact", s(u"压缩和修复数据库"), QStringLiteral("S01M09"), QStringLiteral("CompactCurrentDatabase")));
     sys->addSeparator();
     sys->addAction(plainAction("mniExit", s(u"退出系统"), [this] { close(); }));
@@ -746,6 +748,17 @@ bool TfrmMain::settleAllModules()
     for (int i = 0; m_pgc && i < m_pgc->count(); ++i) {
         if (!ui::SettleEdits(m_pgc->widget(i))) {
             m_pgc->setCurrentIndex(i);
+            return false;
+        }
+    }
+    // Record windows of their own (a document opened from a list) hold
+    // edits too: leaving the program asks for them as well.
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w == this || !w->isVisible())
+            continue;
+        if (!ui::SettleEdits(w)) {
+            w->raise();
+            w->activateWindow();
             return false;
         }
     }

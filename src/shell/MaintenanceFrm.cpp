@@ -2,6 +2,8 @@
 #include "ModuleRegistry.h"
 
 #include "core/AccountSet.h"
+#include "core/CopySet.h"
+#include "core/Session.h"
 #include "core/DataFolder.h"
 #include "core/Database.h"
 #include "core/Error.h"
@@ -10,6 +12,9 @@
 #include "widgets/MessageBox.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QProgressBar>
 #include <QScopeGuard>
 #include <QDateTimeEdit>
 #include <QDir>
@@ -331,12 +336,150 @@ bool TfrmClearData::cmdClear()
     return true;
 }
 
+// ---------------------------------------------------------------- copy to another set
+
+TfrmCopySet::TfrmCopySet(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TfrmCopySet"));
+    setWindowTitle(s(u"复制账套到其他数据库"));
+    auto *lay = new QVBoxLayout(this);
+    auto *from = new QLabel(s(u"当前账套：") + session().LinksCode + QLatin1Char(' ') + session().LinksName + QStringLiteral("（")
+                                + Db::params().describe() + QStringLiteral("）"),
+                            this);
+    from->setObjectName(QStringLiteral("lblSource"));
+    from->setWordWrap(true);
+    lay->addWidget(from);
+    auto *row = new QHBoxLayout;
+    row->addWidget(new QLabel(s(u"复制到账套："), this));
+    m_target = new QComboBox(this);
+    m_target->setObjectName(QStringLiteral("cboTarget"));
+    row->addWidget(m_target, 1);
+    lay->addLayout(row);
+    ui::Guard(this, [this] {
+        for (const LinkRow &r : links::all()) {
+            if (r.LinksCode == session().LinksCode)
+                continue;
+            QString where;
+            try {
+                where = r.connection().describe();
+            } catch (const Error &e) {
+                where = e.message();
+            }
+            m_target->addItem(QStringLiteral("%1 %2（%3）").arg(r.LinksCode, r.LinksName, where), r.LinksCode);
+        }
+    });
+    auto *note = new QLabel(s(u"注意：目标必须是空的数据库或新建的账套（可在“账套管理”中新建）。全部数据在一个事务中复制，"
+                              u"并逐表核对行数与校验和；出错或取消时目标中不留下任何复制的数据。"),
+                            this);
+    note->setWordWrap(true);
+    lay->addWidget(note);
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("pbCopy"));
+    m_progress->setRange(0, 1);
+    m_progress->setValue(0);
+    lay->addWidget(m_progress);
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("lblStatus"));
+    lay->addWidget(m_status);
+    auto *bar = new QHBoxLayout;
+    bar->addStretch(1);
+    m_copy = button(this, bar, "btnCopy", s(u"复制 (&C)"));
+    connect(m_copy, &QPushButton::clicked, this, [this] { cmdCopy(); });
+    m_quit = button(this, bar, "btnQuit", s(u"退出 (&Q)"));
+    connect(m_quit, &QPushButton::clicked, this, &TfrmCopySet::reject);
+    lay->addLayout(bar);
+    resize(560, 260);
+}
+
+void TfrmCopySet::reject()
+{
+    // During a copy, closing asks it to stop; the dialog stays until it has.
+    if (m_busy) {
+        m_cancel = true;
+        return;
+    }
+    QDialog::reject();
+}
+
+void TfrmCopySet::closeEvent(QCloseEvent *e)
+{
+    if (m_busy) {
+        m_cancel = true;
+        e->ignore();
+        return;
+    }
+    QDialog::closeEvent(e);
+}
+
+bool TfrmCopySet::cmdCopy()
+{
+    if (m_target->currentIndex() < 0) {
+        ui::Info(this, s(u"请先选择要复制到的账套（可在“账套管理”中新建一个）。"));
+        return false;
+    }
+    const QString code = m_target->currentData().toString();
+    const std::optional<LinkRow> link = links::find(code);
+    if (!link) {
+        ui::Info(this, s(u"账套 %1 已不在账套列表中。").arg(code));
+        return false;
+    }
+    ConnectionParams target;
+    if (!ui::Guard(this, [&] { target = link->connection(); }))
+        return false;
+    if (!ui::Ask(this, s(u"将当前账套的全部数据复制到账套“%1 %2”（%3）中。\r\n目标必须是空的数据库或新建的账套。\r\n\r\n您确定要复制吗？")
+                           .arg(link->LinksCode, link->LinksName, target.describe())))
+        return false;
+    m_busy = true;
+    m_cancel = false;
+    m_copy->setEnabled(false);
+    m_target->setEnabled(false);
+    m_quit->setText(s(u"取消 (&Q)"));
+    const auto settle = qScopeGuard([this] {
+        m_busy = false;
+        m_copy->setEnabled(true);
+        m_target->setEnabled(true);
+        m_quit->setText(s(u"退出 (&Q)"));
+    });
+    QString error;
+    accountset::CopyReport report;
+    try {
+        report = accountset::copySet(Db::params(), target, [this](const accountset::CopyProgress &p) {
+            m_progress->setRange(0, p.tableCount);
+            m_progress->setValue(p.tableIndex - 1);
+            m_status->setText(s(u"正在复制 %1（%2 行）…").arg(p.table).arg(p.rowsDone));
+            QCoreApplication::processEvents();
+            return !m_cancel;
+        });
+    } catch (const Error &e) {
+        error = e.message();
+    }
+    if (!error.isEmpty()) {
+        m_status->setText(s(u"复制没有完成。"));
+        ui::Info(this, s(u"复制没有完成，目标账套中没有留下任何复制的数据：\n") + error);
+        return false;
+    }
+    if (report.cancelled) {
+        m_status->setText(s(u"复制已取消。"));
+        ui::Info(this, s(u"复制已取消，目标账套中没有留下任何复制的数据。"));
+        return false;
+    }
+    m_progress->setValue(m_progress->maximum());
+    m_status->setText(s(u"复制完成。"));
+    ui::Info(this, s(u"复制完成：共 %1 个表、%2 行，各表行数与校验和与当前账套一致。").arg(report.tables.size()).arg(report.rows));
+    return true;
+}
+
 // ---------------------------------------------------------------- commands
 
 void RegisterMaintenanceCommands()
 {
     RegisterCommand(QStringLiteral("TfrmBackupDataBase"), [](QWidget *parent, const QStringList &) {
         auto *w = new TfrmBackupDataBase(parent);
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        ui::RunDialog(w);
+    });
+    RegisterCommand(QStringLiteral("TfrmCopySet"), [](QWidget *parent, const QStringList &) {
+        auto *w = new TfrmCopySet(parent);
         w->setAttribute(Qt::WA_DeleteOnClose);
         ui::RunDialog(w);
     });

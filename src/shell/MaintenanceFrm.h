@@ -5,9 +5,13 @@
 #include <QDialog>
 #include <functional>
 
+class QComboBox;
 class QDateTimeEdit;
+class QLabel;
 class QLineEdit;
 class QListWidget;
+class QProgressBar;
+class QPushButton;
 
 namespace qx::shell {
 
@@ -50,6 +54,30 @@ public:
 
 private:
     QListWidget *m_list;
+};
+
+// 复制账套: the working set's every table into another account set of the
+// list (an empty database or a newly created set), on either back end.
+class TfrmCopySet : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmCopySet(QWidget *parent = nullptr);
+    QComboBox *targets() const { return m_target; }
+    bool cmdCopy(); // true when the copy was committed
+    bool busy() const { return m_busy; }
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
+    void reject() override;
+
+private:
+    QComboBox *m_target;
+    QProgressBar *m_progress;
+    QLabel *m_status;
+    QPushButton *m_copy;
+    QPushButton *m_quit;
+    bool m_busy = false;
+    bool m_cancel = false;
 };
 
 void RegisterMaintenanceCommands();

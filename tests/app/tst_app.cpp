@@ -476,6 +476,7 @@ private slots:
         QTest::newRow("tab's close button") << "tab";
         QTest::newRow("变更操作员") << "operator";
         QTest::newRow("program's close button") << "program";
+        QTest::newRow("退出系统") << "exit";
     }
     void unsavedEditsAskFirst()
     {
@@ -506,6 +507,10 @@ private slots:
             QAction *change = mainWin()->findChild<QAction *>(QStringLiteral("mniChangeOperator"));
             QVERIFY(change);
             change->trigger();
+        } else if (way == QLatin1String("exit")) {
+            QAction *exit = mainWin()->findChild<QAction *>(QStringLiteral("mniExit"));
+            QVERIFY(exit);
+            exit->trigger();
         } else {
             QVERIFY(!mainWin()->close());
         }

@@ -1211,6 +1211,8 @@ QObject *makeAdminSafetyTests();
 QObject *makeQuoteLayoutTests();
 QObject *makeSpreadsheetTests();
 QObject *makeImportRulesTests();
+QObject *makeCopySetTests();
+QObject *makeConnectionTests();
 QObject *makeImportCommandTests();
 QObject *makeFormulaTests();
 QObject *makePgSetupTests();
@@ -1231,9 +1233,11 @@ int main(int argc, char **argv)
     std::unique_ptr<QObject> importCommand(makeImportCommandTests());
     std::unique_ptr<QObject> formulas(makeFormulaTests());
     std::unique_ptr<QObject> pgSetup(makePgSetupTests());
+    std::unique_ptr<QObject> copySets(makeCopySetTests());
+    std::unique_ptr<QObject> connections(makeConnectionTests());
     QList<QObject *> dbTests{&db, dataSets.get(), &sets, documents.get(), safety.get(), quoteLayouts.get(),
-                             importRules.get(), importCommand.get(), formulas.get(), pgSetup.get()};
-    QList<QObject *> plainTests{&pure, adminSafety.get(), spreadsheets.get()};
+                             importRules.get(), importCommand.get(), formulas.get(), pgSetup.get(), copySets.get()};
+    QList<QObject *> plainTests{&pure, adminSafety.get(), spreadsheets.get(), connections.get()};
     // QXTEST_ONLY=ClassName runs one test object (handy while working on it).
     const QString only = qEnvironmentVariable("QXTEST_ONLY");
     if (!only.isEmpty()) {

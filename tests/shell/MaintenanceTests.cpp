@@ -5,6 +5,8 @@
 #include "support/Mouse.h"
 #include "support/TestBackends.h"
 
+#include "core/AccountSet.h"
+#include "core/CopySet.h"
 #include "core/DataFolder.h"
 #include "core/Database.h"
 #include "core/Error.h"
@@ -14,14 +16,18 @@
 #include "widgets/MessageBox.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QFile>
+#include <QProgressBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 using namespace qx;
@@ -30,6 +36,47 @@ using namespace qx::shell;
 namespace {
 int count(const QString &sql) { return QueryValue(sql).toInt(); }
 // Two-column rows as "a=b c=d": what a table holds, in one comparable text.
+// A second account set in the list, "002", in a database not made yet:
+// a file of the Database folder, or a new database on the test server.
+ConnectionParams addTargetSet()
+{
+    ConnectionParams p = qxtest::newDatabaseParams(DataFolder::databaseDir());
+    LinkRow row;
+    row.LinksCode = QStringLiteral("002");
+    row.LinksName = QStringLiteral("分公司");
+    if (p.backend == Backend::Postgres) {
+        row.LinksMode = QLatin1String(kLinksModePostgres);
+        row.LinksServer = p.server();
+        row.LinksDB = p.database;
+        row.LinksUser = p.user;
+        links::save(row, p.password);
+    } else {
+        row.LinksMode = QLatin1String(kLinksModeSqlite);
+        row.LinksDB = QFileInfo(p.file).fileName();
+        links::save(row);
+    }
+    return links::find(QStringLiteral("002"))->connection();
+}
+
+QString text(const QList<accountset::TableSum> &sums)
+{
+    QStringList out;
+    for (const accountset::TableSum &s : sums)
+        out << QStringLiteral("%1 %2 %3").arg(s.table).arg(s.rows).arg(QString::fromLatin1(s.digest));
+    return out.join(QLatin1Char('\n'));
+}
+
+QString sumsOf(const ConnectionParams &p)
+{
+    QList<accountset::TableSum> out;
+    {
+        QSqlDatabase db = accountset::open(p, QStringLiteral("qxtSums"));
+        out = accountset::tableSums(db);
+    }
+    Db::close(QStringLiteral("qxtSums"));
+    return text(out);
+}
+
 QString pairs(const QString &sql, QStringView inside, QStringView between, QSqlDatabase db = Db::working())
 {
     QStringList out;
@@ -273,6 +320,112 @@ private slots:
         QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("btnClear")), Qt::LeftButton);
         QCOMPARE(m_said.last(), QStringLiteral("您选择的数据已经被清除，请重新启动系统。"));
         QCOMPARE(count(QStringLiteral("select count(*) from TQuo")), 0);
+    }
+
+    // 复制账套到其他数据库: the target picked from the list, the question
+    // answered No (nothing made) and Yes (the set copied, equal table by
+    // table); a second copy into the now filled set is refused and changes
+    // nothing.
+    void copySetWindow()
+    {
+        qxtest::prepareDataFolderForStart(*m_db);
+        session().LinksCode = QStringLiteral("001");
+        InsertRow(QStringLiteral("TClient"), {{"ClientCode", "C001"}, {"ClientName", "华东机电设备有限公司"}, {"ClientFlag", "客户"}});
+        InsertRow(QStringLiteral("TQuo"), {{"QuoACode", "BJ-1"}, {"QuoFlag", "报价单"}, {"QuoDate", QDate(2026, 12, 14)}});
+        const ConnectionParams target = addTargetSet();
+        struct Drop {
+            ConnectionParams p;
+            ~Drop()
+            {
+                try {
+                    qxtest::dropDatabase(p);
+                } catch (const Error &) {
+                }
+            }
+        } drop{target};
+        TfrmCopySet w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        auto *box = w.findChild<QComboBox *>(QStringLiteral("cboTarget"));
+        QCOMPARE(box->count(), 1); // the set in use is not offered
+        QVERIFY(qxtest::pickWithMouse(box, box->itemText(0)));
+        auto *copy = w.findChild<QPushButton *>(QStringLiteral("btnCopy"));
+
+        m_answer = false;
+        QTest::mouseClick(copy, Qt::LeftButton);
+        QCOMPARE(m_said.size(), 1);
+        QVERIFY(m_said.last().contains(QStringLiteral("您确定要复制吗？")));
+        if (target.backend == Backend::Sqlite)
+            QVERIFY(!QFile::exists(target.file));
+
+        m_answer = true;
+        QTest::mouseClick(copy, Qt::LeftButton);
+        QVERIFY2(m_said.last().startsWith(QStringLiteral("复制完成")), qPrintable(m_said.last()));
+        const QString source = text(accountset::tableSums(Db::working()));
+        QCOMPARE(sumsOf(target), source);
+
+        QTest::mouseClick(copy, Qt::LeftButton);
+        QVERIFY2(m_said.last().startsWith(QStringLiteral("复制没有完成")) && m_said.last().contains(QStringLiteral("已有数据")),
+                 qPrintable(m_said.last()));
+        QCOMPARE(sumsOf(target), source);
+        QVERIFY(w.isVisible());
+    }
+
+    // Closing the window while it copies (Esc, the title bar, 退出/取消)
+    // stops the copy instead: nothing copied, the window stays; closed the
+    // same way afterwards, it goes.
+    void copySetWindowClosedWhileCopying_data()
+    {
+        QTest::addColumn<int>("way");
+        QTest::newRow("Esc") << 0;
+        QTest::newRow("title bar") << 1;
+        QTest::newRow("取消 button") << 2;
+    }
+    void copySetWindowClosedWhileCopying()
+    {
+        QFETCH(int, way);
+        qxtest::prepareDataFolderForStart(*m_db);
+        session().LinksCode = QStringLiteral("001");
+        InsertRow(QStringLiteral("TClient"), {{"ClientCode", "C001"}, {"ClientName", "华东机电设备有限公司"}, {"ClientFlag", "客户"}});
+        const ConnectionParams target = addTargetSet();
+        struct Drop {
+            ConnectionParams p;
+            ~Drop()
+            {
+                try {
+                    qxtest::dropDatabase(p);
+                } catch (const Error &) {
+                }
+            }
+        } drop{target};
+        accountset::create(target);
+        const auto fresh = sumsOf(target);
+        auto *w = new TfrmCopySet;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        QPointer<TfrmCopySet> alive(w);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        auto close = [&] {
+            if (way == 0)
+                qxtest::pressEscape(w);
+            else if (way == 1)
+                qxtest::closeByTitleBar(w);
+            else
+                QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("btnQuit")), Qt::LeftButton);
+        };
+        bool closedWhileBusy = false;
+        QTimer::singleShot(0, w, [&] {
+            closedWhileBusy = w->busy();
+            close();
+        });
+        QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("btnCopy")), Qt::LeftButton);
+        QVERIFY(closedWhileBusy);
+        QVERIFY(alive && w->isVisible());
+        QCOMPARE(m_said.last(), QStringLiteral("复制已取消，目标账套中没有留下任何复制的数据。"));
+        QCOMPARE(sumsOf(target), fresh);
+        close();
+        QTRY_VERIFY(!alive || !w->isVisible());
+        delete alive.data();
     }
 
     void compact()
