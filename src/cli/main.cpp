@@ -129,66 +129,77 @@ LinkRow linkOrFail(const QString &code)
     return *row;
 }
 
-int init(QStringList args)
-{
+// The set init and attach name: code, name and where it lives (--pg with
+// its server, or a SQLite --file; init makes CODE.db when neither is given).
+struct SetArgs {
     LinkRow row;
-    row.LinksCode = take(args, QStringLiteral("CODE"));
-    row.LinksName = take(args, QStringLiteral("NAME"));
-    const bool pg = flag(args, QStringLiteral("--pg"));
-    const QString file = option(args, QStringLiteral("--file"));
+    bool pg = false;
+    QString file, password;
+    ConnectionParams params;
+};
+
+SetArgs readSetArgs(QStringList &args)
+{
+    SetArgs a;
+    a.row.LinksCode = take(args, QStringLiteral("CODE"));
+    a.row.LinksName = take(args, QStringLiteral("NAME"));
+    a.pg = flag(args, QStringLiteral("--pg"));
+    a.file = option(args, QStringLiteral("--file"));
     const QString server = option(args, QStringLiteral("--server"));
     const QString database = option(args, QStringLiteral("--database"));
     const QString user = option(args, QStringLiteral("--user"));
     const bool passwordStdin = flag(args, QStringLiteral("--password-stdin"));
     noMore(args);
-    if (pg && !file.isEmpty())
+    if (a.pg && !a.file.isEmpty())
         throw UsageError{QStringLiteral("--file is for a SQLite account set, not with --pg")};
-    if (!pg && (!server.isEmpty() || !database.isEmpty() || !user.isEmpty() || passwordStdin))
+    if (!a.pg && (!server.isEmpty() || !database.isEmpty() || !user.isEmpty() || passwordStdin))
         throw UsageError{QStringLiteral("--server, --database, --user and --password-stdin need --pg")};
-    if (pg && !server.isEmpty())
+    if (a.pg && !server.isEmpty())
         checkServer(server);
-    if (links::find(row.LinksCode))
-        throw Error(QStringLiteral("账套编号“%1”已经存在。").arg(row.LinksCode));
-    QString password;
-    if (pg) {
+    if (links::find(a.row.LinksCode))
+        throw Error(QStringLiteral("账套编号“%1”已经存在。").arg(a.row.LinksCode));
+    if (a.pg) {
         if (server.isEmpty() || database.isEmpty() || user.isEmpty())
             throw UsageError{QStringLiteral("--pg needs --server, --database and --user")};
         if (passwordStdin) {
             QTextStream in(stdin);
-            password = in.readLine();
+            a.password = in.readLine();
         }
-        row.LinksMode = QLatin1String(kLinksModePostgres);
-        row.LinksServer = server;
-        row.LinksDB = database;
-        row.LinksUser = user;
+        a.row.LinksMode = QLatin1String(kLinksModePostgres);
+        a.row.LinksServer = server;
+        a.row.LinksDB = database;
+        a.row.LinksUser = user;
+        a.params.backend = Backend::Postgres;
+        a.params.setServer(server);
+        a.params.database = database;
+        a.params.user = user;
+        a.params.password = a.password;
     } else {
-        row.LinksMode = QLatin1String(kLinksModeSqlite);
-        row.LinksDB = file.isEmpty() ? row.LinksCode + QStringLiteral(".db") : file;
+        a.row.LinksMode = QLatin1String(kLinksModeSqlite);
+        a.row.LinksDB = a.file.isEmpty() ? a.row.LinksCode + QStringLiteral(".db") : a.file;
     }
-    links::checkNames(row);
+    links::checkNames(a.row);
+    if (!a.pg)
+        a.params = a.row.connection();
+    return a;
+}
+
+int init(QStringList args)
+{
+    SetArgs a = readSetArgs(args);
     // The database first, the list row after: a failure leaves neither a row
     // nor a key file behind.
-    ConnectionParams params;
-    if (pg) {
-        params.backend = Backend::Postgres;
-        params.setServer(server);
-        params.database = database;
-        params.user = user;
-        params.password = password;
-    } else {
-        params = row.connection();
-    }
-    accountset::create(params);
-    row.LinksOperator = QStringLiteral("Admin");
+    accountset::create(a.params);
+    a.row.LinksOperator = QStringLiteral("Admin");
     try {
-        links::save(row, password);
+        links::save(a.row, a.password);
     } catch (...) {
-        if (!pg)
-            QFile::remove(params.file);
+        if (!a.pg)
+            QFile::remove(a.params.file);
         throw;
     }
-    const LinkRow stored = linkOrFail(row.LinksCode);
-    out(QStringLiteral("created %1 %2 (%3)").arg(row.LinksCode, row.LinksName, stored.connection().describe()));
+    const LinkRow stored = linkOrFail(a.row.LinksCode);
+    out(QStringLiteral("created %1 %2 (%3)").arg(a.row.LinksCode, a.row.LinksName, stored.connection().describe()));
     return 0;
 }
 
@@ -196,58 +207,22 @@ int init(QStringList args)
 // program, and the list names it only after that is checked.
 int attach(QStringList args)
 {
-    LinkRow row;
-    row.LinksCode = take(args, QStringLiteral("CODE"));
-    row.LinksName = take(args, QStringLiteral("NAME"));
-    const bool pg = flag(args, QStringLiteral("--pg"));
-    const QString file = option(args, QStringLiteral("--file"));
-    const QString server = option(args, QStringLiteral("--server"));
-    const QString database = option(args, QStringLiteral("--database"));
-    const QString user = option(args, QStringLiteral("--user"));
-    const bool passwordStdin = flag(args, QStringLiteral("--password-stdin"));
-    noMore(args);
-    if (pg == !file.isEmpty())
+    SetArgs a = readSetArgs(args);
+    if (!a.pg && a.file.isEmpty())
         throw UsageError{QStringLiteral("attach needs either --pg with --server, --database and --user, or --file")};
-    if (!pg && (!server.isEmpty() || !database.isEmpty() || !user.isEmpty() || passwordStdin))
-        throw UsageError{QStringLiteral("--server, --database, --user and --password-stdin need --pg")};
-    if (links::find(row.LinksCode))
-        throw Error(QStringLiteral("账套编号“%1”已经存在。").arg(row.LinksCode));
-    QString password;
-    ConnectionParams params;
     QString what;
-    if (pg) {
-        if (server.isEmpty() || database.isEmpty() || user.isEmpty())
-            throw UsageError{QStringLiteral("--pg needs --server, --database and --user")};
-        checkServer(server);
-        if (passwordStdin) {
-            QTextStream in(stdin);
-            password = in.readLine();
-        }
-        row.LinksMode = QLatin1String(kLinksModePostgres);
-        row.LinksServer = server;
-        row.LinksDB = database;
-        row.LinksUser = user;
-        params.backend = Backend::Postgres;
-        params.setServer(server);
-        params.database = database;
-        params.user = user;
-        params.password = password;
-        links::checkNames(row);
-        const pgsetup::Diagnosis d = pgsetup::verifySet(params);
+    if (a.pg) {
+        const pgsetup::Diagnosis d = pgsetup::verifySet(a.params);
         what = QStringLiteral("company %1, version %2").arg(d.company.isEmpty() ? QStringLiteral("-") : d.company).arg(d.version);
     } else {
-        row.LinksMode = QLatin1String(kLinksModeSqlite);
-        row.LinksDB = file;
-        links::checkNames(row);
-        params = row.connection();
-        const auto report = accountset::check(params);
+        const auto report = accountset::check(a.params);
         if (!report.problems.isEmpty())
-            throw Error(QStringLiteral("%1 不是完整的账套：%2").arg(file, report.problems.mid(0, 3).join(QLatin1Char(' '))));
+            throw Error(QStringLiteral("%1 不是完整的账套：%2").arg(a.file, report.problems.mid(0, 3).join(QLatin1Char(' '))));
         what = QStringLiteral("version %1").arg(report.version);
     }
-    row.LinksOperator = QStringLiteral("Admin");
-    links::save(row, password);
-    out(QStringLiteral("attached %1 %2 (%3; %4)").arg(row.LinksCode, row.LinksName, linkOrFail(row.LinksCode).connection().describe(), what));
+    a.row.LinksOperator = QStringLiteral("Admin");
+    links::save(a.row, a.password);
+    out(QStringLiteral("attached %1 %2 (%3; %4)").arg(a.row.LinksCode, a.row.LinksName, linkOrFail(a.row.LinksCode).connection().describe(), what));
     return 0;
 }
 
