@@ -405,7 +405,12 @@ CheckReport check(const ConnectionParams &params)
         }
         if (r.version < schema::currentVersion())
             r.problems << QStringLiteral("版本 %1 较旧，打开时将升级到 %2。").arg(r.version).arg(schema::currentVersion());
-        r.problems << layoutProblemsOf(c.db, r.version);
+        const QStringList layout = layoutProblemsOf(c.db, r.version);
+        r.problems << layout;
+        // Rows whose parent is gone: left by older versions, or by a set
+        // whose links could not be checked.
+        if (layout.isEmpty())
+            r.problems << schema::describeOrphans(schema::orphans(c.db));
     } catch (const Error &e) {
         if (r.problems.isEmpty())
             throw;

@@ -144,7 +144,12 @@ Layout layoutOf(const TableDef &t)
 // held whole by the driver.
 void readTable(QSqlDatabase db, const TableDef &t, const Layout &l, const std::function<void(QList<QVariantList> &)> &batch)
 {
-    const QString select = QStringLiteral("select %1 from %2").arg(l.columns.join(QLatin1Char(',')), dialect::identifier(t.name));
+    QString select = QStringLiteral("select %1 from %2").arg(l.columns.join(QLatin1Char(',')), dialect::identifier(t.name));
+    // A table whose rows hang under rows of itself (components under item
+    // lines) gives the parents first: SQLite checks that link at once.
+    for (const Reference &r : t.references)
+        if (r.zeroIsNone && r.parent.compare(t.name, Qt::CaseInsensitive) == 0)
+            select += QStringLiteral(" order by case when %1 is null or %1 = 0 then 0 else 1 end").arg(r.columns.first());
     const int n = int(l.columns.size());
     QList<QVariantList> rows;
     rows.reserve(kBatch);
@@ -313,6 +318,12 @@ CopyReport copySet(const ConnectionParams &from, const ConnectionParams &to, con
                             .arg(to.describe(), t.name)
                             .arg(n));
     }
+
+    // Rows whose parent is gone cannot enter a database that checks the
+    // links; said before anything is written.
+    if (const QStringList lost = schema::describeOrphans(schema::orphans(source.db, registry)); !lost.isEmpty())
+        throw Error(QStringLiteral("源账套中有上级记录已不存在的记录，目标数据库不会接受它们，复制没有开始，目标没有改动：\n%1")
+                        .arg(lost.join(QLatin1Char('\n'))));
 
     CopyReport report;
     beginSnapshot(source.db);

@@ -423,6 +423,10 @@ QSqlDatabase Db::open(const ConnectionParams &p, const QString &name)
         QSqlDatabase::removeDatabase(name);
         throw Error(QStringLiteral("无法打开数据库 %1：%2").arg(p.describe(), msg));
     }
+    // Children need their parent on every connection (SQLite leaves the
+    // check off unless each connection asks).
+    if (p.backend == Backend::Sqlite)
+        QSqlQuery(db).exec(QStringLiteral("pragma foreign_keys = on"));
     if (p.readOnly) {
         if (p.backend == Backend::Postgres)
             QSqlQuery(db).exec(QStringLiteral("set default_transaction_read_only = on"));
@@ -813,7 +817,7 @@ QString serverErrorMeaning(const QString &code)
 {
     static const QHash<QString, const char16_t *> exact{
         {QStringLiteral("23502"), u"必填的数据项没有填写"},
-        {QStringLiteral("23503"), u"数据还被其他记录引用，或引用的记录不存在"},
+        {QStringLiteral("23503"), u"所属的上级记录已不存在（可能刚被其他操作员删除），本次没有保存任何内容"},
         {QStringLiteral("23505"), u"数据重复"},
         {QStringLiteral("23514"), u"数据不符合规定的范围"},
         {QStringLiteral("22001"), u"文字太长，超出了数据项的长度"},
@@ -856,6 +860,9 @@ QString SqlErrorText(const QSqlError &e)
     const int code = e.nativeErrorCode().size() < 5 ? e.nativeErrorCode().toInt() : 0;
     if ((code & 0xff) == 5 || (code & 0xff) == 6 || t.contains(QLatin1String("database is locked"), Qt::CaseInsensitive))
         return QStringLiteral("数据库正被另一项修改占用（其他操作员正在保存，或后台管理中有未提交的修改），请稍后再试。（%1）").arg(t);
+    // SQLite's foreign key codes (commit-time and immediate) and our triggers' text.
+    if (code == 787 || t.contains(QLatin1String("FOREIGN KEY constraint failed"), Qt::CaseInsensitive))
+        return QStringLiteral("所属的上级记录已不存在（可能刚被其他操作员删除），本次没有保存任何内容。（%1）").arg(t);
     // PostgreSQL's query_canceled: the statement limit ran out.
     if (e.nativeErrorCode() == QLatin1String("57014"))
         return givenUpMessage(g_queryLimitMs) + QStringLiteral("（%1）").arg(t);

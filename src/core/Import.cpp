@@ -458,6 +458,33 @@ Result ImportRows(const sheet::Sheet &sheet, const Target &target, const QList<M
             seen.insert(key, r);
         }
     }
+    // A row under a parent the set does not hold (a contact of a client
+    // that is not there) would be refused at the commit without a row to
+    // name: said here, with its row.
+    for (const Reference &ref : def->references) {
+        if (ref.zeroIsNone || ref.columns.size() != 1)
+            continue;
+        const int slot = int(fields.indexOf(ref.columns.first()));
+        if (slot < 0)
+            continue;
+        QSet<QString> held;
+        QSqlQuery q = Query(QStringLiteral("select %1 from %2").arg(ref.parentColumns.first(), ref.parent));
+        while (NextRow(q))
+            held.insert(q.value(0).toString());
+        for (int i = 0; i < values.size(); ++i) {
+            const QVariant v = values.at(i).at(slot);
+            if (!v.isValid() || v.isNull() || held.contains(v.toString()))
+                continue;
+            const TableDef *parent = SchemaRegistry::working().table(ref.parent);
+            QString what = parent ? parent->remark.section(QStringLiteral("："), 0, 0).section(QStringLiteral("（"), 0, 0) : QString();
+            if (what.isEmpty())
+                what = ref.parent;
+            throw Error(QStringLiteral("第 %1 行的“%2”为“%3”，%4中没有这条资料。")
+                            .arg(sheetRow.at(i) + 1)
+                            .arg(caption(fields.at(slot)), shown(v), what) +
+                        kNothingWritten);
+        }
+    }
 
     QSqlDatabase db = Db::working();
     std::optional<BulkError> refused;

@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QScopeGuard>
 
 namespace qx {
 
@@ -147,6 +148,21 @@ SchemaRegistry SchemaRegistry::load(const QStringList &schemaFiles, const QStrin
             for (const QStringList &l : def.indexes) checkCols(l);
             for (const QStringList &l : def.unique) checkCols(l);
             checkCols(def.docno);
+            for (const QJsonValue &rv : t.value(QStringLiteral("references")).toArray()) {
+                const QJsonObject ro = rv.toObject();
+                Reference ref;
+                for (const QJsonValue &c : ro.value(QStringLiteral("columns")).toArray())
+                    ref.columns << dialect::identifier(c.toString());
+                ref.parent = dialect::identifier(ro.value(QStringLiteral("parent")).toString());
+                for (const QJsonValue &c : ro.value(QStringLiteral("parentColumns")).toArray())
+                    ref.parentColumns << dialect::identifier(c.toString());
+                ref.zeroIsNone = ro.value(QStringLiteral("zeroIsNone")).toBool();
+                if (ref.columns.isEmpty() || ref.columns.size() != ref.parentColumns.size()
+                    || (ref.zeroIsNone && ref.columns.size() != 1))
+                    throw Error(QStringLiteral("表 %1 的上级关系定义不完整（%2）。").arg(def.name, path));
+                checkCols(ref.columns);
+                def.references << ref;
+            }
             r.m_tables << def;
         }
     }
@@ -176,6 +192,19 @@ SchemaRegistry SchemaRegistry::load(const QStringList &schemaFiles, const QStrin
         }
         r.m_rows << rows;
     }
+    for (TableDef &t : r.m_tables)
+        for (Reference &ref : t.references) {
+            const TableDef *parent = r.table(ref.parent);
+            if (!parent)
+                throw Error(QStringLiteral("表 %1 的上级表 %2 不存在。").arg(t.name, ref.parent));
+            ref.parent = parent->name;
+            for (QString &c : ref.parentColumns) {
+                const ColumnDef *col = parent->column(c);
+                if (!col)
+                    throw Error(QStringLiteral("表 %1 的上级表 %2 没有字段 %3。").arg(t.name, ref.parent, c));
+                c = col->name;
+            }
+        }
     return r;
 }
 
@@ -201,7 +230,15 @@ const TableDef *SchemaRegistry::table(const QString &name) const
 
 namespace schema {
 
-int currentVersion() { return 6; }
+int currentVersion() { return 7; }
+
+namespace {
+QStringList &upgradeNotes()
+{
+    static QStringList notes;
+    return notes;
+}
+} // namespace
 
 const QList<Step> &steps()
 {
@@ -251,6 +288,31 @@ const QList<Step> &steps()
                                {r.at(scope).toInt(), r.at(file)}, db);
              }
              Query(QStringLiteral("update DicPrints set mniScope = 0 where mniScope is null"), {}, db);
+         }},
+        {7, [](QSqlDatabase db) {
+             // Revision numbers two simultaneous saves once shared are
+             // numbered again in the order they were kept, so the unique
+             // index can guard them from now on.
+             QStringList codes;
+             {
+                 QSqlQuery q = Query(QStringLiteral("select distinct QuoACode from TQuoRevision group by QuoACode, RevNo "
+                                                    "having count(*) > 1 order by QuoACode"),
+                                     {}, db);
+                 while (NextRow(q))
+                     codes << q.value(0).toString();
+             }
+             for (const QString &code : codes) {
+                 QList<qint64> ids;
+                 QSqlQuery q = Query(QStringLiteral("select RevID from TQuoRevision where QuoACode = ? order by RevNo, RevID"), {code}, db);
+                 while (NextRow(q))
+                     ids << q.value(0).toLongLong();
+                 for (int i = 0; i < ids.size(); ++i)
+                     Query(QStringLiteral("update TQuoRevision set RevNo = ? where RevID = ?"), {i + 1, ids.at(i)}, db);
+                 upgradeNotes() << QStringLiteral("单据 %1 的修订记录编号有重复，已按保存先后重新编号（共 %2 条）。").arg(code).arg(ids.size());
+             }
+             // Parents and children linked by the database.
+             addMissing(db);
+             addRelations(db);
          }},
     };
     return s;
@@ -355,11 +417,92 @@ static QStringList indexStatements(const TableDef &t, Backend b)
     return out;
 }
 
+namespace {
+QString fkName(const TableDef &t, const Reference &r) { return indexName(QStringLiteral("fk"), t.name, r.columns); }
+
+// Children follow their parent's key and go with it; checked at the commit,
+// so a document's header and lines may be written in any order.
+QString fkClause(const Reference &r)
+{
+    return QStringLiteral("foreign key (%1) references %2 (%3) on update cascade on delete cascade deferrable initially deferred")
+        .arg(r.columns.join(QLatin1Char(',')), r.parent, r.parentColumns.join(QLatin1Char(',')));
+}
+
+// A link whose 0 means "none" cannot be a foreign key: triggers do its work.
+QStringList zeroLinkStatements(const TableDef &t, const Reference &r, Backend b)
+{
+    const QString name = fkName(t, r);
+    const QString c = r.columns.first(), p = r.parentColumns.first();
+    if (b == Backend::Sqlite) {
+        const QString missing = QStringLiteral("new.%1 is not null and new.%1 <> 0 and not exists (select 1 from %2 where %3 = new.%1)")
+                                    .arg(c, r.parent, p);
+        const QString refuse = QStringLiteral("begin select raise(abort, 'FOREIGN KEY constraint failed'); end");
+        return {
+            QStringLiteral("create trigger if not exists %1_ins before insert on %2 when %3 %4").arg(name, t.name, missing, refuse),
+            QStringLiteral("create trigger if not exists %1_upd before update of %2 on %3 when %4 %5").arg(name, c, t.name, missing, refuse),
+            QStringLiteral("create trigger if not exists %1_del after delete on %2 begin delete from %3 where %4 = old.%5 and %4 <> 0; end")
+                .arg(name, r.parent, t.name, c, p),
+        };
+    }
+    // PostgreSQL: checked at the commit like the foreign keys, the parent
+    // row share-locked as a foreign key does, so a delete of it meanwhile
+    // waits and then takes the child with it.
+    const QString key = t.autoColumn();
+    const QString stillThere = key.isEmpty() ? QString()
+                                             : QStringLiteral("perform 1 from %1 where %2 = new.%2 and %3 = new.%3; "
+                                                              "if not found then return null; end if; ")
+                                                   .arg(t.name, key, c);
+    return {
+        QStringLiteral("create or replace function qx_%1() returns trigger language plpgsql as $qx$ begin %2"
+                       "perform 1 from %3 where %4 = new.%5 for key share; "
+                       "if not found then raise exception 'insert or update on table \"%6\" violates foreign key constraint \"%1\"' "
+                       "using errcode = 'foreign_key_violation'; end if; return null; end $qx$")
+            .arg(name, stillThere, r.parent, p, c, t.name.toLower()),
+        QStringLiteral("drop trigger if exists %1 on %2").arg(name, t.name),
+        QStringLiteral("create constraint trigger %1 after insert or update of %2 on %3 deferrable initially deferred "
+                       "for each row when (new.%2 is not null and new.%2 <> 0) execute function qx_%1()")
+            .arg(name, c, t.name),
+        QStringLiteral("create or replace function qx_%1_del() returns trigger language plpgsql as $qx$ begin "
+                       "delete from %2 where %3 = old.%4 and %3 <> 0; return null; end $qx$")
+            .arg(name, t.name, c, p),
+        QStringLiteral("drop trigger if exists %1_del on %2").arg(name, r.parent),
+        QStringLiteral("create trigger %1_del after delete on %2 for each row execute function qx_%1_del()").arg(name, r.parent),
+    };
+}
+
+bool hasPgConstraint(QSqlDatabase db, const QString &name)
+{
+    return QueryValue(QStringLiteral("select count(*) from pg_constraint c join pg_namespace n on n.oid = c.connamespace "
+                                     "where c.conname = ? and n.nspname = current_schema()"),
+                      {name}, db)
+               .toInt()
+        > 0;
+}
+
+// What a table's links need beside its create statement: PostgreSQL's
+// foreign keys (added once every table exists) and the triggers of 0-links.
+QStringList relationStatements(const TableDef &t, Backend b)
+{
+    QStringList out;
+    for (const Reference &r : t.references) {
+        if (r.zeroIsNone)
+            out << zeroLinkStatements(t, r, b);
+        else if (b == Backend::Postgres)
+            out << QStringLiteral("alter table %1 add constraint %2 %3").arg(t.name, fkName(t, r), fkClause(r));
+    }
+    return out;
+}
+} // namespace
+
 QStringList createStatements(const TableDef &t, Backend b)
 {
     QStringList cols;
     for (const ColumnDef &c : t.columns)
         cols << c.name + QLatin1Char(' ') + columnType(c.type, b);
+    if (b == Backend::Sqlite)
+        for (const Reference &r : t.references)
+            if (!r.zeroIsNone)
+                cols << fkClause(r);
     QStringList out;
     out << QStringLiteral("create table %1 (%2)").arg(t.name, cols.join(QStringLiteral(", ")));
     out << indexStatements(t, b);
@@ -382,6 +525,9 @@ void create(QSqlDatabase db, const SchemaRegistry &registry, bool withVersion)
         Transaction tx(db);
         for (const TableDef &t : registry.tables())
             for (const QString &s : createStatements(t, b))
+                exec(db, s);
+        for (const TableDef &t : registry.tables())
+            for (const QString &s : relationStatements(t, b))
                 exec(db, s);
         Db::forgetSchemaCache(db);
         insertRows(db, registry);
@@ -411,6 +557,15 @@ void upgrade(QSqlDatabase db, const QList<Step> &steps, int target)
         throw Error(QStringLiteral("账套数据库的版本（%1）比本程序支持的版本（%2）新，请使用新版程序打开。")
                         .arg(v)
                         .arg(target));
+    // SQLite remakes tables in some steps; their rows are checked by the
+    // step itself, not row by row while they move.
+    const bool sqlite = Db::backend(db) == Backend::Sqlite && v < target;
+    if (sqlite)
+        exec(db, QStringLiteral("pragma foreign_keys = off"));
+    const auto keysBack = qScopeGuard([&] {
+        if (sqlite)
+            QSqlQuery(db).exec(QStringLiteral("pragma foreign_keys = on"));
+    });
     for (int next = v + 1; next <= target; ++next) {
         const Step *step = nullptr;
         for (const Step &s : steps)
@@ -463,10 +618,12 @@ void addMissing(QSqlDatabase db, const SchemaRegistry &registry)
 {
     const Backend b = Db::backend(db);
     Db::forgetSchemaCache(db);
+    QList<const TableDef *> made;
     for (const TableDef &t : registry.tables()) {
         if (!Db::hasTable(t.name, db)) {
             for (const QString &s : createStatements(t, b))
                 exec(db, s);
+            made << &t;
             continue;
         }
         for (const ColumnDef &c : t.columns)
@@ -475,7 +632,132 @@ void addMissing(QSqlDatabase db, const SchemaRegistry &registry)
         for (const QString &s : indexStatements(t, b))
             exec(db, s);
     }
+    for (const TableDef *t : made)
+        for (const QString &s : relationStatements(*t, b))
+            exec(db, s);
     Db::forgetSchemaCache(db);
+}
+
+namespace {
+QString orphanCondition(const Reference &r, const QString &child)
+{
+    QStringList have, match;
+    for (int i = 0; i < r.columns.size(); ++i) {
+        have << QStringLiteral("%1.%2 is not null").arg(child, r.columns.at(i));
+        if (r.zeroIsNone)
+            have << QStringLiteral("%1.%2 <> 0").arg(child, r.columns.at(i));
+        match << QStringLiteral("p.%1 = %2.%3").arg(r.parentColumns.at(i), child, r.columns.at(i));
+    }
+    return QStringLiteral("%1 and not exists (select 1 from %2 p where %3)")
+        .arg(have.join(QStringLiteral(" and ")), r.parent, match.join(QStringLiteral(" and ")));
+}
+
+qint64 orphanCount(QSqlDatabase db, const TableDef &t, const Reference &r)
+{
+    return QueryValue(QStringLiteral("select count(*) from %1 c where %2").arg(t.name, orphanCondition(r, QStringLiteral("c"))), {}, db)
+        .toLongLong();
+}
+
+// SQLite declares foreign keys only when a table is made: the table is made
+// anew beside the old one and takes its rows and its key counter.
+void remakeWithKeys(QSqlDatabase db, const TableDef &t)
+{
+    QStringList cols;
+    for (const ColumnDef &c : t.columns)
+        if (Db::hasColumn(t.name, c.name, db))
+            cols << c.name;
+    const QVariant seq = QueryValue(QStringLiteral("select seq from sqlite_sequence where name = ?"), {t.name}, db);
+    const QString fresh = t.name + QStringLiteral("_new");
+    QString create = createStatements(t, Backend::Sqlite).first();
+    create.replace(0, QStringLiteral("create table %1 ").arg(t.name).size(), QStringLiteral("create table %1 ").arg(fresh));
+    exec(db, create);
+    const QString list = cols.join(QLatin1Char(','));
+    exec(db, QStringLiteral("insert into %1 (%2) select %2 from %3").arg(fresh, list, t.name));
+    exec(db, QStringLiteral("drop table %1").arg(t.name));
+    exec(db, QStringLiteral("alter table %1 rename to %2").arg(fresh, t.name));
+    for (const QString &s : indexStatements(t, Backend::Sqlite))
+        exec(db, s);
+    if (!seq.isNull() && !t.autoColumn().isEmpty()) {
+        Query(QStringLiteral("delete from sqlite_sequence where name = ?"), {t.name}, db);
+        Query(QStringLiteral("insert into sqlite_sequence (name, seq) values (?, ?)"), {t.name, seq}, db);
+    }
+    Db::forgetSchemaCache(db);
+}
+} // namespace
+
+void addRelations(QSqlDatabase db, const SchemaRegistry &registry)
+{
+    const Backend b = Db::backend(db);
+    Db::forgetSchemaCache(db);
+    for (const TableDef &t : registry.tables()) {
+        if (t.references.isEmpty() || !Db::hasTable(t.name, db))
+            continue;
+        bool keys = false;
+        for (const Reference &r : t.references)
+            keys = keys || !r.zeroIsNone;
+        if (b == Backend::Sqlite) {
+            if (keys && QueryValue(QStringLiteral("select count(*) from pragma_foreign_key_list(?)"), {t.name}, db).toInt() == 0)
+                remakeWithKeys(db, t);
+        } else {
+            for (const Reference &r : t.references) {
+                if (r.zeroIsNone || hasPgConstraint(db, fkName(t, r)))
+                    continue;
+                // Rows already orphaned keep the key from being checked;
+                // they stay and are reported, new writes are checked.
+                exec(db, QStringLiteral("alter table %1 add constraint %2 %3 not valid").arg(t.name, fkName(t, r), fkClause(r)));
+                if (orphanCount(db, t, r) == 0)
+                    exec(db, QStringLiteral("alter table %1 validate constraint %2").arg(t.name, fkName(t, r)));
+            }
+        }
+        for (const Reference &r : t.references)
+            if (r.zeroIsNone)
+                for (const QString &s : zeroLinkStatements(t, r, b))
+                    exec(db, s);
+    }
+    const QStringList found = describeOrphans(orphans(db, registry));
+    if (!found.isEmpty())
+        upgradeNotes() << found;
+}
+
+QList<Orphans> orphans(QSqlDatabase db, const SchemaRegistry &registry)
+{
+    QList<Orphans> out;
+    for (const TableDef &t : registry.tables()) {
+        if (!Db::hasTable(t.name, db))
+            continue;
+        for (const Reference &r : t.references) {
+            if (!Db::hasTable(r.parent, db))
+                continue;
+            if (const qint64 n = orphanCount(db, t, r))
+                out << Orphans{t.name, r.parent, n};
+        }
+    }
+    return out;
+}
+
+QStringList describeOrphans(const QList<Orphans> &found)
+{
+    QStringList out;
+    for (const Orphans &o : found) {
+        const TableDef *t = SchemaRegistry::working().table(o.table);
+        const TableDef *p = SchemaRegistry::working().table(o.parent);
+        auto named = [](const TableDef *d, const QString &name) {
+            const QString what = d ? d->remark.section(QStringLiteral("："), 0, 0).section(QStringLiteral("（"), 0, 0) : QString();
+            return what.isEmpty() ? name + QLatin1Char(' ') : QStringLiteral("%1（%2）").arg(name, what);
+        };
+        out << QStringLiteral("孤立记录：表 %1中有 %2 条记录，其上级记录在表 %3中已不存在。")
+                   .arg(named(t, o.table))
+                   .arg(o.count)
+                   .arg(named(p, o.parent));
+    }
+    return out;
+}
+
+QStringList takeUpgradeNotes()
+{
+    QStringList out;
+    out.swap(upgradeNotes());
+    return out;
 }
 
 QVariant toColumnValue(ColType type, const QVariant &v)

@@ -16,6 +16,15 @@ struct ColumnDef {
     ColType type = ColType::Text;
 };
 
+// A child table's link to its parent row. The database refuses a child
+// whose parent is gone and deletes the children with their parent.
+struct Reference {
+    QStringList columns;       // in the child table
+    QString parent;            // parent table
+    QStringList parentColumns; // the parent's key, same order
+    bool zeroIsNone = false;   // 0 in the (single) column means "no parent"
+};
+
 struct TableDef {
     QString name;
     QString remark;
@@ -24,6 +33,7 @@ struct TableDef {
     QList<QStringList> indexes;
     QList<QStringList> unique;
     QStringList docno;
+    QList<Reference> references;
 
     const ColumnDef *column(const QString &name) const; // case-insensitive
     QString autoColumn() const;                         // empty when none
@@ -114,6 +124,26 @@ void insertRows(QSqlDatabase db, const SchemaRegistry &registry, const QStringLi
 // DicGrid row and every one of its DicGrids rows); rows of keys the table
 // holds are left as the firm keeps them.
 void insertMissingRows(QSqlDatabase db, const SchemaRegistry &registry, const QString &table, const QString &keyColumn);
+
+// Declares the registry's relations in a database that lacks them (upgrade
+// step): PostgreSQL gets each foreign key unchecked first, then checked when
+// no orphan stands in the way; SQLite child tables are made anew with their
+// keys, keeping rows and key counters. Orphans are kept, never deleted.
+void addRelations(QSqlDatabase db, const SchemaRegistry &registry = SchemaRegistry::working());
+
+// Child rows whose parent row does not exist.
+struct Orphans {
+    QString table;
+    QString parent;
+    qint64 count = 0;
+};
+QList<Orphans> orphans(QSqlDatabase db, const SchemaRegistry &registry = SchemaRegistry::working());
+// "孤立记录：TQuos 3 条（TQuo 中没有其上级记录）" lines, one per table.
+QStringList describeOrphans(const QList<Orphans> &found);
+
+// Things an upgrade wants the operator told once (orphans found, revision
+// numbers renumbered); taking them clears them.
+QStringList takeUpgradeNotes();
 
 // Converts a stored or JSON value to what the column type needs.
 QVariant toColumnValue(ColType type, const QVariant &value);

@@ -6,6 +6,7 @@
 #include "core/DataFolder.h"
 #include "core/Error.h"
 #include "core/Login.h"
+#include "core/Schema.h"
 #include "core/Session.h"
 #include "widgets/FieldBinding.h"
 #include "widgets/MessageBox.h"
@@ -276,6 +277,10 @@ void TfrmLogin::login()
         return;
     }
     m_password->clear();
+    // What an upgrade of the set found is told once, and kept in the data.
+    if (const QStringList notes = schema::takeUpgradeNotes(); !notes.isEmpty())
+        ui::Info(this, QStringLiteral("账套已升级到新版本。升级时发现：\n\n%1\n\n这些记录都已保留，没有删除；“quovix-admin check”可再次列出。")
+                           .arg(notes.join(QLatin1Char('\n'))));
     hide();
     emit loggedIn(date);
 }

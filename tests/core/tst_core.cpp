@@ -20,6 +20,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 using namespace qx;
 using qxtest::ScratchDb;
@@ -475,6 +476,238 @@ private slots:
         QCOMPARE(QueryValue(QStringLiteral("select Caption from DicGrids where GridID = ? and FieldName = ?"), {own, renamed}).toString(),
                  QStringLiteral("我的标题"));
         QCOMPARE(QueryValue(QStringLiteral("select count(*) from DicGrids where GridID = ? and FieldName = ?"), {own, removed}).toInt(), 0);
+    }
+
+    // Every declared parent/child link, held by the database itself: a
+    // child under a parent that is not there is refused with the whole
+    // transaction, one under its parent is kept, and deleting the parent
+    // takes the child with it.
+    void partsNeedTheirParent_data()
+    {
+        QTest::addColumn<QString>("setup");  // statements making the parent, ';' between
+        QTest::addColumn<QString>("parent"); // gives the parent's key
+        QTest::addColumn<QString>("child");  // inserts a child under ?
+        QTest::addColumn<QVariant>("missing");
+        QTest::addColumn<QString>("count");  // children stored
+        QTest::addColumn<QString>("drop");   // deletes the parent
+        const QString quote = QStringLiteral("insert into TQuo (QuoACode) values ('P1')");
+        const QString line = quote + QStringLiteral(";insert into TQuos (QuosACode, ItemID) values ('P1', 0)");
+        const QString maxLine = QStringLiteral("select max(QuosItemID) from TQuos");
+        QTest::newRow("quote line") << quote << "select QuoACode from TQuo" << "insert into TQuos (QuosACode, ItemID) values (?, 0)"
+                                    << QVariant("P9") << "select count(*) from TQuos" << "delete from TQuo";
+        QTest::newRow("component") << line << maxLine << "insert into TQuos (QuosACode, ItemID) values ('P1', ?)" << QVariant(999999)
+                                   << "select count(*) from TQuos where ItemID <> 0" << "delete from TQuos where ItemID = 0";
+        QTest::newRow("surcharge sheet") << line << maxLine << "insert into TPlusCharge (ItemID, QuosACode) values (?, 'P1')"
+                                         << QVariant(999999) << "select count(*) from TPlusCharge" << "delete from TQuos";
+        QTest::newRow("contract payment") << quote << "select QuoACode from TQuo" << "insert into TPactPAndRs (QuoACode) values (?)"
+                                          << QVariant("P9") << "select count(*) from TPactPAndRs" << "delete from TQuo";
+        QTest::newRow("contract warning") << quote << "select QuoACode from TQuo" << "insert into TPactWarning (QuoACode) values (?)"
+                                          << QVariant("P9") << "select count(*) from TPactWarning" << "delete from TQuo";
+        QTest::newRow("voucher line") << "insert into TPayAndRec (PrCode) values ('S1')" << "select PrCode from TPayAndRec"
+                                      << "insert into TPayAndRecs (PrCode, PrsMoney) values (?, 5)" << QVariant("S9")
+                                      << "select count(*) from TPayAndRecs" << "delete from TPayAndRec";
+        QTest::newRow("invoice line") << "insert into TSignInvoice (SiCode) values ('S1')" << "select SiCode from TSignInvoice"
+                                      << "insert into TSignInvoices (SiCode) values (?)" << QVariant("S9")
+                                      << "select count(*) from TSignInvoices" << "delete from TSignInvoice";
+        QTest::newRow("purchase line") << "insert into TStockList (SlCode) values ('S1')" << "select SlCode from TStockList"
+                                       << "insert into TStockLists (SlCode) values (?)" << QVariant("S9")
+                                       << "select count(*) from TStockLists" << "delete from TStockList";
+        QTest::newRow("contact") << "insert into TClient (ClientCode, ClientName, ClientFlag) values ('K1', '甲', '客户')"
+                                 << "select ClientCode from TClient where ClientCode = 'K1'"
+                                 << "insert into TContact (ContClientCode, ContShowAsName) values (?, '王')" << QVariant("K9")
+                                 << "select count(*) from TContact" << "delete from TClient where ClientCode = 'K1'";
+    }
+    void partsNeedTheirParent()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, parent);
+        QFETCH(QString, child);
+        QFETCH(QVariant, missing);
+        QFETCH(QString, count);
+        QFETCH(QString, drop);
+        for (const QString &sql : setup.split(QLatin1Char(';')))
+            Query(sql);
+        const QVariant key = QueryValue(parent);
+        QVERIFY(key.isValid() && !key.isNull());
+        const int before = QueryValue(count).toInt();
+
+        // Under a parent that is not there: refused at the insert or at the
+        // commit, the other write of the transaction undone with it.
+        QString told;
+        try {
+            Transaction tx;
+            Query(QStringLiteral("insert into TClient (ClientCode, ClientName, ClientFlag) values ('WITH', '同事务', '客户')"));
+            Query(child, {missing});
+            tx.commit();
+        } catch (const Error &e) {
+            told = e.message();
+        }
+        QVERIFY2(told.contains(QStringLiteral("所属的上级记录已不存在")), qPrintable(told));
+        QVERIFY2(told.contains(QStringLiteral("本次没有保存任何内容")), qPrintable(told));
+        QCOMPARE(QueryValue(count).toInt(), before);
+        QCOMPARE(QueryValue(QStringLiteral("select count(*) from TClient where ClientCode = 'WITH'")).toInt(), 0);
+
+        // Under its parent: kept; the parent's delete takes it along.
+        Query(child, {key});
+        QCOMPARE(QueryValue(count).toInt(), before + 1);
+        Query(drop);
+        QCOMPARE(QueryValue(count).toInt(), 0);
+        QVERIFY(schema::orphans(Db::working()).isEmpty());
+    }
+
+    // Two operators: one deletes a quote (or an item line) and commits while
+    // the other is writing a line (a component) under it. The second commit
+    // is refused and leaves nothing; on PostgreSQL also when the delete
+    // commits between the second operator's insert and commit.
+    void childMeetsParentDeletedMeanwhile_data()
+    {
+        QTest::addColumn<QString>("child");
+        QTest::addColumn<QString>("drop");
+        QTest::addColumn<bool>("deleteBeforeInsert");
+        QTest::newRow("line, quote deleted first") << "insert into TQuos (QuosACode, ItemID) values ('Q1', 0)"
+                                                   << "delete from TQuo where QuoACode = 'Q1'" << true;
+        QTest::newRow("component, line deleted first") << "insert into TQuos (QuosACode, ItemID) values ('Q1', %1)"
+                                                       << "delete from TQuos where QuosItemID = %1" << true;
+        QTest::newRow("line, quote deleted before commit") << "insert into TQuos (QuosACode, ItemID) values ('Q1', 0)"
+                                                           << "delete from TQuo where QuoACode = 'Q1'" << false;
+        QTest::newRow("component, line deleted before commit") << "insert into TQuos (QuosACode, ItemID) values ('Q1', %1)"
+                                                               << "delete from TQuos where QuosItemID = %1" << false;
+    }
+    void childMeetsParentDeletedMeanwhile()
+    {
+        QFETCH(QString, child);
+        QFETCH(QString, drop);
+        QFETCH(bool, deleteBeforeInsert);
+        // SQLite lets one writer in at a time: the delete cannot come
+        // between another transaction's insert and commit.
+        if (!deleteBeforeInsert && !qxtest::isPostgres())
+            QSKIP("one writer at a time on SQLite");
+        addQuote(QStringLiteral("Q1"));
+        Query(QStringLiteral("insert into TQuos (QuosACode, ItemID) values ('Q1', 0)"));
+        const qint64 item = QueryValue(QStringLiteral("select max(QuosItemID) from TQuos")).toLongLong();
+        child = child.arg(item);
+        drop = drop.arg(item);
+        qxtest::OtherOperator other(*m_db);
+        QString told;
+        if (deleteBeforeInsert)
+            Query(drop, {}, other.db());
+        try {
+            Transaction tx;
+            Query(child);
+            if (!deleteBeforeInsert)
+                Query(drop, {}, other.db());
+            tx.commit();
+        } catch (const Error &e) {
+            told = e.message();
+        }
+        QVERIFY2(told.contains(QStringLiteral("所属的上级记录已不存在")), qPrintable(told));
+        QVERIFY(schema::orphans(Db::working()).isEmpty());
+        QCOMPARE(QueryValue(QStringLiteral("select count(*) from TQuos where ItemID <> 0")).toInt(), 0);
+    }
+
+    // A set made before the links were declared gets them, keeps the rows
+    // already orphaned and says so once (and check says so every time); the
+    // key counters go on where they were; revision numbers that two saves
+    // once shared are numbered again in order and kept unique from now on.
+    void upgradeAddsRelationsKeepingOrphans()
+    {
+        QSqlDatabase db = Db::working();
+        const bool pg = qxtest::isPostgres();
+        // The layout of version 6: no links.
+        if (!pg)
+            Query(QStringLiteral("pragma foreign_keys = off"));
+        for (const TableDef &t : SchemaRegistry::working().tables()) {
+            if (t.references.isEmpty())
+                continue;
+            if (pg) {
+                QSqlQuery q = Query(QStringLiteral("select conname from pg_constraint where contype = 'f' and conrelid = ?::regclass"),
+                                    {t.name.toLower()});
+                QStringList names;
+                while (NextRow(q))
+                    names << q.value(0).toString();
+                for (const QString &n : names)
+                    Query(QStringLiteral("alter table %1 drop constraint %2").arg(t.name, n));
+                QSqlQuery tr = Query(QStringLiteral("select tgname, tgrelid::regclass::text from pg_trigger where tgname like 'fk_%' and not tgisinternal"));
+                QList<QStringList> triggers;
+                while (NextRow(tr))
+                    triggers << QStringList{tr.value(0).toString(), tr.value(1).toString()};
+                for (const QStringList &x : triggers)
+                    Query(QStringLiteral("drop trigger %1 on %2").arg(x.at(0), x.at(1)));
+            } else {
+                QString create = schema::createStatements(t, Backend::Sqlite).first();
+                create.replace(QRegularExpression(QStringLiteral(", foreign key \\([^)]*\\) references [^,)]*\\([^)]*\\)[a-z ]*")), QString());
+                create.replace(QStringLiteral("create table %1 ").arg(t.name), QStringLiteral("create table %1_v6 ").arg(t.name));
+                Query(create);
+                Query(QStringLiteral("insert into %1_v6 select * from %1").arg(t.name));
+                Query(QStringLiteral("drop table %1").arg(t.name));
+                Query(QStringLiteral("alter table %1_v6 rename to %1").arg(t.name));
+                QSqlQuery tr = Query(QStringLiteral("select name from sqlite_master where type = 'trigger' and name like 'fk_%'"));
+                QStringList triggers;
+                while (NextRow(tr))
+                    triggers << tr.value(0).toString();
+                for (const QString &x : triggers)
+                    Query(QStringLiteral("drop trigger %1").arg(x));
+            }
+        }
+        if (!pg) {
+            Query(QStringLiteral("pragma foreign_keys = on"));
+            QCOMPARE(QueryValue(QStringLiteral("select count(*) from pragma_foreign_key_list('TQuos')")).toInt(), 0);
+        }
+        // What such a set may hold: a line and a component left by deleted
+        // parents, a contact of a client that is gone, a revision number twice.
+        addQuote(QStringLiteral("Q1"));
+        for (int i = 0; i < 2; ++i)
+            Query(QStringLiteral("insert into TQuos (QuosACode, ItemID) values ('Q1', 0)"));
+        Query(QStringLiteral("insert into TQuos (QuosACode, ItemID) values ('GONE', 0)"));
+        Query(QStringLiteral("insert into TQuos (QuosACode, ItemID) values ('Q1', 999999)"));
+        Query(QStringLiteral("insert into TContact (ContClientCode, ContShowAsName) values ('K-GONE', '王')"));
+        // The key counter stands above the rows left.
+        Query(QStringLiteral("insert into TQuos (QuosACode, ItemID) values ('Q1', 0)"));
+        const qint64 counter = QueryValue(QStringLiteral("select max(QuosItemID) from TQuos")).toLongLong();
+        Query(QStringLiteral("delete from TQuos where QuosItemID = ?"), {counter});
+        Query(QStringLiteral("drop index ux_tquorevision_quoacode_revno"));
+        for (int no : {1, 2, 2})
+            Query(QStringLiteral("insert into TQuoRevision (QuoACode, RevNo, RevKind) values ('Q1', ?, '保存')"), {no});
+        Query(QStringLiteral("update SysSchema set SchemaVersion = 6"));
+        schema::takeUpgradeNotes();
+
+        schema::upgrade(db);
+        QCOMPARE(schema::version(db), schema::currentVersion());
+        QCOMPARE(QueryValue(QStringLiteral("select count(*) from TQuos")).toInt(), 4);
+        QCOMPARE(QueryValue(QStringLiteral("select count(*) from TContact")).toInt(), 1);
+        const QStringList notes = schema::takeUpgradeNotes();
+        const QString said = notes.join(QLatin1Char('\n'));
+        QVERIFY2(said.contains(QStringLiteral("孤立记录：表 TQuos（报价与合同明细）中有 1 条记录，其上级记录在表 TQuo（")), qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("中有 1 条记录，其上级记录在表 TQuos（报价与合同明细）中已不存在")), qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("孤立记录：表 TContact")), qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("Q1 的修订记录编号有重复")), qPrintable(said));
+        QVERIFY(schema::takeUpgradeNotes().isEmpty()); // told once
+        const QStringList problems = accountset::check(m_db->params()).problems;
+        QVERIFY2(problems.join(QLatin1Char('\n')).contains(QStringLiteral("孤立记录：表 TQuos")), qPrintable(problems.join(QLatin1Char('\n'))));
+
+        QSqlQuery revs = Query(QStringLiteral("select RevNo from TQuoRevision where QuoACode = 'Q1' order by RevID"));
+        QList<int> nos;
+        while (NextRow(revs))
+            nos << revs.value(0).toInt();
+        QCOMPARE(nos, (QList<int>{1, 2, 3}));
+        QVERIFY_THROWS_EXCEPTION(Error, Query(QStringLiteral("insert into TQuoRevision (QuoACode, RevNo) values ('Q1', 3)")));
+
+        // From now on new writes are checked, and keys go on above the old ones.
+        QString told;
+        try {
+            Transaction tx;
+            Query(QStringLiteral("insert into TQuos (QuosACode, ItemID) values ('GONE2', 0)"));
+            tx.commit();
+        } catch (const Error &e) {
+            told = e.message();
+        }
+        QVERIFY2(told.contains(QStringLiteral("所属的上级记录已不存在")), qPrintable(told));
+        QVERIFY_THROWS_EXCEPTION(Error, Query(QStringLiteral("insert into TQuos (QuosACode, ItemID) values ('Q1', 999997)")));
+        Query(QStringLiteral("insert into TQuos (QuosACode, ItemID) values ('Q1', 0)"));
+        QVERIFY(QueryValue(QStringLiteral("select max(QuosItemID) from TQuos")).toLongLong() > counter);
+        // The orphans stay until someone deals with them; the rest cascades.
+        Query(QStringLiteral("delete from TQuo where QuoACode = 'Q1'"));
+        QCOMPARE(QueryValue(QStringLiteral("select count(*) from TQuos")).toInt(), 1); // 'GONE' only
     }
 
     void newerDatabaseIsRefusedUntouched()

@@ -90,6 +90,10 @@ private slots:
         QTest::newRow("contacts")
             << 41 << QByteArray("客户编号,联系人,手机\nK1,王五,13900000000\n") << QStringLiteral("导入数据：1条")
             << QStringLiteral("select count(*) from TContact where ContMobileTel = '13900000000'") << 1;
+        QTest::newRow("a contact of a client that is not there")
+            << 41 << QByteArray("客户编号,联系人\nK1,王五\nK9,赵六\n")
+            << QStringLiteral("第 3 行的“客户编号”为“K9”，往来单位中没有这条资料。") + stopped + failed
+            << QStringLiteral("select count(*) from TContact") << 0;
         QTest::newRow("categories")
             << 36 << QByteArray("类别分组,类别编号,类别名称\n商品,99,进口件\n商品,9901,轴承\n") << QStringLiteral("导入数据：2条")
             << QStringLiteral("select count(*) from DicType where TypeCode like '99%'") << 2;
@@ -142,6 +146,8 @@ private slots:
         if (csv.contains("往来类别")) // the flag mapped through a layout row of its own
             Query(QStringLiteral("insert into DicGrids (GridID, FieldName, Caption, Width, Show, ShowID, TrueField, GridUser, XLSField) "
                                  "values (9, 'ClientFlag', '往来类别', 60, 0, 99, 1, '系统默认', '往来类别')"));
+        if (grid == 41) // contacts belong to a client the list holds
+            InsertRow(QStringLiteral("TClient"), {{"ClientCode", "K1"}, {"ClientName", "甲公司"}, {"ClientFlag", "客户"}});
         mdtest::Messages boxes;
         std::unique_ptr<TfrmImport> dlg(openDialog(grid, writeCsv(csv)));
         dlg->runImport();
