@@ -692,7 +692,9 @@ private slots:
         QCOMPARE(m_list->contacts()->rowCount(), 1);
         click(e, "btnDel");
         QCOMPARE(count("select count(*) from TClient where ClientCode = 'C1'"), 0);
-        QCOMPARE(count("select count(*) from TContact where ContClientCode = 'C1'"), 1);
+        // Its contacts go with it: left behind, a new client given the code
+        // would show a stranger's contacts.
+        QCOMPARE(count("select count(*) from TContact where ContClientCode = 'C1'"), 0);
     }
 
     void shortNames()

@@ -5,6 +5,7 @@
 
 #include "core/Conflict.h"
 #include "core/DataSet.h"
+#include "core/Schema.h"
 #include "quotations/QuoteFrm.h"
 #include "widgets/MessageBox.h"
 
@@ -127,6 +128,32 @@ private slots:
         QCOMPARE(now, after);
         if (theirs == QLatin1String("deleteQuote"))
             QCOMPARE(count(QStringLiteral("select count(*) from TQuos")), 0); // nothing left without its quote
+    }
+
+    // A component typed under an item line the other operator deletes
+    // meanwhile: the save is refused and says so, and nothing is left
+    // hanging under a line that is gone.
+    void componentMeetsADeletedLine()
+    {
+        mdtest::Messages m;
+        const QList<qint64> lines = qtest::insertQuote(QStringLiteral("BJ-K"), {{QStringLiteral("G01"), 120, 1}, {QStringLiteral("G02"), 12, 3}});
+        qtest::QuoteWindow win;
+        TfrmQuote &w = win.w;
+        QCOMPARE(w.data()->field(QStringLiteral("QuoACode")).toString(), QStringLiteral("BJ-K"));
+        click(&w, "btnNewQuoItems");
+        w.components()->setField(QStringLiteral("BillGoodsCode"), QStringLiteral("G03"));
+        w.components()->setField(QStringLiteral("QuosNumber"), 2.0);
+        qxtest::OtherOperator other(*m_s.db);
+        theyWrite(other.db(), QStringLiteral("delete from TQuos where QuosItemID = %1").arg(lines.at(0)), QStringLiteral("TQuos"),
+                  QStringLiteral("删除"), lines.at(0));
+        m.clear();
+        click(&w, "btnSaveQuoItems");
+        const QString said = m.texts.join(QLatin1Char('|'));
+        QVERIFY2(said.contains(QStringLiteral("删除")) || said.contains(QStringLiteral("已不存在")), qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("没有保存")), qPrintable(said));
+        QCOMPARE(count(QStringLiteral("select count(*) from TQuos where ItemID <> 0")), 0);
+        QCOMPARE(count(QStringLiteral("select count(*) from TQuos where QuosACode = 'BJ-K'")), 1);
+        QVERIFY(schema::orphans(Db::working()).isEmpty());
     }
 
     // The other operator's save shows without 刷新 within two seconds: the
