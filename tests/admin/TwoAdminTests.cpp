@@ -5,6 +5,7 @@
 // fields and different commands are both kept; a record deleted meanwhile
 // refuses the save.
 #include "AdminFixture.h"
+#include "support/Modal.h"
 #include "support/Mouse.h"
 
 #include "admin/AuthorityTree.h"
@@ -14,6 +15,7 @@
 #include "core/Password.h"
 #include "widgets/DataGrid.h"
 
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -273,6 +275,88 @@ private slots:
         QVERIFY(!page->editing());
         for (const QString &a : after)
             QCOMPARE(a.section(QLatin1Char('='), 0, -2) + QLatin1Char('=') + stored(code, a.section(QLatin1Char('='), 0, -2)), a);
+    }
+
+    // The refusal as a real box, closed every way a person closes it: only
+    // 刷新 drops the edit for what is stored.
+    void conflictBoxAnswers_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("refreshed");
+        QTest::newRow("刷新") << "btnConflictRefresh" << true;
+        QTest::newRow("继续修改") << "btnConflictKeep" << false;
+        QTest::newRow("Esc") << "esc" << false;
+        QTest::newRow("title bar") << "titlebar" << false;
+    }
+    void conflictBoxAnswers()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, refreshed);
+        const QString code = QStringLiteral("0002");
+        TfrmOperatorMng w;
+        w.resize(1200, 700);
+        QVERIFY(qxtest::activate(&w));
+        OperatorPage *page = w.operators();
+        clickRow(page, code);
+        atest::click(page, "btnEdit");
+        typeInto(page, "edtOperatorTel", QStringLiteral("111"));
+        qxtest::OtherOperator other(*db);
+        theirChange(other.db(), QStringLiteral("tel"), code);
+        msgs.reset(); // real boxes from here on
+        QString text;
+        qxtest::ModalDriver driver([&](QWidget *box) {
+            if (auto *m = qobject_cast<QMessageBox *>(box))
+                text = m->text();
+            if (answer == QLatin1String("esc"))
+                qxtest::pressEscape(box);
+            else if (answer == QLatin1String("titlebar"))
+                qxtest::closeByTitleBar(box);
+            else
+                QTest::mouseClick(box->findChild<QPushButton *>(answer), Qt::LeftButton);
+        });
+        QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("btnSave")), Qt::LeftButton);
+        QVERIFY(driver.seen() && !driver.leftOpen());
+        QCOMPARE(driver.name(), QStringLiteral("msgAskChoice"));
+        QVERIFY2(text.contains(QStringLiteral("“0002 李四”的“电话”已被李四于")) && text.contains(QStringLiteral("本次没有保存任何内容")),
+                 qPrintable(text));
+        QCOMPARE(page->editing(), !refreshed);
+        QCOMPARE(page->findChild<QLineEdit *>(QStringLiteral("edtOperatorTel"))->text(), refreshed ? QStringLiteral("222") : QStringLiteral("111"));
+        QCOMPARE(stored(code, QStringLiteral("tel")), QStringLiteral("222"));
+    }
+
+    // The same new code saved first by the other administrator: refused as
+    // taken, the typed record kept on screen, his row left alone.
+    void sameNewCodeByBoth_data()
+    {
+        QTest::addColumn<bool>("role");
+        QTest::newRow("operator") << false;
+        QTest::newRow("role") << true;
+    }
+    void sameNewCodeByBoth()
+    {
+        QFETCH(bool, role);
+        TfrmOperatorMng w;
+        w.resize(1200, 700);
+        QVERIFY(qxtest::activate(&w));
+        OperatorPage *page = role ? w.roles() : w.operators();
+        auto *tabs = w.findChild<QTabWidget *>(QStringLiteral("pgcOperator"));
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(tabs->indexOf(page)).center());
+        atest::click(page, "btnNew");
+        typeInto(page, "edtOperatorCode", QStringLiteral("0100"));
+        typeInto(page, "edtOperatorName", QStringLiteral("mine"));
+        qxtest::OtherOperator other(*db);
+        theyWrite(other.db(), {{QStringLiteral("insert into DicOperator (OperatorCode, OperatorName, OperatorType) values ('0100', 'theirs', ?)"),
+                                {role ? QStringLiteral("角色") : QStringLiteral("操作员")}}},
+                  QStringLiteral("DicOperator"), QStringLiteral("新增"), QString());
+        msgs->clear();
+        atest::click(page, "btnSave");
+        QCOMPARE(msgs->texts, QStringList{QStringLiteral("该编号已经被其他操作员或角色使用，请重新输入！")});
+        QVERIFY(page->editing());
+        QCOMPARE(page->findChild<QLineEdit *>(QStringLiteral("edtOperatorName"))->text(), QStringLiteral("mine"));
+        QCOMPARE(atest::count(QStringLiteral("select count(*) from DicOperator where OperatorCode = '0100'")), 1);
+        QCOMPARE(qx::QueryValue(QStringLiteral("select OperatorName from DicOperator where OperatorCode = '0100'")).toString(),
+                 QStringLiteral("theirs"));
+        QCOMPARE(atest::count(QStringLiteral("select count(*) from DicAuthoritys where UserCode = '0100'")), 0);
     }
 };
 QXTEST_REGISTER(TwoAdminTests, true);
