@@ -5,7 +5,6 @@
 
 class QCheckBox;
 class QLineEdit;
-class QPushButton;
 class QTabWidget;
 class QTreeWidget;
 
