@@ -125,8 +125,7 @@ bool keepsOperatorWindow(const OperatorRow &row, const QHash<QString, int> &stat
 
 } // namespace
 
-QString SaveOperator(const OperatorRow &row, bool isNew, const QHash<QString, int> &states, bool setPassword,
-                     const QString &newPassword)
+QString OperatorSaveRefusal(const OperatorRow &row, bool isNew, const QHash<QString, int> &states)
 {
     const bool op = row.type == kOperatorType;
     if (row.code.trimmed().isEmpty())
@@ -134,36 +133,33 @@ QString SaveOperator(const OperatorRow &row, bool isNew, const QHash<QString, in
     if (row.name.trimmed().isEmpty())
         return QString::fromUtf16(op ? kOperatorNameEmpty : kRoleNameEmpty);
     // Grants are keyed by the code alone, operators and roles alike.
-    if (isNew && QueryValue(QStringLiteral("select count(*) from DicOperator where OperatorCode = ?"), {row.code}).toInt() > 0)
+    if (isNew && OperatorCodeUses(row.code) > 0)
         return QString::fromUtf16(kCodeTaken);
     if (!keepsOperatorWindow(row, states))
         return QString::fromUtf16(kLockOut);
+    return {};
+}
 
-    const QString hash = setPassword ? HashPassword(newPassword) : QString();
+int OperatorCodeUses(const QString &code)
+{
+    return QueryValue(QStringLiteral("select count(*) from DicOperator where OperatorCode = ?"), {code}).toInt();
+}
+
+void WriteGrants(const QString &userCode, const QHash<QString, int> &states)
+{
     const QList<AuthorityNode> nodes = AuthorityCatalogue();
-    Transaction t;
-    const QVariantList values = {row.name, row.role, row.dept, row.tel, row.mail, row.im, row.mp, row.remark, row.enabled};
-    if (isNew) {
-        Query(QStringLiteral("insert into DicOperator (OperatorName, OperatorRole, OperatorDept, OperatorTel, OperatorMail, "
-                             "OperatorIM, OperatorMP, OperatorRemark, OperatorEnabled, OperatorCode, OperatorType, OperatorPassWord) "
-                             "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-              values + QVariantList{row.code, row.type, hash});
-    } else {
-        Query(QStringLiteral("update DicOperator set OperatorName = ?, OperatorRole = ?, OperatorDept = ?, OperatorTel = ?, "
-                             "OperatorMail = ?, OperatorIM = ?, OperatorMP = ?, OperatorRemark = ?, OperatorEnabled = ? "
-                             "where OperatorCode = ? and OperatorType = ?"),
-              values + QVariantList{row.code, row.type});
-        if (setPassword)
-            Query(QStringLiteral("update DicOperator set OperatorPassWord = ? where OperatorCode = ? and OperatorType = ?"),
-                  {hash, row.code, row.type});
-    }
-    Query(QStringLiteral("delete from DicAuthoritys where UserCode = ?"), {row.code});
+    DeleteGrants(userCode);
     for (const AuthorityNode &n : nodes)
         Query(QStringLiteral("insert into DicAuthoritys (UserCode, AuthorityID, Authoritied, AuthorityCode, AuthorityName, "
                              "AuthorityRemark) values (?, ?, ?, ?, ?, ?)"),
-              {row.code, n.id, states.value(n.code, 1), n.code, n.name, n.remark});
-    t.commit();
-    return {};
+              {userCode, n.id, states.value(n.code, 1), n.code, n.name, n.remark});
+}
+
+QString StoredPasswordHash(const QString &code)
+{
+    return QueryValue(QStringLiteral("select OperatorPassWord from DicOperator where OperatorCode = ? and OperatorType = ?"),
+                      {code, kOperatorType})
+        .toString();
 }
 
 QString OperatorDeleteRefusal(const QString &code, const QString &name)
@@ -195,12 +191,9 @@ QString RoleDeleteRefusal(const QString &name)
     return n > 0 ? QString::fromUtf16(kRoleInUse) : QString();
 }
 
-void DeleteOperatorRow(const QString &type, const QString &code)
+void DeleteGrants(const QString &userCode)
 {
-    Transaction t;
-    Query(QStringLiteral("delete from DicAuthoritys where UserCode = ?"), {code});
-    Query(QStringLiteral("delete from DicOperator where OperatorCode = ? and OperatorType = ?"), {code, type});
-    t.commit();
+    Query(QStringLiteral("delete from DicAuthoritys where UserCode = ?"), {userCode});
 }
 
 QString LogSearchSql(const LogFilter &f, QVariantList &params)

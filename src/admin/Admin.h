@@ -64,20 +64,26 @@ inline constexpr const char16_t *kLockOut = u"保存后您将失去管理操作�
 // window and editing operators (to undo a mistake).
 inline const QStringList kKeepCodes = {QStringLiteral("S01M03"), QStringLiteral("S01M03A02")};
 
-// Checks and writes an operator or role with its grants (one row per
-// catalogue node, `states` by AuthorityCode; missing codes count 1) in one
-// transaction. `isNew` refuses a code already used by any operator or
-// role. `newPassword` replaces the stored hash when `setPassword`.
-// Returns the refusal message, empty when saved.
-QString SaveOperator(const OperatorRow &row, bool isNew, const QHash<QString, int> &states, bool setPassword,
-                     const QString &newPassword);
+// Refusal of saving an operator or role (code or name empty, a new code
+// already used by any operator or role, the logged-in operator losing the
+// operator window with `states`), empty when it may be written.
+QString OperatorSaveRefusal(const OperatorRow &row, bool isNew, const QHash<QString, int> &states);
+// How many operators and roles use the code (inside a save: more than one
+// means another administrator took it meanwhile).
+int OperatorCodeUses(const QString &code);
+// Replaces the grants of an operator or role by one row per catalogue node,
+// `states` by AuthorityCode (missing codes count 1); inside the caller's
+// transaction.
+void WriteGrants(const QString &userCode, const QHash<QString, int> &states);
+// The stored password hash of an operator (never shown, never listed).
+QString StoredPasswordHash(const QString &code);
 
 // Refusal of deleting (use elsewhere, role still named, oneself), empty
 // when the row may go.
 QString OperatorDeleteRefusal(const QString &code, const QString &name);
 QString RoleDeleteRefusal(const QString &name);
-// Deletes the row and its grants in one transaction.
-void DeleteOperatorRow(const QString &type, const QString &code);
+// Deletes the grants of an operator or role (inside the caller's transaction).
+void DeleteGrants(const QString &userCode);
 
 // Operation log search; empty fields add no condition, text is compared
 // literally. Dates are whole days: the "to" day is included.

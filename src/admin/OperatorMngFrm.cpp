@@ -2,9 +2,12 @@
 #include "Admin.h"
 #include "AuthorityTree.h"
 
+#include "core/Conflict.h"
 #include "core/DataSet.h"
 #include "core/Database.h"
+#include "core/Password.h"
 #include "widgets/DataGrid.h"
+#include "widgets/EditController.h"
 #include "widgets/FieldBinding.h"
 #include "widgets/GridLayout.h"
 #include "widgets/MessageBox.h"
@@ -21,6 +24,7 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 namespace qx::admin {
@@ -43,6 +47,35 @@ QStringList enabledRoleNames()
         out << q.value(0).toString();
     return out;
 }
+
+// A refusal found inside the save's transaction (a code taken or the
+// administrator's own way in lost meanwhile): said as the checks before
+// the save say theirs, not as an error.
+class Refusal : public Error {
+public:
+    using Error::Error;
+};
+
+const QString kOperatorTable = QStringLiteral("DicOperator");
+const QString kGrantTable = QStringLiteral("DicAuthoritys");
+
+// The refusal of a save whose `what` (quoted names) another operator
+// changed since it was shown, worded as every other window words it.
+[[noreturn]] void refuseChanged(const QString &table, const QString &record, const QString &key, const QString &what,
+                                const QStringList &fields)
+{
+    const QString who = journal::lastChangeOf(Db::working(), table, key);
+    throw ConflictError(QStringLiteral("保存失败：在您修改期间，%1的%2已被%3修改。\n本次没有保存任何内容；请刷新后再改。").arg(record, what, who),
+                        table, fields, false);
+}
+
+QString quoted(const QStringList &names)
+{
+    QStringList out;
+    for (const QString &n : names)
+        out << QStringLiteral("“%1”").arg(n);
+    return out.join(QStringLiteral("、"));
+}
 } // namespace
 
 OperatorPage::OperatorPage(const QString &type, QWidget *parent) : QWidget(parent), m_type(type)
@@ -56,22 +89,31 @@ OperatorPage::OperatorPage(const QString &type, QWidget *parent) : QWidget(paren
                                     "OperatorMail, OperatorIM, OperatorMP, OperatorRemark, OperatorEnabled, OperatorType "
                                     "from DicOperator where OperatorType = ? order by OperatorCode"),
                      {m_type});
+    // Codes are unique over operators and roles: grants hang on them.
+    m_data->setUpdateTable(kOperatorTable, {QStringLiteral("OperatorCode")});
+
+    ui::EditPolicy policy;
+    policy.newCode = QLatin1String(codes.add);
+    policy.editCode = QLatin1String(codes.edit);
+    policy.deleteCode = QLatin1String(codes.remove);
+    policy.deleteQuestion = QString::fromUtf16(op ? kAskDeleteOperator : kAskDeleteRole);
+    m_edit = new ui::EditController(m_data, this, policy);
 
     auto *bar = new QToolBar(this);
-    auto S = [](const char *a) { return QLatin1String(a); };
-    m_new = ui::ToolButton(bar, S("btnNew"), QStringLiteral("新建 &N"), S(codes.add), [this] { cmdNew(); });
-    m_edit = ui::ToolButton(bar, S("btnEdit"), QStringLiteral("编辑 &E"), S(codes.edit), [this] { cmdEdit(); });
-    m_delete = ui::ToolButton(bar, S("btnDelete"), QStringLiteral("删除 &D"), S(codes.remove), [this] { cmdDelete(); });
-    m_select = ui::ToolButton(bar, S("btnSelect"), QStringLiteral("选择 &K"), QString(), {});
-    auto *menu = new QMenu(m_select);
+    using ui::When;
+    m_edit->addCommand(bar, QStringLiteral("btnNew"), QStringLiteral("新建 &N"), QString(), When::Browse, [this] { m_edit->cmdNew(); });
+    m_edit->addCommand(bar, QStringLiteral("btnEdit"), QStringLiteral("编辑 &E"), QString(), When::Browse, [this] { m_edit->cmdEdit(); });
+    m_edit->addCommand(bar, QStringLiteral("btnDelete"), QStringLiteral("删除 &D"), QString(), When::Browse, [this] { cmdDelete(); });
+    QPushButton *select = m_edit->addCommand(bar, QStringLiteral("btnSelect"), QStringLiteral("选择 &K"), QString(), When::Edit, {});
+    auto *menu = new QMenu(select);
     QAction *all = menu->addAction(QStringLiteral("全选"), this, [this] { SetAllNodes(m_tree, true); });
     all->setObjectName(QStringLiteral("mniSelectAll"));
     QAction *none = menu->addAction(QStringLiteral("全否"), this, [this] { SetAllNodes(m_tree, false); });
     none->setObjectName(QStringLiteral("mniSelectNone"));
-    m_select->setMenu(menu);
-    m_save = ui::ToolButton(bar, S("btnSave"), QStringLiteral("保存 &S"), QString(), [this] { cmdSave(); });
-    m_cancel = ui::ToolButton(bar, S("btnCancel"), QStringLiteral("取消 &U"), QString(), [this] { cmdCancel(); });
-    m_close = ui::ToolButton(bar, S("btnClose"), QStringLiteral("关闭 &C"), QString(), [this] { emit closeRequested(); });
+    select->setMenu(menu);
+    m_edit->addCommand(bar, QStringLiteral("btnSave"), QStringLiteral("保存 &S"), QString(), When::Edit, [this] { m_edit->cmdSave(); });
+    m_edit->addCommand(bar, QStringLiteral("btnCancel"), QStringLiteral("取消 &U"), QString(), When::Edit, [this] { m_edit->cmdCancel(); });
+    m_edit->addCommand(bar, QStringLiteral("btnClose"), QStringLiteral("关闭 &C"), QString(), When::Browse, [this] { emit closeRequested(); });
     ui::CompactToolBar(bar);
 
     auto *panel = new QWidget(this);
@@ -133,6 +175,7 @@ OperatorPage::OperatorPage(const QString &type, QWidget *parent) : QWidget(paren
     ui::TDicGrid settings;
     ui::BuildGrid(settings, m_grid, op ? 7 : 8);
     m_grid->setEditable(false);
+    m_edit->addBrowseGrid(m_grid);
 
     m_tree = new QTreeWidget(this);
     m_tree->setObjectName(op ? QStringLiteral("ctvUser") : QStringLiteral("ctvRole"));
@@ -156,14 +199,71 @@ OperatorPage::OperatorPage(const QString &type, QWidget *parent) : QWidget(paren
     v->addWidget(split, 1);
     v->addWidget(count);
 
+    m_edit->beforeNew = [this] { m_rowBeforeNew = m_data->currentRow(); };
+    m_edit->onNew = [this] {
+        m_data->setField(QStringLiteral("OperatorType"), m_type);
+        m_data->setField(QStringLiteral("OperatorEnabled"), true);
+        for (QLineEdit *e : {m_code, m_name, m_remark, m_password, m_tel, m_mail, m_im, m_mp})
+            if (e)
+                e->clear();
+        for (ui::LookupCombo *c : {m_role, m_dept})
+            if (c)
+                c->setText(QString());
+        m_enabled->setChecked(true);
+        m_shownGrants.clear();
+        SetTreeStates(m_tree, {});
+        // The fields are a new record's now: no row of the list stays marked.
+        m_grid->selectionModel()->clear();
+        m_code->setFocus();
+    };
+    m_edit->onEdit = [this] {
+        m_hashAtEdit = isOperators() ? StoredPasswordHash(m_data->field(QStringLiteral("OperatorCode")).toString()) : QString();
+    };
+    m_edit->afterStateChange = [this](bool editing) { afterState(editing); };
+    m_edit->validate = [this] { return validate(); };
+    m_edit->beforeWrite = [this] {
+        // Hashing is slow: done before the transaction takes its locks.
+        const bool setPassword = isOperators() && (m_edit->isNew() || !m_password->text().isEmpty());
+        m_newHash = setPassword ? HashPassword(m_password->text()) : QString();
+        m_setPassword = setPassword;
+    };
+    m_edit->writeInside = [this] { writeInside(); };
+    m_edit->saveFailed = [this](const Error &e) {
+        if (!dynamic_cast<const Refusal *>(&e))
+            return false;
+        ui::Info(this, e.message());
+        return true;
+    };
+    m_edit->afterSave = [this] { afterSave(); };
+    m_edit->afterCancel = [this] {
+        if (m_rowBeforeNew >= 0 && m_rowBeforeNew < m_data->rowCount())
+            m_data->setCurrentRow(m_rowBeforeNew);
+        m_rowBeforeNew = -1;
+        showCurrent();
+        markGridRow();
+    };
+    m_edit->checkDelete = [this] {
+        const QString code = m_data->field(QStringLiteral("OperatorCode")).toString();
+        const QString name = m_data->field(QStringLiteral("OperatorName")).toString();
+        return isOperators() ? OperatorDeleteRefusal(code, name) : RoleDeleteRefusal(name);
+    };
+    m_edit->deleteRecord = [this] { deleteRecord(); };
+
+    // Another row shown, or the rows read again: its fields and grants.
     connect(m_data, &DataSet::currentChanged, this, [this] {
-        if (!m_editing)
+        if (!m_edit->isEditing())
             showCurrent();
     });
-    setEditing(false);
+    connect(m_data, &DataSet::rowsReset, this, [this] {
+        if (!m_edit->isEditing())
+            showCurrent();
+    });
+    afterState(false);
 }
 
 bool OperatorPage::isOperators() const { return m_type == kOperatorType; }
+
+bool OperatorPage::editing() const { return m_edit->isEditing(); }
 
 QLineEdit *OperatorPage::lineEdit(const char *name)
 {
@@ -180,19 +280,14 @@ void OperatorPage::load()
     showCurrent();
 }
 
-void OperatorPage::setEditing(bool editing)
+void OperatorPage::afterState(bool editing)
 {
-    m_editing = editing;
-    for (QPushButton *b : {m_new, m_edit, m_delete, m_close})
-        b->setEnabled(!editing);
-    for (QPushButton *b : {m_select, m_save, m_cancel})
-        b->setEnabled(editing);
     for (QLineEdit *e : {m_code, m_name, m_remark, m_password, m_tel, m_mail, m_im, m_mp})
         if (e)
             e->setReadOnly(!editing);
     // After "编辑" the code and name stay as they are: grants and
     // references follow them.
-    if (editing && !m_isNew) {
+    if (editing && !m_edit->isNew()) {
         m_code->setReadOnly(true);
         m_name->setReadOnly(true);
     }
@@ -200,7 +295,6 @@ void OperatorPage::setEditing(bool editing)
         if (c)
             c->setReadOnly(!editing);
     m_enabled->setEnabled(editing);
-    m_grid->setEnabled(!editing);
     SetTreeEditable(m_tree, editing);
 }
 
@@ -223,40 +317,11 @@ void OperatorPage::showCurrent()
     }
     // Every node without a saved grant shows "not granted", whatever the
     // previous record had.
-    SetTreeStates(m_tree, has ? SavedGrants(val("OperatorCode")) : QHash<QString, int>());
-}
-
-void OperatorPage::cmdNew()
-{
-    m_isNew = true;
-    for (QLineEdit *e : {m_code, m_name, m_remark, m_password, m_tel, m_mail, m_im, m_mp})
-        if (e)
-            e->clear();
-    for (ui::LookupCombo *c : {m_role, m_dept})
-        if (c)
-            c->setText(QString());
-    m_enabled->setChecked(true);
-    SetTreeStates(m_tree, {});
-    setEditing(true);
-    // The fields are a new record's now: no row of the list stays marked.
-    m_grid->selectionModel()->clear();
-    m_code->setFocus();
-}
-
-void OperatorPage::cmdEdit()
-{
-    if (!m_data->isOpen() || m_data->currentRow() < 0)
-        return;
-    m_isNew = false;
-    setEditing(true);
-}
-
-void OperatorPage::cmdCancel()
-{
-    m_isNew = false;
-    setEditing(false);
-    showCurrent();
-    markGridRow();
+    const QString code = val("OperatorCode");
+    m_shownGrants.clear();
+    if (has && !code.isEmpty())
+        ui::Guard(this, [&] { m_shownGrants = SavedGrants(code); });
+    SetTreeStates(m_tree, m_shownGrants);
 }
 
 void OperatorPage::markGridRow()
@@ -272,57 +337,175 @@ void OperatorPage::markGridRow()
         }
 }
 
-void OperatorPage::cmdSave()
+void OperatorPage::takeTyped()
 {
-    OperatorRow row;
-    row.type = m_type;
-    row.code = m_code->text().trimmed();
-    row.name = m_name->text().trimmed();
-    row.remark = m_remark->text();
-    row.enabled = m_enabled->isChecked();
-    bool setPassword = false;
-    QString password;
-    if (isOperators()) {
-        row.role = m_role->text();
-        row.dept = m_dept->text();
-        row.tel = m_tel->text();
-        row.mail = m_mail->text();
-        row.im = m_im->text();
-        row.mp = m_mp->text();
-        password = m_password->text();
-        setPassword = m_isNew || !password.isEmpty();
+    const bool isNew = m_edit->isNew();
+    auto put = [this](const char *field, const QVariant &typed) {
+        const QString name = QLatin1String(field);
+        const QVariant now = m_data->field(name);
+        const bool same = typed.typeId() == QMetaType::Bool ? now.toBool() == typed.toBool() : now.toString() == typed.toString();
+        if (!same)
+            m_data->setField(name, typed);
+    };
+    if (isNew) {
+        put("OperatorCode", m_code->text().trimmed());
+        put("OperatorName", m_name->text().trimmed());
     }
-    const QString refusal = SaveOperator(row, m_isNew, TreeStates(m_tree), setPassword, password);
-    if (!refusal.isEmpty()) {
-        ui::Info(this, refusal);
+    put("OperatorRemark", m_remark->text());
+    put("OperatorEnabled", m_enabled->isChecked());
+    if (isOperators()) {
+        put("OperatorRole", m_role->text());
+        put("OperatorDept", m_dept->text());
+        put("OperatorTel", m_tel->text());
+        put("OperatorMail", m_mail->text());
+        put("OperatorIM", m_im->text());
+        put("OperatorMP", m_mp->text());
+    }
+}
+
+namespace {
+OperatorRow rowOf(const DataSet *d)
+{
+    auto val = [d](const char *f) { return d->field(QLatin1String(f)).toString(); };
+    OperatorRow row;
+    row.type = val("OperatorType");
+    row.code = val("OperatorCode");
+    row.name = val("OperatorName");
+    row.role = val("OperatorRole");
+    row.dept = val("OperatorDept");
+    row.tel = val("OperatorTel");
+    row.mail = val("OperatorMail");
+    row.im = val("OperatorIM");
+    row.mp = val("OperatorMP");
+    row.remark = val("OperatorRemark");
+    row.enabled = d->field(QStringLiteral("OperatorEnabled")).toBool();
+    return row;
+}
+} // namespace
+
+QString OperatorPage::validate()
+{
+    takeTyped();
+    OperatorRow row = rowOf(m_data);
+    row.type = m_type;
+    return OperatorSaveRefusal(row, m_edit->isNew(), TreeStates(m_tree));
+}
+
+void OperatorPage::writeInside()
+{
+    const QString code = m_data->field(QStringLiteral("OperatorCode")).toString();
+    const QString key = journal::keyText({code});
+    const bool isNew = m_edit->isNew();
+    // Another administrator may have saved the same code since the check.
+    if (isNew && OperatorCodeUses(code) > 1)
+        throw Refusal(QString::fromUtf16(kCodeTaken));
+    if (m_setPassword) {
+        if (isNew) {
+            Query(QStringLiteral("update DicOperator set OperatorPassWord = ? where OperatorCode = ?"), {m_newHash, code});
+        } else {
+            // Only over the hash there was when the edit began (an empty
+            // password may be stored as NULL).
+            QSqlQuery q = Query(QStringLiteral("update DicOperator set OperatorPassWord = ? where OperatorCode = ? "
+                                               "and coalesce(OperatorPassWord, '') = ?"),
+                                {m_newHash, code, m_hashAtEdit.isNull() ? QString(QLatin1String("")) : m_hashAtEdit});
+            if (q.numRowsAffected() == 0)
+                refuseChanged(kOperatorTable,
+                              QStringLiteral("操作员“%1 %2”").arg(code, m_data->field(QStringLiteral("OperatorName")).toString()),
+                              key, QStringLiteral("“密码”"), {QStringLiteral("OperatorPassWord")});
+            journal::record(Db::working(), kOperatorTable, QStringLiteral("修改"), {key});
+        }
+    }
+    writeGrants(code);
+}
+
+// Grants are saved as leaves; a branch only shows its leaves. A leaf is
+// written only where its stored state is still the one shown when the
+// edit began: one changed by another administrator meanwhile refuses the
+// save, leaves changed by him alone are kept, and the branches are figured
+// again from the leaves as they end up.
+void OperatorPage::writeGrants(const QString &code)
+{
+    const QHash<QString, int> mine = TreeStates(m_tree);
+    OperatorRow row = rowOf(m_data);
+    row.type = m_type;
+    if (m_edit->isNew()) {
+        WriteGrants(code, mine);
         return;
     }
-    m_isNew = false;
-    setEditing(false);
-    m_data->refresh();
-    m_data->locate({{QStringLiteral("OperatorCode"), row.code}});
+    auto granted = [](const QHash<QString, int> &states, const QString &c) { return states.value(c, 1) >= 2; };
+    const QHash<QString, int> stored = SavedGrants(code);
+    QStringList changed, clashed, clashedCodes;
+    for (QTreeWidgetItemIterator it(m_tree); *it; ++it) {
+        if ((*it)->childCount() > 0)
+            continue;
+        const QString c = (*it)->data(0, kAuthorityCodeRole).toString();
+        if (granted(mine, c) == granted(m_shownGrants, c))
+            continue;
+        changed << c;
+        if (granted(stored, c) != granted(m_shownGrants, c)) {
+            clashedCodes << c;
+            clashed << (*it)->text(0).section(QLatin1Char('|'), 0, 0).trimmed();
+        }
+    }
+    if (!clashed.isEmpty())
+        refuseChanged(kGrantTable,
+                      QStringLiteral("%1“%2 %3”").arg(isOperators() ? QStringLiteral("操作员") : QStringLiteral("角色"), code, row.name),
+                      journal::keyText({code}), QStringLiteral("权限") + quoted(clashed), clashedCodes);
+    QHash<QString, int> leaves = stored;
+    for (const QString &c : std::as_const(changed))
+        leaves.insert(c, mine.value(c, 1));
+    QTreeWidget merged;
+    FillAuthorityTree(&merged, true);
+    SetTreeStates(&merged, leaves);
+    const QHash<QString, int> states = TreeStates(&merged);
+    // What another administrator granted meanwhile may still cost the
+    // logged-in operator his way into this window.
+    if (const QString refusal = OperatorSaveRefusal(row, false, states); !refusal.isEmpty())
+        throw Refusal(refusal);
+    WriteGrants(code, states);
+    if (!changed.isEmpty())
+        journal::record(Db::working(), kGrantTable, QStringLiteral("修改"), {journal::keyText({code})});
+}
+
+void OperatorPage::afterSave()
+{
+    const QString code = m_data->field(QStringLiteral("OperatorCode")).toString();
+    m_rowBeforeNew = -1;
+    ui::Guard(this, [&] {
+        m_data->refresh();
+        m_data->locate({{QStringLiteral("OperatorCode"), code}});
+    });
     showCurrent();
     markGridRow();
     ui::Info(this, QString::fromUtf16(isOperators() ? kOperatorSaved : kRoleSaved));
 }
 
+void OperatorPage::deleteRecord()
+{
+    const QString code = m_data->field(QStringLiteral("OperatorCode")).toString();
+    try {
+        // The row only as shown (gone already counts as done), and its
+        // grants with it.
+        Transaction tx;
+        m_data->deleteRow();
+        DataSet::applyAll({m_data});
+        DeleteGrants(code);
+        tx.commit();
+    } catch (const ConflictError &) {
+        m_deleteConflict = true;
+        throw;
+    }
+}
+
 void OperatorPage::cmdDelete()
 {
-    if (!m_data->isOpen() || m_data->currentRow() < 0)
-        return;
-    const bool op = isOperators();
-    if (!ui::Ask(this, QString::fromUtf16(op ? kAskDeleteOperator : kAskDeleteRole)))
-        return;
-    const QString code = m_data->field(QStringLiteral("OperatorCode")).toString();
-    const QString name = m_data->field(QStringLiteral("OperatorName")).toString();
-    const QString refusal = op ? OperatorDeleteRefusal(code, name) : RoleDeleteRefusal(name);
-    if (!refusal.isEmpty()) {
-        ui::Info(this, refusal);
-        return;
+    m_deleteConflict = false;
+    if (!m_edit->cmdDelete() && m_deleteConflict) {
+        // Changed by another administrator: show what is stored now.
+        ui::Guard(this, [this] { m_data->refresh(); });
     }
-    DeleteOperatorRow(m_type, code);
-    m_data->refresh();
     showCurrent();
+    markGridRow();
 }
 
 TfrmOperatorMng::TfrmOperatorMng(QWidget *parent) : QWidget(parent)
