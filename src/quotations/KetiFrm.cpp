@@ -1,10 +1,13 @@
 #include "KetiFrm.h"
 
+#include "core/Conflict.h"
 #include "core/DataSet.h"
 #include "core/Database.h"
+#include "core/Error.h"
 #include "widgets/CategoryTree.h"
 #include "widgets/DataGrid.h"
 #include "widgets/DialogHooks.h"
+#include "widgets/EditController.h"
 #include "widgets/FieldBinding.h"
 #include "widgets/MessageBox.h"
 #include "widgets/PopupPlace.h"
@@ -30,6 +33,13 @@ namespace {
 QString s(const char16_t *t) { return QString::fromUtf16(t); }
 
 const QString kGroup = QString::fromUtf16(u"壳体");
+
+// A save refused inside its transaction (the code taken meanwhile): said
+// as the checks before the save say theirs.
+class Refusal : public Error {
+public:
+    using Error::Error;
+};
 
 } // namespace
 
@@ -142,18 +152,23 @@ TfrmKeTi::TfrmKeTi(QWidget *parent, bool selectMode) : QDialog(parent), m_select
     auto *bar = new QToolBar(this);
     bar->setObjectName(QStringLiteral("tlbKeTi"));
     layout->addWidget(bar);
-    auto add = [&](const QString &name, const QString &caption, const QString &code, std::function<void()> action) {
-        QPushButton *b = ui::ToolButton(bar, name, caption, code, std::move(action));
-        m_buttons.insert(name, b);
-        return b;
+    // The commands ask their authority before anything else, as the tool
+    // bar's buttons always did.
+    m_data->setUpdateTable(QStringLiteral("TKeTi"), {QStringLiteral("KtCode")});
+    ui::EditPolicy policy;
+    policy.deleteNeeds = QStringLiteral("KtCode");
+    m_edit = new ui::EditController(m_data, this, policy);
+    using ui::When;
+    auto add = [&](const QString &name, const QString &caption, const QString &code, When when, std::function<void()> action) {
+        return m_edit->addCommand(bar, name, caption, code, when, std::move(action));
     };
-    add(QStringLiteral("btnNew"), s(u"新建 &N"), QStringLiteral("Y01Y02A3B02B1"), [this] { cmdNew(); });
-    add(QStringLiteral("btnEdit"), s(u"编辑 &E"), QStringLiteral("Y01Y02A3B02B2"), [this] { cmdEdit(); });
-    add(QStringLiteral("btnDelete"), s(u"删除 &D"), QStringLiteral("Y01Y02A3B02B3"), [this] { cmdDelete(); });
-    add(QStringLiteral("btnSave"), s(u"保存 &S"), QString(), [this] { cmdSave(); });
+    add(QStringLiteral("btnNew"), s(u"新建 &N"), QStringLiteral("Y01Y02A3B02B1"), When::Browse, [this] { cmdNew(); });
+    add(QStringLiteral("btnEdit"), s(u"编辑 &E"), QStringLiteral("Y01Y02A3B02B2"), When::Browse, [this] { cmdEdit(); });
+    add(QStringLiteral("btnDelete"), s(u"删除 &D"), QStringLiteral("Y01Y02A3B02B3"), When::Browse, [this] { cmdDelete(); });
+    add(QStringLiteral("btnSave"), s(u"保存 &S"), QString(), When::Edit, [this] { cmdSave(); });
     // Only the check: the grid exports through its own menu.
-    add(QStringLiteral("btnExport"), s(u"导出 &E"), QStringLiteral("Y01Y02A3B02B1"), [] {});
-    QPushButton *select = add(QStringLiteral("btnSelect"), s(u"选择 &C"), QString(), nullptr);
+    add(QStringLiteral("btnExport"), s(u"导出 &E"), QStringLiteral("Y01Y02A3B02B1"), When::Browse, [] {});
+    QPushButton *select = add(QStringLiteral("btnSelect"), s(u"选择 &C"), QString(), When::Browse, nullptr);
     auto *menu = new QMenu(select);
     menu->setObjectName(QStringLiteral("pmSelect"));
     for (const auto &[name, caption] : PickItems()) {
@@ -163,7 +178,7 @@ TfrmKeTi::TfrmKeTi(QWidget *parent, bool selectMode) : QDialog(parent), m_select
     }
     select->setMenu(menu);
     bar->actions().constLast()->setVisible(m_select);
-    add(QStringLiteral("btnClose"), s(u"关闭 &C"), QString(), [this] { reject(); });
+    add(QStringLiteral("btnClose"), s(u"关闭 &C"), QString(), When::Always, [this] { reject(); });
 
     auto *split = new QSplitter(this);
     m_tree = new QTreeWidget(split);
@@ -223,8 +238,47 @@ TfrmKeTi::TfrmKeTi(QWidget *parent, bool selectMode) : QDialog(parent), m_select
     connect(m_typePicker, &TfrmKeTiType::picked, this, &TfrmKeTi::typePicked);
     connect(m_typeButton, &QToolButton::clicked, this, [this] { m_typePicker->popup(m_typeName); });
     for (auto signal : {&DataSet::opened, &DataSet::rowsReset})
-        connect(m_data, signal, this, [this] { if (!m_editing) showRow(); });
-    connect(m_data, &DataSet::currentChanged, this, [this] { if (!m_editing) showRow(); });
+        connect(m_data, signal, this, [this] { if (!m_edit->isEditing()) showRow(); });
+    connect(m_data, &DataSet::currentChanged, this, [this] { if (!m_edit->isEditing()) showRow(); });
+    m_edit->addBrowseGrid(m_grid);
+    m_edit->afterStateChange = [this](bool editing) { afterState(editing); };
+    m_edit->onNew = [this] {
+        showRow();
+        m_code->setFocus();
+    };
+    m_edit->validate = [this] { return takeTyped(); };
+    m_edit->writeInside = [this] {
+        // Another operator may have saved the same code meanwhile.
+        const QString code = m_data->field(QStringLiteral("KtCode")).toString();
+        if (QueryValue(QStringLiteral("select count(*) from TKeTi where KtCode = ?"), {code}).toInt() > 1)
+            throw Refusal(s(u"壳体编号“%1”已经存在，请重新输入！").arg(code));
+    };
+    m_edit->saveFailed = [this](const Error &e) {
+        if (!dynamic_cast<const Refusal *>(&e))
+            return false;
+        ui::Info(this, e.message());
+        return true;
+    };
+    m_edit->afterSave = [this] {
+        const QString code = m_data->field(QStringLiteral("KtCode")).toString();
+        // The category's name and the others' changes come with the rows read again.
+        ui::Guard(this, [&] {
+            m_data->refresh();
+            m_data->locate({{QStringLiteral("KtCode"), code}});
+        });
+        showRow();
+    };
+    m_edit->afterCancel = [this] { showRow(); };
+    m_edit->deleteRecord = [this] {
+        try {
+            // Only as shown: one changed meanwhile is refused, one gone is done.
+            m_data->deleteRow();
+            m_data->applyUpdates();
+        } catch (const ConflictError &) {
+            m_deleteConflict = true;
+            throw;
+        }
+    };
     connect(m_tree, &QTreeWidget::currentItemChanged, this,
             [this] { ui::TvnTV::FilterGridByCategory(m_tree, m_grid, true, QStringLiteral("KtType")); });
 
@@ -234,10 +288,12 @@ TfrmKeTi::TfrmKeTi(QWidget *parent, bool selectMode) : QDialog(parent), m_select
         m_tree->expandToDepth(0);
     });
     reload();
-    setEditing(false);
+    afterState(false);
 }
 
-QPushButton *TfrmKeTi::button(const QString &name) const { return m_buttons.value(name); }
+QPushButton *TfrmKeTi::button(const QString &name) const { return m_edit->button(name); }
+
+bool TfrmKeTi::isEditing() const { return m_edit->isEditing(); }
 
 void TfrmKeTi::reload()
 {
@@ -265,80 +321,60 @@ void TfrmKeTi::showRow()
     m_typeCode = text("KtType");
 }
 
-void TfrmKeTi::setEditing(bool editing)
+void TfrmKeTi::afterState(bool editing)
 {
-    m_editing = editing;
     for (QLineEdit *e : {m_code, m_name, m_spec, m_model, static_cast<QLineEdit *>(m_price)})
         e->setReadOnly(!editing);
     m_typeButton->setVisible(editing);
-    for (const char *b : {"btnNew", "btnEdit", "btnDelete", "btnExport", "btnSelect"})
-        m_buttons.value(QLatin1String(b))->setEnabled(!editing);
-    m_buttons.value(QStringLiteral("btnSave"))->setEnabled(editing);
-    m_grid->setEnabled(!editing);
     m_tree->setEnabled(!editing);
 }
 
-void TfrmKeTi::cmdNew()
+// The boxes into the row; only what differs from the row is set, so a
+// save writes (and checks against the other operators) just those fields.
+QString TfrmKeTi::takeTyped()
 {
-    m_new = true;
-    m_oldCode.clear();
-    for (QLineEdit *e : {m_code, m_name, m_spec, m_model, m_typeName})
-        e->clear();
-    m_price->setValue(QVariant());
-    m_typeCode.clear();
-    setEditing(true);
-    m_code->setFocus();
+    const QString code = m_code->text().trimmed();
+    if (m_typeCode.isEmpty() || code.isEmpty())
+        return s(u"“壳体类别”及“壳体编号”不能为空！");
+    auto put = [this](const char *field, const QVariant &typed) {
+        const QString name = QLatin1String(field);
+        const QVariant now = m_data->field(name);
+        const bool number = typed.typeId() == QMetaType::Double;
+        const bool same = number ? now.isNull() == typed.isNull() && (typed.isNull() || now.toDouble() == typed.toDouble())
+                                 : now.toString() == typed.toString();
+        if (!same)
+            m_data->setField(name, typed);
+    };
+    put("KtCode", code);
+    put("KtName", m_name->text());
+    put("KtSpec", m_spec->text());
+    put("KtModel", m_model->text());
+    const QVariant price = m_price->value();
+    put("KtPrice", price.isNull() ? QVariant(QMetaType(QMetaType::Double)) : price);
+    put("KtType", m_typeCode);
+    put("TypeName", m_typeName->text());
+    return {};
 }
 
-void TfrmKeTi::cmdEdit()
-{
-    if (!m_data->isOpen() || m_data->currentRow() < 0)
-        return;
-    m_new = false;
-    m_oldCode = m_data->field(QStringLiteral("KtCode")).toString();
-    setEditing(true);
-}
+void TfrmKeTi::cmdNew() { m_edit->cmdNew(); }
+
+void TfrmKeTi::cmdEdit() { m_edit->cmdEdit(); }
 
 void TfrmKeTi::cmdDelete()
 {
-    const QString code = m_data->isOpen() && m_data->currentRow() >= 0 ? m_data->field(QStringLiteral("KtCode")).toString() : QString();
-    if (code.isEmpty()) {
-        ui::Info(this, s(u"没有可删除的数据！"));
-        return;
+    m_deleteConflict = false;
+    if (!m_edit->cmdDelete() && m_deleteConflict) {
+        // Changed by another operator: show what is stored now.
+        ui::Guard(this, [this] { m_data->refresh(); });
     }
-    if (!ui::Ask(this, s(u"删除操作不可恢复，您确定要删除当前记录吗？")))
-        return;
-    const int row = m_data->currentRow();
-    Query(QStringLiteral("delete from TKeTi where KtCode = ?"), {code});
-    reload();
-    if (m_data->rowCount() > 0)
-        m_data->setCurrentRow(std::min(row, m_data->rowCount() - 1));
-    setEditing(false);
-}
-
-void TfrmKeTi::cmdSave()
-{
-    const QString code = m_code->text().trimmed();
-    if (m_typeCode.isEmpty() || code.isEmpty()) {
-        ui::Info(this, s(u"“壳体类别”及“壳体编号”不能为空！"));
-        return;
-    }
-    const QVariantList values{code, m_name->text(), m_spec->text(), m_model->text(), m_price->value(), m_typeCode};
-    if (m_new) {
-        Query(QStringLiteral("insert into TKeTi (KtCode, KtName, KtSpec, KtModel, KtPrice, KtType) values (?, ?, ?, ?, ?, ?)"), values);
-    } else {
-        Query(QStringLiteral("update TKeTi set KtCode = ?, KtName = ?, KtSpec = ?, KtModel = ?, KtPrice = ?, KtType = ? where KtCode = ?"),
-              QVariantList(values) << m_oldCode);
-    }
-    setEditing(false);
-    reload();
-    m_data->locate({{QStringLiteral("KtCode"), code}});
     showRow();
 }
 
+void TfrmKeTi::cmdSave() { m_edit->cmdSave(); }
+
 void TfrmKeTi::typePicked(const QString &name, const QString &code)
 {
-    if (!m_editing)
+    if (!m_edit->isEditing())
         return;
     m_typeName->setText(name);
     m_typeCode = code;

@@ -16,6 +16,7 @@ class DataSet;
 }
 namespace qx::ui {
 class DataGrid;
+class EditController;
 class NumberBox;
 class TvnTV;
 } // namespace qx::ui
@@ -62,7 +63,8 @@ public:
     QTreeWidget *tree() const { return m_tree; }
     TfrmKeTiType *typePicker() const { return m_typePicker; }
     QPushButton *button(const QString &name) const;
-    bool isEditing() const { return m_editing; }
+    ui::EditController *editor() const { return m_edit; }
+    bool isEditing() const;
 
     void reload();
     void cmdNew();
@@ -75,16 +77,16 @@ public:
     double pickedPrice() const { return m_pickedPrice; }
 
 private:
-    void setEditing(bool editing);
+    void afterState(bool editing);
     void showRow();
+    QString takeTyped();
     void typePicked(const QString &name, const QString &code);
 
     bool m_select;
-    bool m_editing = false;
-    bool m_new = false;
-    QString m_oldCode;
+    bool m_deleteConflict = false;
     QString m_typeCode;
     DataSet *m_data;
+    ui::EditController *m_edit;
     ui::DataGrid *m_grid;
     ui::TDicGrid m_settings;
     QTreeWidget *m_tree;
@@ -93,7 +95,6 @@ private:
     ui::NumberBox *m_price;
     QToolButton *m_typeButton;
     TfrmKeTiType *m_typePicker;
-    QHash<QString, QPushButton *> m_buttons;
     QString m_pickedText;
     double m_pickedPrice = 0;
 };
