@@ -2,12 +2,14 @@
 
 #include "PrintMenuUi.h"
 #include "RPDesignerFrm.h"
+#include "core/Conflict.h"
 #include "core/DataSet.h"
 #include "core/Database.h"
 #include "core/Error.h"
 #include "reports/PrintMenu.h"
 #include "reports/ReportTemplate.h"
 #include "widgets/DataGrid.h"
+#include "widgets/EditController.h"
 #include "widgets/FieldBinding.h"
 #include "widgets/GridLayout.h"
 #include "widgets/MessageBox.h"
@@ -97,28 +99,29 @@ TfrmFr3Mng::TfrmFr3Mng(QWidget *parent) : QWidget(parent)
     bar->setObjectName(QStringLiteral("rztlbrFr3Mng"));
     layout->addWidget(bar);
 
-    auto add = [&](const char *name, const QString &caption, auto action) {
-        QPushButton *b = addButton(QLatin1String(name), caption);
-        bar->addWidget(b);
-        if constexpr (!std::is_same_v<decltype(action), std::nullptr_t>)
-            connect(b, &QPushButton::clicked, this, action);
-        return b;
+    // One edit flow for every entry of the menu: a save writes each changed
+    // entry only over what was read, and one changed or deleted by another
+    // operator meanwhile refuses the save with who and when.
+    m_edit = new ui::EditController(m_entries, this);
+    using ui::When;
+    auto add = [&](const char *name, const QString &caption, When when, std::function<void()> action) {
+        return m_edit->addCommand(bar, QLatin1String(name), caption, QString(), when, std::move(action));
     };
-    add("btnNew", QStringLiteral("新建 &N"), [this] { cmdNew(); });
-    add("btnEdit", QStringLiteral("编辑 &E"), [this] { cmdEdit(); });
-    add("btnDel", QStringLiteral("删除 &D"), [this] { cmdDelete(); });
-    QPushButton *test = add("btnTest", QStringLiteral("测试 &T"), nullptr);
+    add("btnNew", QStringLiteral("新建 &N"), When::Browse, [this] { cmdNew(); });
+    add("btnEdit", QStringLiteral("编辑 &E"), When::Browse, [this] { cmdEdit(); });
+    add("btnDel", QStringLiteral("删除 &D"), When::Edit, [this] { cmdDelete(); });
+    QPushButton *test = add("btnTest", QStringLiteral("测试 &T"), When::Always, nullptr);
     m_testMenu = new QMenu(test);
     m_testMenu->setObjectName(QStringLiteral("pmTest"));
     test->setMenu(m_testMenu);
-    add("btnClose", QStringLiteral("关闭 &C"), [this] { cmdClose(); });
-    add("btnReload", QStringLiteral("重载 &R"), nullptr);
+    add("btnClose", QStringLiteral("关闭 &C"), When::Browse, [this] { cmdClose(); });
+    add("btnReload", QStringLiteral("重载 &R"), When::Always, nullptr);
     bar->addSeparator();
-    add("btnSave", QStringLiteral("保存 &S"), [this] { cmdSave(); });
-    add("btnDesign", QStringLiteral("设计 &M"), [this] { cmdDesign(); });
+    add("btnSave", QStringLiteral("保存 &S"), When::Edit, [this] { cmdSave(); });
+    add("btnDesign", QStringLiteral("设计 &M"), When::Always, [this] { cmdDesign(); });
     bar->addSeparator();
-    add("btnUp", QStringLiteral("上移 F7"), [this] { cmdMoveUp(); });
-    add("btnDown", QStringLiteral("下移 F8"), [this] { cmdMoveDown(); });
+    add("btnUp", QStringLiteral("上移 F7"), When::Edit, [this] { cmdMoveUp(); });
+    add("btnDown", QStringLiteral("下移 F8"), When::Edit, [this] { cmdMoveDown(); });
     for (auto [key, name] : {std::pair{Qt::Key_F7, "btnUp"}, std::pair{Qt::Key_F8, "btnDown"}}) {
         auto *sc = new QShortcut(QKeySequence(key), this);
         sc->setContext(Qt::WidgetWithChildrenShortcut);
@@ -213,26 +216,46 @@ TfrmFr3Mng::TfrmFr3Mng(QWidget *parent) : QWidget(parent)
         m_entryGrid->setColumnReadOnly(QLatin1String(f), true);
     m_entryGrid->setColumnPickList(QStringLiteral("mniHotKey"), hotKeys());
 
+    m_edit->addBinder(m_binder);
+    m_edit->addEditableGrid(m_entryGrid);
+    // Another menu's entries must not replace unsaved ones.
+    m_edit->addBrowseGrid(m_menuGrid);
+    m_edit->afterStateChange = [this](bool editing) { afterState(editing); };
+    m_edit->onNew = [this] {
+        // One past the highest number: after a deletion the count would
+        // give a number that is still in use.
+        const int printId = currentPrintId();
+        int last = QueryValue(QStringLiteral("select max(mniID) from DicPrints where PrintID = ?"), {printId}).toInt();
+        for (int r = 0; r < m_entries->rowCount(); ++r)
+            last = std::max(last, m_entries->value(r, QStringLiteral("mniID")).toInt());
+        m_entries->setField(QStringLiteral("PrintID"), printId);
+        m_entries->setField(QStringLiteral("mniID"), last + 1);
+        m_entries->setField(QStringLiteral("mniSecret"), false);
+    };
+    m_edit->validate = [this] {
+        commitCellEdit();
+        // The check has said why already.
+        return checkPending() ? QString() : QStringLiteral(" ");
+    };
+    m_edit->afterSave = [this] { rebuildTestMenu(); };
+    m_edit->afterCancel = [this] { rebuildTestMenu(); };
+
     connect(m_menus, &DataSet::currentChanged, this, [this] {
-        if (!m_editing)
+        if (!m_edit->isEditing())
             loadEntries();
     });
     // Edit mode edits whichever entry is current.
     connect(m_entries, &DataSet::currentChanged, this, [this] { resumeEdit(); });
-    setEditState(false);
+    m_binder->setEditable(false);
+    m_edit->applyStates();
+    afterState(false);
 }
 
 TfrmFr3Mng::~TfrmFr3Mng() = default;
 
-QPushButton *TfrmFr3Mng::addButton(const QString &name, const QString &caption)
-{
-    auto *b = new QPushButton(caption, this);
-    b->setObjectName(name);
-    b->setFlat(true);
-    b->setFocusPolicy(Qt::NoFocus);
-    m_buttons.insert(name, b);
-    return b;
-}
+QPushButton *TfrmFr3Mng::button(const QString &name) const { return m_edit->button(name); }
+
+bool TfrmFr3Mng::isEditing() const { return m_edit->isEditing(); }
 
 void TfrmFr3Mng::showEvent(QShowEvent *e)
 {
@@ -287,26 +310,14 @@ void TfrmFr3Mng::rebuildTestMenu()
     });
 }
 
-void TfrmFr3Mng::setEditState(bool editing)
+void TfrmFr3Mng::afterState(bool editing)
 {
-    m_editing = editing;
-    m_binder->setEditable(editing);
-    m_entryGrid->setEditable(editing);
-    // Another menu's entries must not replace unsaved ones.
-    m_menuGrid->setEnabled(!editing);
     m_import->setEnabled(editing);
-    static const QStringList browse{QStringLiteral("btnNew"), QStringLiteral("btnEdit"), QStringLiteral("btnTest"),
-                                    QStringLiteral("btnReload"), QStringLiteral("btnDesign"), QStringLiteral("btnClose")};
-    static const QStringList edit{QStringLiteral("btnDel"), QStringLiteral("btnTest"), QStringLiteral("btnReload"),
-                                  QStringLiteral("btnSave"), QStringLiteral("btnDesign"), QStringLiteral("btnUp"), QStringLiteral("btnDown")};
-    for (auto it = m_buttons.cbegin(); it != m_buttons.cend(); ++it)
-        if (it.value())
-            it.value()->setEnabled((editing ? edit : browse).contains(it.key()));
 }
 
 void TfrmFr3Mng::resumeEdit()
 {
-    if (!m_editing || !m_entries->isOpen() || m_entries->currentRow() < 0 || m_entries->state() != DataSet::State::Browse)
+    if (!m_edit->isEditing() || !m_entries->isOpen() || m_entries->currentRow() < 0 || m_entries->state() != DataSet::State::Browse)
         return;
     ui::Guard(this, [this] { m_entries->edit(); });
 }
@@ -362,41 +373,29 @@ void TfrmFr3Mng::writeEntries()
 
 void TfrmFr3Mng::cmdNew()
 {
-    const int printId = currentPrintId();
-    if (m_editing || printId < 0)
+    if (currentPrintId() < 0)
         return;
-    const bool ok = ui::Guard(this, [&] {
-        // One past the highest number: after a deletion the count would
-        // give a number that is still in use.
-        int last = QueryValue(QStringLiteral("select max(mniID) from DicPrints where PrintID = ?"), {printId}).toInt();
-        for (int r = 0; r < m_entries->rowCount(); ++r)
-            last = std::max(last, m_entries->value(r, QStringLiteral("mniID")).toInt());
-        m_entries->append();
-        m_entries->setField(QStringLiteral("PrintID"), printId);
-        m_entries->setField(QStringLiteral("mniID"), last + 1);
-        m_entries->setField(QStringLiteral("mniSecret"), false);
-    });
-    if (!ok) {
-        if (m_entries->state() == DataSet::State::Insert)
-            m_entries->cancel();
-        return;
-    }
-    setEditState(true);
-    m_caption->setFocus();
+    if (m_edit->cmdNew())
+        m_caption->setFocus();
 }
 
 void TfrmFr3Mng::cmdEdit()
 {
-    if (m_editing)
+    if (m_edit->isEditing())
         return;
-    setEditState(true);
-    resumeEdit();
+    // A menu without entries opens edit mode too: 新建 is then the way on.
+    if (m_entries->isOpen() && m_entries->currentRow() >= 0) {
+        if (!m_edit->cmdEdit())
+            return;
+    } else {
+        m_edit->markEditing();
+    }
     m_caption->setFocus();
 }
 
 void TfrmFr3Mng::cmdDelete()
 {
-    if (!m_editing || !m_entries->isOpen() || m_entries->currentRow() < 0)
+    if (!m_edit->isEditing() || !m_entries->isOpen() || m_entries->currentRow() < 0)
         return;
     if (m_entries->state() == DataSet::State::Insert) {
         // Never written: it just goes.
@@ -420,31 +419,18 @@ void TfrmFr3Mng::cmdDelete()
 
 void TfrmFr3Mng::cmdClose()
 {
-    if (m_editing)
+    if (m_edit->isEditing())
         return;
     // The main window closes the tab page, with this window, once the click has returned.
     emit closeRequested();
     close();
 }
 
-void TfrmFr3Mng::cmdSave()
-{
-    if (!m_editing)
-        return;
-    commitCellEdit();
-    if (!checkPending())
-        return;
-    if (!ui::Guard(this, [this] { m_entries->applyUpdates(); })) {
-        resumeEdit(); // the edits stay on screen
-        return;
-    }
-    setEditState(false);
-    rebuildTestMenu();
-}
+void TfrmFr3Mng::cmdSave() { m_edit->cmdSave(); }
 
 void TfrmFr3Mng::chooseTemplateFile()
 {
-    if (!m_editing || m_entries->currentRow() < 0)
+    if (!m_edit->isEditing() || m_entries->currentRow() < 0)
         return;
     // Starts among the delivered templates, the usual source of an import.
     QFileDialog dlg(this, QStringLiteral("导入报表模板"), DeliveredTemplatesFolder(), s(kFr3ImportFilter));
@@ -457,7 +443,7 @@ void TfrmFr3Mng::chooseTemplateFile()
 
 bool TfrmFr3Mng::importTemplate(const QString &file)
 {
-    if (!m_editing || !m_entries->isOpen() || m_entries->currentRow() < 0)
+    if (!m_edit->isEditing() || !m_entries->isOpen() || m_entries->currentRow() < 0)
         return false;
     commitCellEdit();
     QByteArray content;
@@ -510,7 +496,7 @@ void TfrmFr3Mng::cmdMoveDown() { move(1); }
 
 void TfrmFr3Mng::move(int step)
 {
-    if (!m_editing || !m_entries->isOpen())
+    if (!m_edit->isEditing() || !m_entries->isOpen())
         return;
     commitCellEdit();
     const int row = m_entries->currentRow();
@@ -527,21 +513,39 @@ void TfrmFr3Mng::move(int step)
     if (!checkPending())
         return;
     const int printId = currentPrintId();
+    bool refused = false;
     ui::Guard(this, [&] {
         writeEntries();
-        // The two entries trade numbers in one statement, so no moment has
-        // two entries under one number and gaps stay where they were.
         const int a = m_entries->value(row, QStringLiteral("mniID")).toInt();
         const int b = m_entries->value(row + step, QStringLiteral("mniID")).toInt();
-        Query(QStringLiteral("update DicPrints set mniID = case when mniID = %1 then %2 else %1 end "
-                             "where PrintID = ? and mniID in (%1, %2)")
-                  .arg(a)
-                  .arg(b),
-              {printId});
+        try {
+            Transaction tx;
+            // Both entries only as shown: one changed, moved or deleted by
+            // another operator meanwhile refuses the move.
+            m_entries->setCurrentRow(row + step);
+            m_entries->lockCurrent({}, true);
+            m_entries->setCurrentRow(row);
+            m_entries->lockCurrent({}, true);
+            // The two entries trade numbers in one statement, so no moment has
+            // two entries under one number and gaps stay where they were.
+            Query(QStringLiteral("update DicPrints set mniID = case when mniID = %1 then %2 else %1 end "
+                                 "where PrintID = ? and mniID in (%1, %2)")
+                      .arg(a)
+                      .arg(b),
+                  {printId});
+            journal::record(Db::working(), QStringLiteral("DicPrints"), QStringLiteral("修改"),
+                            {journal::keyText({printId, a}), journal::keyText({printId, b})});
+            tx.commit();
+        } catch (const ConflictError &) {
+            refused = true;
+            throw;
+        }
         m_entries->cancel();
         m_entries->refresh();
         m_entries->locate({{QStringLiteral("PrintID"), printId}, {QStringLiteral("mniID"), b}});
     });
+    if (refused) // what is stored now
+        ui::Guard(this, [this] { m_entries->refresh(); });
     resumeEdit();
     rebuildTestMenu();
 }

@@ -16,6 +16,7 @@ class TfrmReportPreview;
 class TfrmRPDesigner;
 namespace ui {
 class DataGrid;
+class EditController;
 class FieldBinder;
 class LookupCombo;
 } // namespace ui
@@ -43,9 +44,10 @@ public:
     DataSet *entries() const { return m_entries; }
     ui::DataGrid *menuGrid() const { return m_menuGrid; }
     ui::DataGrid *entryGrid() const { return m_entryGrid; }
-    QPushButton *button(const QString &name) const { return m_buttons.value(name); }
+    QPushButton *button(const QString &name) const;
     QMenu *testMenu() const { return m_testMenu; }
-    bool isEditing() const { return m_editing; }
+    ui::EditController *editor() const { return m_edit; }
+    bool isEditing() const;
     int currentPrintId() const; // -1 without a menu
 
     // The commands, as the buttons run them.
@@ -74,8 +76,7 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
-    QPushButton *addButton(const QString &name, const QString &caption);
-    void setEditState(bool editing);
+    void afterState(bool editing);
     void loadEntries();
     void rebuildTestMenu();
     void resumeEdit();
@@ -96,8 +97,7 @@ private:
     ui::LookupCombo *m_hotKey;
     QPlainTextEdit *m_memo;
     QMenu *m_testMenu;
-    QHash<QString, QPointer<QPushButton>> m_buttons;
-    bool m_editing = false;
+    ui::EditController *m_edit;
     bool m_opened = false;
 };
 
