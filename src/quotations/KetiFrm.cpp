@@ -329,15 +329,21 @@ void TfrmKeTi::afterState(bool editing)
     m_tree->setEnabled(!editing);
 }
 
-// The boxes into the row; only what differs from the row is set, so a
-// save writes (and checks against the other operators) just those fields.
+// The boxes into the row. An edited row gets only what differs from it,
+// so a save writes (and checks against the other operators) just those
+// fields; a new one gets every box.
 QString TfrmKeTi::takeTyped()
 {
     const QString code = m_code->text().trimmed();
     if (m_typeCode.isEmpty() || code.isEmpty())
         return s(u"“壳体类别”及“壳体编号”不能为空！");
-    auto put = [this](const char *field, const QVariant &typed) {
+    const bool isNew = m_edit->isNew();
+    auto put = [this, isNew](const char *field, const QVariant &typed) {
         const QString name = QLatin1String(field);
+        if (isNew) {
+            m_data->setField(name, typed);
+            return;
+        }
         const QVariant now = m_data->field(name);
         const bool number = typed.typeId() == QMetaType::Double;
         const bool same = number ? now.isNull() == typed.isNull() && (typed.isNull() || now.toDouble() == typed.toDouble())
