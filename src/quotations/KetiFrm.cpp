@@ -152,13 +152,13 @@ TfrmKeTi::TfrmKeTi(QWidget *parent, bool selectMode) : QDialog(parent), m_select
     auto *bar = new QToolBar(this);
     bar->setObjectName(QStringLiteral("tlbKeTi"));
     layout->addWidget(bar);
-    // The commands ask their authority before anything else, as the tool
-    // bar's buttons always did.
+    // An enclosure is known by its code; one without a code is nothing to delete.
     m_data->setUpdateTable(QStringLiteral("TKeTi"), {QStringLiteral("KtCode")});
     ui::EditPolicy policy;
     policy.deleteNeeds = QStringLiteral("KtCode");
     m_edit = new ui::EditController(m_data, this, policy);
     using ui::When;
+    // The buttons ask their authority before anything else, as they always did.
     auto add = [&](const QString &name, const QString &caption, const QString &code, When when, std::function<void()> action) {
         return m_edit->addCommand(bar, name, caption, code, when, std::move(action));
     };

@@ -3,6 +3,7 @@
 // first. The same entry's field, or an entry gone or moved, refuses with
 // who and when and writes nothing; other fields and entries are both kept.
 #include "support/Modal.h"
+#include "support/Mouse.h"
 #include "support/TestBackends.h"
 
 #include "core/Conflict.h"
@@ -14,7 +15,9 @@
 #include "widgets/MessageBox.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QInputMethodEvent>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -272,6 +275,44 @@ private slots:
         QCOMPARE(m_w->isEditing(), !refreshed);
         QCOMPARE(captionBox()->text(), refreshed ? QStringLiteral("他的") : QStringLiteral("我的"));
         QCOMPARE(stored(), (QStringList{"他的", "乙", "丙"}));
+    }
+
+    // Both add an entry to the menu: the other's is stored first under the
+    // number this window showed; this one's is written under the next.
+    void newEntriesMeeting()
+    {
+        open();
+        click("btnNew");
+        QCOMPARE(m_w->entries()->field(QStringLiteral("mniID")).toInt(), 4);
+        typeCaption(QStringLiteral("我的"));
+        qxtest::OtherOperator other(*m_db);
+        theyWrite(other.db(), {{QStringLiteral("insert into DicPrints (PrintID, mniID, mniCaption, mniFr3Name, mniSecret) values (?, 4, '他的', '他的.qxr', ?)"),
+                                {kMenu, false}}},
+                  QStringLiteral("新增"), {});
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("我的.qxr"));
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<report name=\"我的\">\n"
+                    "<page paper=\"A4\" left=\"10\" top=\"10\" right=\"10\" bottom=\"10\"/>\n</report>\n");
+        }
+        // The file is picked in the import's own dialog.
+        qxtest::ModalDriver driver([&](QWidget *d) {
+            auto *name = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            name->selectAll();
+            qxtest::typeText(name, file);
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        QTest::mouseClick(m_w->findChild<QWidget *>(QStringLiteral("btnImport")), Qt::LeftButton);
+        QVERIFY(driver.seen() && !driver.leftOpen());
+        click("btnSave");
+        QVERIFY2(m_said.isEmpty(), qPrintable(m_said.join(QLatin1Char('\n'))));
+        QVERIFY(!m_w->isEditing());
+        QCOMPARE(stored(), (QStringList{"甲", "乙", "丙", "他的", "我的"}));
+        QCOMPARE(stored("mniID"), (QStringList{"1", "2", "3", "4", "5"}));
+        QCOMPARE(stored("mniFr3Name").last(), QStringLiteral("我的.qxr"));
     }
 
 private:

@@ -6,6 +6,7 @@
 #include "core/DataSet.h"
 #include "core/Database.h"
 #include "core/Error.h"
+#include "core/Numbering.h"
 #include "reports/PrintMenu.h"
 #include "reports/ReportTemplate.h"
 #include "widgets/DataGrid.h"
@@ -237,6 +238,16 @@ TfrmFr3Mng::TfrmFr3Mng(QWidget *parent) : QWidget(parent)
         // The check has said why already.
         return checkPending() ? QString() : QStringLiteral(" ");
     };
+    m_edit->aroundWrite = [this](const QString &kind, const std::function<void()> &write) {
+        if (kind != QLatin1String("新建") && kind != QLatin1String("保存")) {
+            write();
+            return;
+        }
+        Transaction tx;
+        freeNewNumbers();
+        write();
+        tx.commit();
+    };
     m_edit->afterSave = [this] { rebuildTestMenu(); };
     m_edit->afterCancel = [this] { rebuildTestMenu(); };
 
@@ -360,10 +371,38 @@ void TfrmFr3Mng::commitCellEdit()
         emit m_entryGrid->itemDelegate()->commitData(editor);
 }
 
+// Two operators adding to one menu at once both take the next number: a
+// new entry whose number was stored meanwhile gets the next free one,
+// drawn one writer at a time. Inside the writing transaction.
+void TfrmFr3Mng::freeNewNumbers()
+{
+    LockNumbering(QStringLiteral("DicPrints"), Db::working());
+    const int printId = currentPrintId();
+    const int col = m_entries->fieldIndex(QStringLiteral("mniID"));
+    const int current = m_entries->currentRow();
+    auto idAt = [&](int r) { return r == current ? m_entries->field(col) : m_entries->value(r, col); };
+    int last = QueryValue(QStringLiteral("select max(mniID) from DicPrints where PrintID = ?"), {printId}).toInt();
+    for (int r = 0; r < m_entries->rowCount(); ++r)
+        last = std::max(last, idAt(r).toInt());
+    for (int r = 0; r < m_entries->rowCount(); ++r) {
+        if (m_entries->rowStatus(r) != DataSet::RowStatus::Inserted
+            && !(r == current && m_entries->state() == DataSet::State::Insert))
+            continue;
+        const QVariant id = idAt(r);
+        if (QueryValue(QStringLiteral("select count(*) from DicPrints where PrintID = ? and mniID = ?"), {printId, id}).toInt() > 0)
+            m_entries->setValue(r, col, ++last);
+    }
+    if (current >= 0 && m_entries->currentRow() != current)
+        m_entries->setCurrentRow(current);
+}
+
 void TfrmFr3Mng::writeEntries()
 {
     try {
+        Transaction tx;
+        freeNewNumbers();
         m_entries->applyUpdates();
+        tx.commit();
     } catch (...) {
         resumeEdit();
         throw;

@@ -83,6 +83,7 @@ private:
     void commitCellEdit();
     bool checkPending(int skipRow = -1);
     void writeEntries();
+    void freeNewNumbers();
     void move(int step);
     void chooseTemplateFile();
 
