@@ -109,6 +109,63 @@ double rawSave(int run)
     return t.nsecsElapsed() / 1e6;
 }
 
+// An edit of every line and component of a stored document: each update
+// writes only where the row still holds what was read (the check against
+// another operator's save meanwhile).
+double layerEditSave(const QString &number, double price)
+{
+    DataSet head, items, parts;
+    head.setQuery(QStringLiteral("select * from TQuo where QuoACode = ?"), {number});
+    head.setUpdateTable(QStringLiteral("TQuo"));
+    items.setQuery(QStringLiteral("select * from TQuos where QuosACode = ? and ItemID = 0 order by QuosShowID"));
+    items.setUpdateTable(QStringLiteral("TQuos"));
+    items.setMaster(&head, {{QStringLiteral("QuosACode"), QStringLiteral("QuoACode")}});
+    parts.setQuery(QStringLiteral("select * from TQuos where QuosACode = ? and ItemID <> 0 order by ItemID, QuosShowID"));
+    parts.setUpdateTable(QStringLiteral("TQuos"));
+    parts.setMaster(&head, {{QStringLiteral("QuosACode"), QStringLiteral("QuoACode")}});
+    head.open();
+    for (int r = 0; r < items.rowCount(); ++r) {
+        items.setCurrentRow(r);
+        items.edit();
+        items.setField(QStringLiteral("QuosPrice"), price);
+        items.post();
+    }
+    for (int r = 0; r < parts.rowCount(); ++r) {
+        parts.setCurrentRow(r);
+        parts.edit();
+        parts.setField(QStringLiteral("QuosPrice"), price / 10);
+        parts.post();
+    }
+    QElapsedTimer t;
+    t.start();
+    SaveDocument(&head, {&head, &items, &parts}, nullptr, nullptr);
+    return t.nsecsElapsed() / 1e6;
+}
+
+double rawEditSave(const QString &number, double price)
+{
+    QSqlDatabase db = Db::working();
+    QList<qint64> items, parts;
+    QSqlQuery k = Query(QStringLiteral("select QuosItemID, ItemID from TQuos where QuosACode = ?"), {number});
+    while (NextRow(k))
+        (k.value(1).toLongLong() == 0 ? items : parts) << k.value(0).toLongLong();
+    k = QSqlQuery();
+    QElapsedTimer t;
+    t.start();
+    Transaction tx(db);
+    QSqlQuery u(db);
+    u.prepare(QStringLiteral("update TQuos set QuosPrice = ? where QuosItemID = ?"));
+    for (const QList<qint64> *keys : {&items, &parts})
+        for (qint64 key : *keys) {
+            u.bindValue(0, keys == &items ? price : price / 10);
+            u.bindValue(1, key);
+            if (!u.exec())
+                qFatal("raw update: %s", qPrintable(u.lastError().text()));
+        }
+    tx.commit();
+    return t.nsecsElapsed() / 1e6;
+}
+
 void measure(const char *backend, const ConnectionParams &params)
 {
     accountset::create(params);
@@ -126,6 +183,19 @@ void measure(const char *backend, const ConnectionParams &params)
     figure(qPrintable(QStringLiteral("document_save_1000_items_10000_parts_layer_%1").arg(QLatin1String(backend))), l, "ms");
     figure(qPrintable(QStringLiteral("document_save_1000_items_10000_parts_raw_%1").arg(QLatin1String(backend))), w, "ms");
     figure(qPrintable(QStringLiteral("document_save_layer_to_raw_ratio_%1").arg(QLatin1String(backend))), l / w, "x");
+    std::vector<double> edits, rawEdits;
+    for (int r = 0; r < kRuns; ++r) {
+        edits.push_back(layerEditSave(QStringLiteral("L-1"), 20.0 + r));
+        rawEdits.push_back(rawEditSave(QStringLiteral("R-1"), 20.0 + r));
+    }
+    if (QueryValue(QStringLiteral("select count(*) from TQuos where QuosACode = 'L-1' and ItemID = 0 and QuosPrice = ?"), {20.0 + kRuns - 1}).toInt() != kItems)
+        qFatal("the edit did not reach every line");
+    std::sort(edits.begin(), edits.end());
+    std::sort(rawEdits.begin(), rawEdits.end());
+    const double e = edits[edits.size() / 2], re = rawEdits[rawEdits.size() / 2];
+    figure(qPrintable(QStringLiteral("document_edit_save_1000_items_10000_parts_checked_%1").arg(QLatin1String(backend))), e, "ms");
+    figure(qPrintable(QStringLiteral("document_edit_save_1000_items_10000_parts_raw_%1").arg(QLatin1String(backend))), re, "ms");
+    figure(qPrintable(QStringLiteral("document_edit_save_checked_to_raw_ratio_%1").arg(QLatin1String(backend))), e / re, "x");
     Db::close();
 }
 

@@ -9,8 +9,10 @@
 #include "core/DataSet.h"
 #include "core/Session.h"
 #include "records/RecordsFrm.h"
+#include "widgets/ChangeWatcher.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QLineEdit>
 
 using namespace qx;
@@ -107,6 +109,51 @@ void measure(const char *backend, const ConnectionParams &params)
                }),
                "ms");
     };
+    // Another operator's commit reaching an open list: from the commit to
+    // the window's list read again (the watcher looks once a second). The
+    // commits fall at different points of the watcher's second.
+    {
+        std::unique_ptr<QWidget> w(new TfrmLeave);
+        shown(w.get());
+        const QString otherName = QStringLiteral("benchOtherOperator");
+        QSqlDatabase other = Db::open(params, otherName);
+        std::vector<double> waits;
+        for (int i = 0; i < 12; ++i) {
+            QElapsedTimer pause;
+            pause.start();
+            while (pause.elapsed() < (i * 373) % 1000)
+                QApplication::processEvents(QEventLoop::AllEvents, 20);
+            bool seen = false;
+            QElapsedTimer t;
+            // Connected after the window: runs once its list is read again.
+            const auto c = QObject::connect(ui::ChangeWatcher::instance(), &ui::ChangeWatcher::changed, [&] {
+                if (!seen)
+                    waits.push_back(t.nsecsElapsed() / 1e6);
+                seen = true;
+            });
+            {
+                Transaction tx(other);
+                Query(QStringLiteral("insert into TLeave (LCode, LDate, LMaker, LName) values (?, ?, '李四', '新职工')"),
+                      {QStringLiteral("L-X%1").arg(i), QDate(2026, 12, 14)}, other);
+                Query(QStringLiteral("insert into SysChange (ChangeTable, ChangeKey, ChangeKind, ChangeOName, ChangeSource, ChangeDate) "
+                                     "values ('TLeave', ?, '新增', '李四', 'pc-lisi:1', ?)"),
+                      {QStringLiteral("L-X%1").arg(i), dialect::bindValue(params.backend, QDateTime::currentDateTime())}, other);
+                tx.commit();
+            }
+            t.start();
+            while (!seen && t.elapsed() < 10000)
+                QApplication::processEvents(QEventLoop::AllEvents, 20);
+            QObject::disconnect(c);
+            if (!seen)
+                waits.push_back(t.nsecsElapsed() / 1e6);
+        }
+        other = QSqlDatabase();
+        Db::close(otherName);
+        std::sort(waits.begin(), waits.end());
+        figure(qPrintable(name("other_commit_to_open_list_median")), waits[waits.size() / 2], "ms");
+        figure(qPrintable(name("other_commit_to_open_list_max")), waits.back(), "ms");
+    }
+
     search("search_leave_first_screen", new TfrmSearchLeave, QStringLiteral("LName"), QStringLiteral("职工42"));
     search("search_travel_first_screen", new TfrmSearchTravel, QStringLiteral("TName"), QStringLiteral("职工42"));
     search("search_privatecar_first_screen", new TfrmSearchPrivateCar, QStringLiteral("PCarPlate"), QStringLiteral("浙A·42"));

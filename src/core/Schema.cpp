@@ -420,11 +420,13 @@ static QStringList indexStatements(const TableDef &t, Backend b)
 namespace {
 QString fkName(const TableDef &t, const Reference &r) { return indexName(QStringLiteral("fk"), t.name, r.columns); }
 
-// Children follow their parent's key and go with it; checked at the commit,
-// so a document's header and lines may be written in any order.
+// Children go with their parent; checked at the commit, so a document's
+// header and lines may be written in any order. A changed parent key is
+// carried to the children by the saving window itself (its check of what
+// it read would miss rows the database had moved already).
 QString fkClause(const Reference &r)
 {
-    return QStringLiteral("foreign key (%1) references %2 (%3) on update cascade on delete cascade deferrable initially deferred")
+    return QStringLiteral("foreign key (%1) references %2 (%3) on delete cascade deferrable initially deferred")
         .arg(r.columns.join(QLatin1Char(',')), r.parent, r.parentColumns.join(QLatin1Char(',')));
 }
 

@@ -57,6 +57,22 @@ void fillEveryTable(QSqlDatabase db)
                 case ColType::Blob: values.insert(c.name, picture()); break;
                 }
             }
+            // A child row points at the first row of its parent.
+            for (const Reference &r : t.references) {
+                if (row == 2)
+                    break;
+                const TableDef *parent = SchemaRegistry::working().table(r.parent);
+                for (int i = 0; i < r.columns.size(); ++i) {
+                    const ColumnDef *key = parent->column(r.parentColumns.at(i));
+                    if (r.zeroIsNone)
+                        values.insert(r.columns.at(i), 0);
+                    else if (key->type == ColType::Auto)
+                        values.insert(r.columns.at(i), QueryValue(QStringLiteral("select min(%1) from %2").arg(key->name, parent->name), {}, db));
+                    else
+                        values.insert(r.columns.at(i),
+                                      QStringLiteral("华东“机电”'%1-%2").arg(int(key - parent->columns.constData()) + 1).arg(parent->name));
+                }
+            }
             InsertRow(t.name, values, db);
         }
     }

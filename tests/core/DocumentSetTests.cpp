@@ -222,8 +222,7 @@ private slots:
     }
 
     // Deleting an item deletes its components and sheet, also those never
-    // read; deleting the header takes everything; without cascade the
-    // lines stay.
+    // read; deleting the header takes everything.
     void cascadingDeletes()
     {
         {
@@ -253,12 +252,14 @@ private slots:
         QCOMPARE(count(QStringLiteral("select count(*) from TQuos where QuosACode = 'BJ-2'")), 2);
         QCOMPARE(count(QStringLiteral("select count(*) from TPlusCharge")), 1);
 
+        // Lines belong to their header in the database too: a set that does
+        // not cascade still leaves none behind.
         Quote keep(false);
         QVERIFY(keep.head->locate({{QStringLiteral("QuoACode"), QStringLiteral("BJ-2")}}));
         keep.head->deleteRow();
         DataSet::applyAll(keep.all());
         QCOMPARE(count(QStringLiteral("select count(*) from TQuo")), 0);
-        QCOMPARE(count(QStringLiteral("select count(*) from TQuos where QuosACode = 'BJ-2'")), 2);
+        QCOMPARE(count(QStringLiteral("select count(*) from TQuos where QuosACode = 'BJ-2'")), 0);
     }
 
     // Line moves are positions in the data; written, they survive a reload.
@@ -318,6 +319,8 @@ private slots:
     {
         const QString f = QStringLiteral("QuosMoney = COALESCE(QuosPrice,0)*COALESCE(QuosNumber,0), QuosCost = QuosNumber * 2");
         const QString where = QStringLiteral("QuosACode = ? and ItemID = 0");
+        Query(QStringLiteral("insert into TQuo (QuoACode) values ('BJ-1')"));
+        Query(QStringLiteral("insert into TQuo (QuoACode) values ('BJ-2')"));
         Query(QStringLiteral("insert into TQuos (QuosACode, ItemID, QuosPrice, QuosNumber, QuosMoney, QuosCost) values ('BJ-1', 0, 10, 3, 30, 6)"));
         Query(QStringLiteral("insert into TQuos (QuosACode, ItemID, QuosPrice, QuosNumber, QuosMoney, QuosCost) values ('BJ-1', 0, 2.5, 4, 99, 8)"));
         Query(QStringLiteral("insert into TQuos (QuosACode, ItemID, QuosPrice, QuosNumber, QuosMoney, QuosCost) values ('BJ-1', 0, 1, 1, null, 2)"));
@@ -364,8 +367,10 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, accepted);
         const formula::Names names{{QStringLiteral("pc1"), QStringLiteral("QuosCost")}, {QStringLiteral("pp2"), QStringLiteral("PP2")}};
-        Query(QStringLiteral("insert into TPlusCharge (ItemID, QuosCost, PP2) values (7, 1000, 0.1)"));
+        Query(QStringLiteral("insert into TQuo (QuoACode) values ('BJ-1')"));
         Query(QStringLiteral("insert into TQuos (QuosACode, ItemID, QuosPrice, QuosNumber, QuosDiscount, QuosCost, QuosInPrice) values ('BJ-1', 0, 10, 3, 0.5, 4, 1)"));
+        const QVariant line = QueryValue(QStringLiteral("select max(QuosItemID) from TQuos"));
+        Query(QStringLiteral("insert into TPlusCharge (ItemID, QuosCost, PP2) values (?, 1000, 0.1)"), {line});
         const QString where = QStringLiteral("ItemID = ?");
         const QString source = formula::Kind(kind) == formula::Kind::Assignments ? QStringLiteral("表格16的计算公式")
                                : formula::Kind(kind) == formula::Kind::SelectList ? QStringLiteral("汇算项目单价公式（Y01QP003）")
@@ -379,7 +384,7 @@ private slots:
                 formula::selectRow(QStringLiteral("TQuos"), text, where, {0}, source);
                 break;
             case formula::Kind::Expression:
-                formula::assign(QStringLiteral("TPlusCharge"), QStringLiteral("PP2Money"), text, where, {7}, source, names);
+                formula::assign(QStringLiteral("TPlusCharge"), QStringLiteral("PP2Money"), text, where, {line}, source, names);
                 break;
             }
         };
@@ -397,7 +402,7 @@ private slots:
         QCOMPARE(count(QStringLiteral("select count(*) from TQuos")), 1);
         QCOMPARE(count(QStringLiteral("select count(*) from DicOperator")) > 0, true);
         if (accepted && text == QLatin1String("pc1*pp2"))
-            QCOMPARE(QueryValue(QStringLiteral("select PP2Money from TPlusCharge where ItemID = 7")).toDouble(), 100.0);
+            QCOMPARE(QueryValue(QStringLiteral("select PP2Money from TPlusCharge where ItemID = ?"), {line}).toDouble(), 100.0);
         if (accepted && kind == int(formula::Kind::Assignments) && text.startsWith(QLatin1String("QuosMoney=")))
             QCOMPARE(QueryValue(QStringLiteral("select QuosMoney from TQuos")).toDouble(), 15.0);
     }

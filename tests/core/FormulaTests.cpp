@@ -57,6 +57,8 @@ private slots:
     {
         m_db = std::make_unique<qxtest::ScratchDb>();
         Query(QStringLiteral("update DicOperator set OperatorPassWord = ? where OperatorName = 'Admin'"), {QStringLiteral("$argon2id$v=19$hash")});
+        for (const char *quote : {"BJ-1", "BJ-2", "BJ-F"})
+            InsertRow(QStringLiteral("TQuo"), {{QStringLiteral("QuoACode"), QLatin1String(quote)}});
         m_line = InsertRow(QStringLiteral("TQuos"),
                            {{QStringLiteral("QuosACode"), QStringLiteral("BJ-1")}, {QStringLiteral("ItemID"), 0},
                             {QStringLiteral("QuosPrice"), 12.5}, {QStringLiteral("QuosNumber"), 4.0},
@@ -327,25 +329,25 @@ private slots:
     // test. A mix-up would choose other rows or none.
     void valuesBoundInOrder()
     {
-        InsertRow(QStringLiteral("TQuos"), {{QStringLiteral("QuosACode"), QStringLiteral("BJ-1")}, {QStringLiteral("ItemID"), 7},
+        InsertRow(QStringLiteral("TQuos"), {{QStringLiteral("QuosACode"), QStringLiteral("BJ-1")}, {QStringLiteral("ItemID"), m_line},
                                             {QStringLiteral("QuosPrice"), 3.0}, {QStringLiteral("QuosNumber"), 2.0}});
-        InsertRow(QStringLiteral("TQuos"), {{QStringLiteral("QuosACode"), QStringLiteral("BJ-2")}, {QStringLiteral("ItemID"), 7},
+        InsertRow(QStringLiteral("TQuos"), {{QStringLiteral("QuosACode"), QStringLiteral("BJ-2")}, {QStringLiteral("ItemID"), m_line},
                                             {QStringLiteral("QuosPrice"), 100.0}, {QStringLiteral("QuosNumber"), 1.0}});
         const QString where = QStringLiteral("QuosACode = ? and ItemID = ?");
         const QVariantMap r = formula::selectRow(QStringLiteral("TQuos"),
                                                  QStringLiteral("sum(QuosPrice * QuosNumber * 2) + 1 as Total, count(*) as Lines, "
                                                                 "max(case when QuosPrice > 2 then 'big' else 'small' end) as Size"),
-                                                 where, {QStringLiteral("BJ-1"), 7}, QStringLiteral("test"));
+                                                 where, {QStringLiteral("BJ-1"), m_line}, QStringLiteral("test"));
         QCOMPARE(r.value(QStringLiteral("total")).toDouble(), 13.0);
         QCOMPARE(r.value(QStringLiteral("lines")).toInt(), 1);
         QCOMPARE(r.value(QStringLiteral("size")).toString(), QStringLiteral("big"));
         const QString f = QStringLiteral("QuosMoney = QuosPrice * 10 + 0.5, QuosGain = -1");
-        QCOMPARE(formula::update(QStringLiteral("TQuos"), f, where, {QStringLiteral("BJ-1"), 7}, QStringLiteral("test")), 1);
-        QCOMPARE(formula::update(QStringLiteral("TQuos"), f, where, {QStringLiteral("BJ-1"), 7}, QStringLiteral("test")), 0);
-        QCOMPARE(QueryValue(QStringLiteral("select QuosMoney from TQuos where QuosACode = 'BJ-1' and ItemID = 7")).toDouble(), 30.5);
+        QCOMPARE(formula::update(QStringLiteral("TQuos"), f, where, {QStringLiteral("BJ-1"), m_line}, QStringLiteral("test")), 1);
+        QCOMPARE(formula::update(QStringLiteral("TQuos"), f, where, {QStringLiteral("BJ-1"), m_line}, QStringLiteral("test")), 0);
+        QCOMPARE(QueryValue(QStringLiteral("select QuosMoney from TQuos where QuosACode = 'BJ-1' and ItemID = ?"), {m_line}).toDouble(), 30.5);
         QCOMPARE(QueryValue(QStringLiteral("select QuosMoney from TQuos where QuosACode = 'BJ-2'")).isNull(), true);
         QCOMPARE(formula::assign(QStringLiteral("TQuos"), QStringLiteral("QuosMemo"), QStringLiteral("'n=' || QuosNumber * 1"),
-                                 where, {QStringLiteral("BJ-2"), 7}, QStringLiteral("test")),
+                                 where, {QStringLiteral("BJ-2"), m_line}, QStringLiteral("test")),
                  1);
         QCOMPARE(QueryValue(QStringLiteral("select QuosMemo from TQuos where QuosACode = 'BJ-2'")).toString().left(3), QStringLiteral("n=1"));
     }

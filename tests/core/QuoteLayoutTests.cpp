@@ -175,6 +175,7 @@ private slots:
                 firstItem = ids.last();
         }
         // A line of another quote stays as it is.
+        Query(QStringLiteral("insert into TQuo (QuoFlag, QuoACode) values ('报价单', 'BJ-T2')"));
         Query(QStringLiteral("insert into TQuos (QuosACode, ItemID, QuosPrice, QuosNumber, QuosMoney) values ('BJ-T2', 0, 3, 3, 1)"));
 
         // As the quote save and the component save apply it.

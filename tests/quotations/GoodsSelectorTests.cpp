@@ -443,6 +443,9 @@ private slots:
         QFETCH(QString, client);
         QFETCH(QString, message);
         QFETCH(QString, chosen);
+        for (const char *code : {"KH1", "KH2", "KH9"})
+            if (!QueryValue(QStringLiteral("select count(*) from TClient where ClientCode = ?"), {QLatin1String(code)}).toInt())
+                InsertRow(QStringLiteral("TClient"), {{"ClientCode", code}, {"ClientName", QStringLiteral("客户%1").arg(QLatin1String(code))}, {"ClientFlag", "客户"}});
         for (const auto &[code, name, mobile] : {std::tuple{"KH1", "李明", "13800000001"}, {"KH1", "王丽", "13900000002"}, {"KH2", "赵强", "13700000003"}})
             InsertRow(QStringLiteral("TContact"), {{"ContClientCode", code}, {"ContShowAsName", name}, {"ContMobileTel", mobile},
                                                    {"ContCorpTel", "021-5566"}, {"ContCorpFax", "021-5567"}});
