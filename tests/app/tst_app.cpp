@@ -291,8 +291,13 @@ private slots:
             }
             rows.append({name, g.section(QLatin1Char('='), 1).toInt()});
         }
-        const QStringList problems = qxtest::cutValues(page, samples) + qxtest::shortGrids(page, rows) + qxtest::fitProblems(page);
-        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+        // Under load the last layout pass may come after the first look.
+        QStringList problems;
+        auto look = [&] {
+            problems = qxtest::cutValues(page, samples) + qxtest::shortGrids(page, rows) + qxtest::fitProblems(page);
+            return problems.isEmpty();
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(look(), qPrintable(problems.join(QLatin1Char('\n'))), 3000);
     }
 
     // Every group of the navigation bar shows all its items without

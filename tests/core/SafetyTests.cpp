@@ -171,7 +171,7 @@ private slots:
         QTest::newRow("not a database") << "junk" << "不是有效的账套备份";
         QTest::newRow("empty file") << "empty" << "";
         // Whole databases that are not a whole set of this program.
-        QTest::newRow("a table missing") << "drop table TQuo" << "缺少表 TQuo";
+        QTest::newRow("a table missing") << "drop table TSend" << "缺少表 TSend";
         QTest::newRow("a column missing") << "alter table TQuos drop column QuosMemo" << "缺少字段 QuosMemo";
         QTest::newRow("only the version table") << "only SysSchema" << "缺少表";
         QTest::newRow("a newer version") << "update SysSchema set SchemaVersion = 99" << "新";
