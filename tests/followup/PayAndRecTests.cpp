@@ -184,8 +184,9 @@ private slots:
         QCOMPARE(count(QStringLiteral("select count(*) from TPayAndRec where PrClosedDate is null")), 1);
     }
 
-    // Deleting a voucher leaves its lines; without a voucher nothing to delete.
-    void deleteLeavesLines()
+    // Deleting a voucher takes its lines (left behind, the next voucher
+    // drawing the number would show them); without a voucher nothing to delete.
+    void deleteTakesLines()
     {
         insertVoucher(QStringLiteral("SZ-1"), QStringLiteral("Admin"), QStringLiteral("2026-12-01"));
         InsertRow(QStringLiteral("TPayAndRecs"), {{"PrCode", "SZ-1"}, {"PrsSummary", "货款"}, {"PrsMoney", 1000.0}});
@@ -195,7 +196,7 @@ private slots:
         click(&win.w, "btnDel");
         QCOMPARE(m.last(), kDeleteQuestion);
         QCOMPARE(count(QStringLiteral("select count(*) from TPayAndRec")), 0);
-        QCOMPARE(count(QStringLiteral("select count(*) from TPayAndRecs where PrCode = 'SZ-1'")), 1);
+        QCOMPARE(count(QStringLiteral("select count(*) from TPayAndRecs where PrCode = 'SZ-1'")), 0);
         click(&win.w, "btnDel");
         QCOMPARE(m.last(), kNothingToDelete);
     }

@@ -141,7 +141,8 @@ private slots:
         QCOMPARE(m.last(), kAudited);
         click(&win.w, "btnDel");
         QCOMPARE(count(QStringLiteral("select count(*) from TSignInvoice")), 0);
-        QCOMPARE(count(QStringLiteral("select count(*) from TSignInvoices where SiCode = 'FP-1'")), 2);
+        // The lines go with their register.
+        QCOMPARE(count(QStringLiteral("select count(*) from TSignInvoices where SiCode = 'FP-1'")), 0);
     }
 
     // 增号复制 from the line grid's context menu: greyed while browsing; in

@@ -304,7 +304,8 @@ private slots:
         click(&w.w, "btnDel");
         QCOMPARE(m.last(), kDeleteQuestion);
         QCOMPARE(count(QStringLiteral("select count(*) from TStockList where SlCode = 'SG-1'")), 0);
-        QCOMPARE(count(QStringLiteral("select count(*) from TStockLists where SlCode = 'SG-1'")), 2);
+        // The lines go with their list.
+        QCOMPARE(count(QStringLiteral("select count(*) from TStockLists where SlCode = 'SG-1'")), 0);
         QCOMPARE(textOf(w.data(), "SlCode"), QString());
         click(&w.w, "btnEdit");
         QVERIFY(!w.w.isEditing());
