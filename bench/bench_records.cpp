@@ -117,6 +117,9 @@ void measure(const char *backend, const ConnectionParams &params)
         shown(w.get());
         const QString otherName = QStringLiteral("benchOtherOperator");
         QSqlDatabase other = Db::open(params, otherName);
+        // As in the running program, the watcher knows where the journal
+        // stood before the other operator's first commit.
+        ui::ChangeWatcher::instance()->poll();
         std::vector<double> waits;
         for (int i = 0; i < 12; ++i) {
             QElapsedTimer pause;
