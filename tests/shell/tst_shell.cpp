@@ -11,6 +11,7 @@
 #include "core/Error.h"
 #include "core/Password.h"
 #include "core/PgSetup.h"
+#include "core/Schema.h"
 #include "core/Session.h"
 #include "shell/AboutUsFrm.h"
 #include "shell/AppImages.h"
@@ -501,6 +502,33 @@ private slots:
         QVERIFY(child<QLineEdit>(login()->linksEditor(), "edtLinksPassWord")->text().isEmpty());
         login()->linksEditor()->close();
         links::remove(QStringLiteral("040"));
+    }
+
+    // What the upgrade of an older set found is told at the first login
+    // that gets in (also after a refused password, which already upgraded
+    // the set), and only then.
+    void upgradeFindingsToldOnceAtLogin()
+    {
+        QVERIFY(accountset::open(links::find(QStringLiteral("001"))->connection()).isOpen());
+        Query(QStringLiteral("drop index ux_tquorevision_quoacode_revno"));
+        for (int i = 0; i < 2; ++i)
+            Query(QStringLiteral("insert into TQuoRevision (QuoACode, RevNo, RevKind) values ('BJ-OLD', 4, '保存')"));
+        Query(QStringLiteral("update SysSchema set SchemaVersion = 6"));
+        Db::close();
+        schema::takeUpgradeNotes();
+
+        login()->selectCode(QStringLiteral("001"));
+        typeLogin(QStringLiteral("Admin"), QStringLiteral("wrong"));
+        QCOMPARE(texts(), QStringList{QStringLiteral("用户密码错误，请重新输入！")});
+        g_messages.clear();
+        typeLogin(QStringLiteral("Admin"), QString());
+        QVERIFY(mainWin()->isVisible());
+        QCOMPARE(g_messages.size(), 1);
+        QVERIFY2(texts().first().contains(QStringLiteral("单据 BJ-OLD 的修订记录编号有重复")), qPrintable(texts().first()));
+        QVERIFY(texts().first().contains(QStringLiteral("没有删除")));
+        QCOMPARE(schema::version(Db::working()), schema::currentVersion());
+        QCOMPARE(QueryValue(QStringLiteral("select count(distinct RevNo) from TQuoRevision where QuoACode = 'BJ-OLD'")).toInt(), 2);
+        QVERIFY(schema::takeUpgradeNotes().isEmpty());
     }
 
     // The login window offers the set of the last login, not the first.
