@@ -278,7 +278,8 @@ bool connectionLost(const QSqlDatabase &db)
     if (Db::backend(db) != Backend::Postgres || !db.driver())
         return false;
     const QVariant h = db.driver()->handle();
-    if (qstrcmp(h.typeName(), "PGconn*") != 0)
+    // Qt names the handle by the struct behind libpq's typedef.
+    if (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0)
         return false;
     PGconn *c = *static_cast<PGconn *const *>(h.data());
     return !c || PQstatus(c) == CONNECTION_BAD;

@@ -162,7 +162,7 @@ private slots:
             saveClient(QStringLiteral("C002"));
             QCOMPARE(clients(), 2);
         } else {
-            QSKIP("unfinished: a lone write right after a restart fails once (not repeated) before the connection is reopened");
+
             QVERIFY(ExecSql(QStringLiteral("update TClient set ClientName = ?"), {QStringLiteral("改名")}));
             QCOMPARE(QueryValue(QStringLiteral("select ClientName from TClient")).toString(), QStringLiteral("改名"));
         }
@@ -180,7 +180,6 @@ private slots:
     void saveWhileServerGoneWritesNothing()
     {
         QFETCH(bool, halfWay);
-        QSKIP("unfinished: a statement failing inside a transaction after a restart is not yet told apart as a lost connection");
         try {
             Transaction tx;
             InsertRow(QStringLiteral("TClient"), {{"ClientCode", "C001"}});
@@ -222,7 +221,6 @@ private slots:
     void silentOrBusyServerTimesOut()
     {
         QFETCH(bool, silent);
-        QSKIP("unfinished: the watchdog does not yet end a statement to a stopped backend");
         saveClient(QStringLiteral("C001"));
         SetQueryLimitMs(1500);
         const qint64 pid = QueryValue(QStringLiteral("select pg_backend_pid()")).toLongLong();
