@@ -279,15 +279,7 @@ private slots:
 
     // The refusal as a real box, closed every way a person closes it: only
     // 刷新 drops the edit for what is stored.
-    void conflictBoxAnswers_data()
-    {
-        QTest::addColumn<QString>("answer");
-        QTest::addColumn<bool>("refreshed");
-        QTest::newRow("刷新") << "btnConflictRefresh" << true;
-        QTest::newRow("继续修改") << "btnConflictKeep" << false;
-        QTest::newRow("Esc") << "esc" << false;
-        QTest::newRow("title bar") << "titlebar" << false;
-    }
+    void conflictBoxAnswers_data() { qxtest::addConflictAnswerRows(); }
     void conflictBoxAnswers()
     {
         QFETCH(QString, answer);
@@ -304,19 +296,10 @@ private slots:
         theirChange(other.db(), QStringLiteral("tel"), code);
         msgs.reset(); // real boxes from here on
         QString text;
-        qxtest::ModalDriver driver([&](QWidget *box) {
-            if (auto *m = qobject_cast<QMessageBox *>(box))
-                text = m->text();
-            if (answer == QLatin1String("esc"))
-                qxtest::pressEscape(box);
-            else if (answer == QLatin1String("titlebar"))
-                qxtest::closeByTitleBar(box);
-            else
-                QTest::mouseClick(box->findChild<QPushButton *>(answer), Qt::LeftButton);
-        });
+        const auto driver = qxtest::answerBox(answer, &text);
         QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("btnSave")), Qt::LeftButton);
-        QVERIFY(driver.seen() && !driver.leftOpen());
-        QCOMPARE(driver.name(), QStringLiteral("msgAskChoice"));
+        QVERIFY(driver->seen() && !driver->leftOpen());
+        QCOMPARE(driver->name(), QStringLiteral("msgAskChoice"));
         QVERIFY2(text.contains(QStringLiteral("“0002 李四”的“电话”已被李四于")) && text.contains(QStringLiteral("本次没有保存任何内容")),
                  qPrintable(text));
         QCOMPARE(page->editing(), !refreshed);

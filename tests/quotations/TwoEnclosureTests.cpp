@@ -242,15 +242,7 @@ private slots:
 
     // The refusal as a real box, closed every way a person closes it: only
     // 刷新 drops the edit for what is stored.
-    void conflictBoxAnswers_data()
-    {
-        QTest::addColumn<QString>("answer");
-        QTest::addColumn<bool>("refreshed");
-        QTest::newRow("刷新") << "btnConflictRefresh" << true;
-        QTest::newRow("继续修改") << "btnConflictKeep" << false;
-        QTest::newRow("Esc") << "esc" << false;
-        QTest::newRow("title bar") << "titlebar" << false;
-    }
+    void conflictBoxAnswers_data() { qxtest::addConflictAnswerRows(); }
     void conflictBoxAnswers()
     {
         QFETCH(QString, answer);
@@ -264,19 +256,10 @@ private slots:
         theirChange(other.db(), QStringLiteral("name"));
         m_said.reset(); // real boxes from here on
         QString text;
-        qxtest::ModalDriver driver([&](QWidget *dialog) {
-            if (auto *m = qobject_cast<QMessageBox *>(dialog))
-                text = m->text();
-            if (answer == QLatin1String("esc"))
-                qxtest::pressEscape(dialog);
-            else if (answer == QLatin1String("titlebar"))
-                qxtest::closeByTitleBar(dialog);
-            else
-                QTest::mouseClick(dialog->findChild<QPushButton *>(answer), Qt::LeftButton);
-        });
+        const auto driver = qxtest::answerBox(answer, &text);
         clickButton(w, "btnSave");
-        QVERIFY(driver.seen() && !driver.leftOpen());
-        QCOMPARE(driver.name(), QStringLiteral("msgAskChoice"));
+        QVERIFY(driver->seen() && !driver->leftOpen());
+        QCOMPARE(driver->name(), QStringLiteral("msgAskChoice"));
         QVERIFY2(text.contains(QStringLiteral("“KT-01 标准机柜”的“壳体名称”已被李四于")) && text.contains(QStringLiteral("本次没有保存任何内容")),
                  qPrintable(text));
         QVERIFY(w.isVisible()); // the box's Esc is not the window's

@@ -237,15 +237,7 @@ private slots:
 
     // The refusal of a save as a real box, closed every way a person
     // closes it: only 刷新 drops the edit for what is stored.
-    void conflictBoxAnswers_data()
-    {
-        QTest::addColumn<QString>("answer");
-        QTest::addColumn<bool>("refreshed");
-        QTest::newRow("刷新") << "btnConflictRefresh" << true;
-        QTest::newRow("继续修改") << "btnConflictKeep" << false;
-        QTest::newRow("Esc") << "esc" << false;
-        QTest::newRow("title bar") << "titlebar" << false;
-    }
+    void conflictBoxAnswers_data() { qxtest::addConflictAnswerRows(); }
     void conflictBoxAnswers()
     {
         QFETCH(QString, answer);
@@ -258,19 +250,10 @@ private slots:
         theirChange(other.db(), QStringLiteral("caption:1"));
         ui::SetMessageHook({}); // real boxes from here on
         QString text;
-        qxtest::ModalDriver driver([&](QWidget *dialog) {
-            if (auto *m = qobject_cast<QMessageBox *>(dialog))
-                text = m->text();
-            if (answer == QLatin1String("esc"))
-                qxtest::pressEscape(dialog);
-            else if (answer == QLatin1String("titlebar"))
-                qxtest::closeByTitleBar(dialog);
-            else
-                QTest::mouseClick(dialog->findChild<QPushButton *>(answer), Qt::LeftButton);
-        });
+        const auto driver = qxtest::answerBox(answer, &text);
         click("btnSave");
-        QVERIFY(driver.seen() && !driver.leftOpen());
-        QCOMPARE(driver.name(), QStringLiteral("msgAskChoice"));
+        QVERIFY(driver->seen() && !driver->leftOpen());
+        QCOMPARE(driver->name(), QStringLiteral("msgAskChoice"));
         QVERIFY2(text.contains(changed()) && text.contains(QStringLiteral("本次没有保存任何内容")), qPrintable(text));
         QCOMPARE(m_w->isEditing(), !refreshed);
         QCOMPARE(captionBox()->text(), refreshed ? QStringLiteral("他的") : QStringLiteral("我的"));

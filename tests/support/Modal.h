@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPointer>
 #include <QTimer>
 #include <QWindow>
@@ -81,6 +83,34 @@ inline void closeByTitleBar(QWidget *dialog)
         w->close();
     else
         dialog->close();
+}
+
+// The ways a person answers the refusal of a save changed meanwhile:
+// its two buttons, Esc and the title bar; only 刷新 reloads.
+inline void addConflictAnswerRows()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("refreshed");
+    QTest::newRow("刷新") << "btnConflictRefresh" << true;
+    QTest::newRow("继续修改") << "btnConflictKeep" << false;
+    QTest::newRow("Esc") << "esc" << false;
+    QTest::newRow("title bar") << "titlebar" << false;
+}
+
+// Answers the next box as `answer` (a button's name, "esc" or
+// "titlebar") says, keeping its text in `text`.
+inline std::unique_ptr<ModalDriver> answerBox(const QString &answer, QString *text)
+{
+    return std::make_unique<ModalDriver>([answer, text](QWidget *dialog) {
+        if (auto *m = qobject_cast<QMessageBox *>(dialog))
+            *text = m->text();
+        if (answer == QLatin1String("esc"))
+            pressEscape(dialog);
+        else if (answer == QLatin1String("titlebar"))
+            closeByTitleBar(dialog);
+        else
+            QTest::mouseClick(dialog->findChild<QPushButton *>(answer), Qt::LeftButton);
+    });
 }
 
 } // namespace qxtest
